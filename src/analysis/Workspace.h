@@ -1,0 +1,132 @@
+#pragma once
+// Everything the main window holds, as plain data, and the operations its
+// buttons and lists run. The Qt window owns one workspace and shows it; the
+// command-line tool owns one and prints it.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/ChartData.h"
+#include "analysis/UserInterface.h"
+#include "grid/StrGrid.h"
+#include "hpr/typedefsReadHpr.h"
+
+struct TCheckListItem {
+    std::string text;
+    bool checked = false;
+};
+
+struct TUpDown {
+    int position = 0;
+    int max = 100;  // the control's default before the first open
+};
+
+// Series of the main window, in the order the window lists them.
+extern const std::vector<std::string> kSeriesNames;
+// Charts of the main window, Chart1 to Chart10.
+extern const std::vector<std::string> kChartNames;
+
+class TWorkspace {
+public:
+    explicit TWorkspace(IUserInterface& ui);
+    ~TWorkspace();
+    TWorkspace(const TWorkspace&) = delete;
+    TWorkspace& operator=(const TWorkspace&) = delete;
+
+    // ---- data --------------------------------------------------------------
+    THprData hprData;
+
+    // Group lists: keys (hidden list), display texts (visible list), key list.
+    std::vector<TCheckListItem> CheckListBoxMachine;
+    std::vector<TCheckListItem> CheckListBoxMachineName;
+    std::vector<std::string> strListMchnKey;
+
+    // Grouping mode: item 0 "Harvester", item 1 "Week".
+    int RadioGroup1ItemIndex = 0;
+    bool RadioGroup1Enabled = true;
+    bool flagChangeGrouping = true;
+
+    // Settings texts, verbatim as typed.
+    std::string lbledtStartH = "250";
+    std::string lbledtMinDia = "120";
+    std::string lbledtMaxDBH = "999";
+    std::string edtUpperLimitFactor = "1.40";
+    std::string edtUpperLimitIntercept = "0.3";
+
+    // Selection inputs of the left panel and the per-machine page.
+    std::array<bool, 3> chkbxSpecies{true, true, true};  // classes 1, 2, 3
+    double DatePickStart = 0;  // date-time values
+    double DatePickEnd = 0;
+    bool rbtnDBH = true;  // rbtnVol is its opposite
+    bool rbtnVol() const { return !rbtnDBH; }
+
+    // Memos as lines.
+    std::vector<std::string> Memo1;
+    std::vector<std::string> Memo2;
+
+    // Grids.
+    TStringGrid sgData{"sgData", 10, 1000};
+    TStringGrid sgDataTriangle{"sgDataTriangle", 12, 2000, 79};
+    TStringGrid sgAntStam{"sgAntStam", 2, 4};
+    TStringGrid sgMeanStemVol{"sgMeanStemVol", 20, 2};
+    TStringGrid sgNoOfStmsPerMachine{"sgNoOfStmsPerMachine", 28, 7};
+    TStringGrid sgKeyFigure{"sgKeyFigure", 3, 7, 250};
+
+    // Chart series by name (see kSeriesNames) and chart titles by chart name.
+    std::map<std::string, TChartSeries> series;
+    std::map<std::string, TChartTitles> charts;
+    TChartSeries& Series(const std::string& name);
+
+    // Texts the grouping mode changes.
+    std::string lblGrpCategory = "Harvester/Skördare:";
+    std::map<std::string, std::string> tabCaptions;  // TabSheet name -> caption
+
+    TUpDown UpDown1;
+    bool bttnCalculateEnabled = false;
+    bool bttnResetEnabled = false;
+    bool AscendingOrder = false;
+    int nStemsWithoutDiamVector = 0;
+
+    // Decimal separator of displayed numbers: the user's locale in the
+    // windows, "." for the command-line tool.
+    char decimalSeparator = '.';
+
+    // Text of the error that ended the last operation, empty when none.
+    std::string lastError;
+
+    // ---- operations --------------------------------------------------------
+    // "Open hpr-files..": the files chosen in the dialog, or nullopt when
+    // the dialog was cancelled.
+    void bttnOpenClick(const std::optional<std::vector<std::string>>& chosenFiles);
+    // Flat sections and triangle areas of every stem, the triangle grid of
+    // the first stem and the browser range.
+    void CalculateStemTriangleArea(THprData& myMachine);
+    // "Run calculation".
+    void bttnCalculateClick();
+    // "Reset".
+    void bttnResetClick();
+    // A click on the grouping radio group that selected `itemIndex`.
+    void RadioGroup1Click(int itemIndex);
+    // A click in the visible group list (after its check marks changed).
+    void CheckListBoxMachineNameClick();
+    // The browser after UpDown1.position moved.
+    void UpDown1Click();
+    // Steps the browser to `position` as clicks would, clamped to its range.
+    void BrowseTo(int position);
+    // A click on header cell `col` of sgData or sgDataTriangle.
+    void sgDataFixedCellClick(TStringGrid& grid, int col);
+    // The two copy buttons: the clipboard text.
+    std::string bttnCopyRawDataText() const;
+    std::string bttnCopyRawTrianlgeText() const;
+
+    IUserInterface& ui() { return ui_; }
+
+private:
+    IUserInterface& ui_;
+};
+
+// Replaces every "," in `text` by ".", in place.
+void ReplaceDecSep(std::string& text);

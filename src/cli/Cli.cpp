@@ -1,0 +1,45 @@
+#include <ostream>
+
+#include "Version.h"
+#include "cli/Commands.h"
+
+const char* const kUsage =
+    "Usage:\n"
+    "  hprtrevald-cli read [--include-felled] [--no-stems] FILE...\n"
+    "  hprtrevald-cli open [SETTINGS] [--browse N] [--no-stems] FILES [+ FILES]...\n"
+    "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] FILES [+ FILES]...\n"
+    "  hprtrevald-cli download [DOWNLOAD OPTIONS]\n"
+    "  hprtrevald-cli --help | --version\n"
+    "\n"
+    "SETTINGS: --group harvester|week, --start-h TEXT, --min-dia TEXT, --max-dbh TEXT,\n"
+    "          --factor TEXT, --intercept TEXT\n"
+    "SELECTION: --species LIST, --uncheck LIST, --start-date D, --end-date D, --layout dbh|vol\n"
+    "DOWNLOAD OPTIONS: --server HOST[:PORT], --user NAME, --password-file FILE,\n"
+    "          --dest DIR, --start-date D, --end-date D, --type TEXT, --machine LINE\n"
+    "          (the password may also come from HPRTREVALD_FTP_PASSWORD)\n"
+    "\n"
+    "Output is one JSON document on standard output. Exit status: 0 normal,\n"
+    "1 the operation ended with an error, 2 wrong usage.\n";
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << kUsage;
+        return 2;
+    }
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h") {
+        out << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        out << "hprtrevald-cli " << HPRTREVALD_VERSION << "\n";
+        return 0;
+    }
+    if (command == "read") return RunRead(rest, out, err);
+    if (command == "open") return RunOpen(rest, out, err);
+    if (command == "calc") return RunCalc(rest, out, err);
+    if (command == "download") return RunDownload(rest, out, err);
+    err << "Unknown command: " << command << "\n" << kUsage;
+    return 2;
+}

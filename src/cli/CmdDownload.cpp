@@ -1,0 +1,6 @@
+#include "cli/Commands.h"
+
+int RunDownload(const std::vector<std::string>& /*args*/, std::ostream& /*out*/, std::ostream& err) {
+    err << "not built yet\n";
+    return 2;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Operations on string grids: copy as text, clear a range, sort by a column.
+
+#include <string>
+
+#include "grid/StrGrid.h"
+
+// The text the copy buttons put on the clipboard: TAB between cells, CR LF
+// after every row; numbers get decimal commas when CommaSeparator is true.
+std::string CopyAllStrGrd(const TStringGrid& StrGrd, bool CommaSeparator);
+
+// Empties columns c1..c2 of rows r1..r2 (both ends included).
+void ClearStrGrd(TStringGrid& StrGrd, int c1, int r1, int c2, int r2);
+
+// Sorts the data rows (1..RowCount-1) by column ThatCol as text,
+// case-insensitively in the user's collation.
+void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder);

@@ -1,0 +1,63 @@
+#include "grid/StrGrid.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+const std::string kEmpty;
+}
+
+TStringGrid::TStringGrid(std::string name, int colCount, int rowCount, int defaultColWidth)
+    : name_(std::move(name)), colCount_(colCount), rowCount_(rowCount), defaultColWidth_(defaultColWidth) {}
+
+void TStringGrid::SetColCount(int n) { colCount_ = std::max(n, 0); }
+void TStringGrid::SetRowCount(int n) { rowCount_ = std::max(n, 0); }
+
+const std::string& TStringGrid::Cell(int col, int row) const {
+    if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return kEmpty;
+    const auto& r = rows_[static_cast<size_t>(row)];
+    if (col >= static_cast<int>(r.size())) return kEmpty;
+    return r[static_cast<size_t>(col)];
+}
+
+void TStringGrid::SetCell(int col, int row, std::string text) {
+    if (row < 0 || col < 0) return;
+    if (row >= static_cast<int>(rows_.size())) {
+        if (text.empty()) return;
+        rows_.resize(static_cast<size_t>(row) + 1);
+    }
+    auto& r = rows_[static_cast<size_t>(row)];
+    if (col >= static_cast<int>(r.size())) {
+        if (text.empty()) return;
+        r.resize(static_cast<size_t>(col) + 1);
+    }
+    r[static_cast<size_t>(col)] = std::move(text);
+}
+
+int TStringGrid::ColWidth(int col) const {
+    if (col >= 0 && col < static_cast<int>(colWidths_.size())) return colWidths_[static_cast<size_t>(col)];
+    return defaultColWidth_;
+}
+
+void TStringGrid::SetColWidth(int col, int width) {
+    if (col < 0) return;
+    if (col >= static_cast<int>(colWidths_.size())) colWidths_.resize(static_cast<size_t>(col) + 1, defaultColWidth_);
+    colWidths_[static_cast<size_t>(col)] = width;
+}
+
+int TStringGrid::LastUsedRow() const {
+    int last = std::min(rowCount_, static_cast<int>(rows_.size())) - 1;
+    for (; last >= 0; --last) {
+        const auto& r = rows_[static_cast<size_t>(last)];
+        const int cols = std::min(colCount_, static_cast<int>(r.size()));
+        for (int c = 0; c < cols; ++c)
+            if (!r[static_cast<size_t>(c)].empty()) return last;
+    }
+    return -1;
+}
+
+std::vector<std::string> TStringGrid::Row(int row) const {
+    std::vector<std::string> out(static_cast<size_t>(colCount_));
+    for (int c = 0; c < colCount_; ++c) out[static_cast<size_t>(c)] = Cell(c, row);
+    return out;
+}

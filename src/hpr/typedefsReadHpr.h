@@ -1,0 +1,181 @@
+#pragma once
+// The in-memory model of everything read from production files.
+//
+// Texts are UTF-8. Fields that no part of the program ever fills are left out;
+// the record layouts otherwise follow the production-file reader and the
+// analysis that extends them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using TIndexDict = std::unordered_map<int32_t, int32_t>;
+
+constexpr int maxStemCount = 100000;
+constexpr int maxDiameterCount = 500;
+constexpr int maxGradeCount = 20;
+constexpr int maxIndikCount = 15;
+constexpr int maxLogCount = 30;
+
+struct TForestFuel {
+    double tradhojd = 0;        // tree height
+    bool topplos = false;       // top missing
+    bool sammanslagen = false;  // merged stem
+    double estTop = 0;          // estimated top
+};
+
+struct INDIKREC {
+    int16_t start = 0;  // defect start position
+    int16_t slut = 0;   // defect end position
+    int16_t typ = 0;    // defect type code
+};
+
+// Entries 1..15 are used (index 0 is unused so indices match the file's numbering).
+struct INDIKARR {
+    std::array<INDIKREC, maxIndikCount + 1> entries{};
+    INDIKREC& operator[](int i) { return entries[static_cast<size_t>(i)]; }
+    const INDIKREC& operator[](int i) const { return entries[static_cast<size_t>(i)]; }
+};
+
+struct TFlatSections {
+    int32_t FlatStart = 0;
+    int32_t FlatEnd = 0;
+    int32_t FlatLength = 0;
+    int32_t FlatDiamOb = 0;
+    int32_t FlatDiamObNextFlat = 0;
+    int32_t FlatStartNextFlat = 0;
+    float TriangleArea = 0;
+};
+
+struct TLog {
+    int32_t prodKey = 0;
+    double m3sob = 0;
+    double m3sub = 0;
+    std::string manCutReason;
+    double price = 0;
+    int32_t diamTopOb = 0;
+    int32_t diamTopUb = 0;
+    int32_t logLength = 0;
+    std::string LogCutEndTime;
+    std::string LogCutStartTime;
+};
+
+struct TStem {
+    int64_t stemKey = 0;
+    int64_t stemNo = 0;
+    uint8_t trsl = 0;
+    int32_t objKey = 0;
+    int32_t subObjKey = 0;
+    int32_t spGrKey = 0;
+    int32_t opKey = 0;
+    std::string machKey;
+    std::string harvDate;
+    std::string creationDate;
+    int32_t dbh = 0;
+    int32_t refDiam = 0;
+    TForestFuel forestFuel;
+    bool mth = false;
+    std::string ProcessCat;
+    int32_t diamLastCutOb = 0;
+    int32_t diamLastCutUb = 0;
+    double m3sob = 0;
+    double m3sub = 0;
+    double m3sk = 0;
+    std::vector<std::array<int32_t, 2>> stemGrade;  // 20 rows of (start position, grade)
+    std::vector<int32_t> stemDiam;
+    std::vector<int32_t> stemDiamPos;
+    std::vector<int32_t> stemDiam_Avrg;
+    std::vector<int32_t> stemDiamPos_Avrg;
+    std::vector<int32_t> stemDiam_2nd;
+    std::vector<int32_t> stemDiamPos_2nd;
+    std::vector<TFlatSections> FlatSections;
+    float FlatTriangleArea = 0;
+    int32_t SumLength = 0;
+    std::string StatusPredDiaDev;
+    std::vector<TLog> log;
+    std::string FellCutEndTime;
+    std::string FellCutStartTime;
+    std::string LastLogStartTime;
+    std::string FirstLogStartTime;
+    std::string TiltUpStartTime;
+    int32_t BoomAngle = 0;
+    int32_t BoomExt = 0;
+    int32_t MachineBearing = 0;
+    int32_t NoMTHStems = 0;
+    int64_t stemBunchKey = 0;
+    double Lat = 0;
+    double Long = 0;
+    double Alt = 0;
+    int16_t antalindik = 0;
+    INDIKARR indikator;
+    int32_t NoOfSatellites = 0;
+};
+
+struct TOpDef {
+    int32_t opKey = 0;
+    std::string opUserID;
+    std::string opName;
+};
+
+struct TSpGrDef {
+    std::string spGrModDate;
+    std::string spGrUserID;
+    std::string spGrName;
+    std::string spGrInfo;
+    std::vector<int32_t> spGrKeyArr;
+    std::string BuppExtrapolationCat;
+    std::string barkFuncCat;
+};
+
+struct TProdDef {
+    std::vector<int32_t> prodKeyArr;
+    std::string prodName;
+    std::string modDate;
+    std::string prodInfo;
+    std::string prodUserID;
+    int32_t spGrKey = 0;
+};
+
+struct TObjDef {
+    std::string objUserID;
+    std::string objContractNo;
+    int32_t objKey = 0;
+    std::string objName;
+    std::string startDate;
+    std::string endDate;
+};
+
+struct THprData {
+    // The six dictionaries; null when the record holds none (after Clear or before CreateReadHpr).
+    std::unique_ptr<TIndexDict> spGrIndexDict;
+    std::unique_ptr<TIndexDict> prodIndexDict;
+    std::unique_ptr<TIndexDict> opIndexDict;
+    std::unique_ptr<TIndexDict> objIndexDict;
+    std::unique_ptr<TIndexDict> subObjIndexDict;
+    std::unique_ptr<TIndexDict> stemKeyIndexDict;
+
+    std::vector<TOpDef> opDef;
+    std::vector<TSpGrDef> spGrDef;
+    std::vector<TProdDef> prodDef;
+    std::vector<TObjDef> objDef;
+    std::string creationDate;
+    std::vector<TStem> stem;
+    std::string LastHarvDate;
+    int32_t fallda = 0;
+    std::string machineKey;
+    std::string machineUserID;
+    std::string machineManufacturer;
+    std::string machineModel;
+    std::string machineHeadModel;
+    std::string machineApplicationVersion;
+
+    // Every field to its empty value, the dictionary references included.
+    void Clear();
+};
+
+void CreateReadHpr(THprData& HprData);
+void CloseReadHpr(THprData& HprData);
+void NollstallReadHpr(THprData& HprData);
