@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "grid/StrGrdFunctions.h"
 #include "hpr/XMLFun.h"
 
 namespace {
@@ -90,6 +91,65 @@ TChartSeries& TWorkspace::Series(const std::string& name) {
     if (it == series.end()) throw std::logic_error("no chart series named " + name);
     return it->second;
 }
+
+void TWorkspace::RadioGroup1Click(int itemIndex) {
+    if (!RadioGroup1Enabled) return;  // a disabled group takes no clicks
+    lastError.clear();
+    RadioGroup1ItemIndex = itemIndex;
+    if (!flagChangeGrouping) {
+        ui_.ShowMessage("Application must be \"Reset\" to change between week and machine!");
+        // Set back without running this handler again, then lock until Reset.
+        RadioGroup1ItemIndex = RadioGroup1ItemIndex == 0 ? 1 : 0;
+        RadioGroup1Enabled = false;
+        return;
+    }
+    if (itemIndex != 0 && itemIndex != 1) return;
+    const bool week = itemIndex == 1;
+    lblGrpCategory = week ? "Weeks/Veckor" : "Harvester/Skördare";
+    const std::string groupWord = week ? "Week " : "Machine ";
+    for (int k = 1; k <= 6; ++k) {
+        const std::string n = std::to_string(k);
+        for (const std::string& name : {"SeriesMachine" + n, "SeriesMachine" + n + "Dev", "serRegr" + n})
+            Series(name).LegendTitle = groupWord + n;
+    }
+    const std::string per = week ? "week" : "machine";
+    tabCaptions["TabSheet4"] = "Diagram per " + per;
+    tabCaptions["TabSheet5"] = "Trend line per " + per;
+    tabCaptions["TabSheet8"] = "Diagram deviation per " + per;
+}
+
+void TWorkspace::bttnResetClick() {
+    lastError.clear();
+    flagChangeGrouping = true;
+    RadioGroup1Enabled = true;
+    NollstallReadHpr(hprData);
+    CreateReadHpr(hprData);
+    bttnCalculateEnabled = false;
+    bttnResetEnabled = false;
+    for (TStringGrid* grid : {&sgData, &sgDataTriangle})
+        ClearStrGrd(*grid, 0, 1, grid->ColCount() - 1, grid->RowCount() - 1);
+    for (auto& [name, s] : series) s.Clear();
+    CheckListBoxMachine.clear();
+    CheckListBoxMachineName.clear();
+}
+
+void TWorkspace::CheckListBoxMachineNameClick() {
+    // The calculation reads the checks from the hidden list.
+    for (size_t i = 0; i < CheckListBoxMachineName.size() && i < CheckListBoxMachine.size(); ++i)
+        CheckListBoxMachine[i].checked = CheckListBoxMachineName[i].checked;
+    bttnCalculateClick();
+}
+
+void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
+    if (col < 0 || col >= grid.ColCount()) return;
+    // One direction toggle for every column of both grids.
+    AscendingOrder = !AscendingOrder;
+    SortingStringGridAlfa(grid, col, AscendingOrder);
+}
+
+std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, true); }
+
+std::string TWorkspace::bttnCopyRawTrianlgeText() const { return CopyAllStrGrd(sgDataTriangle, true); }
 
 void ReplaceDecSep(std::string& text) {
     for (char& c : text)

@@ -29,6 +29,8 @@ extern const std::vector<std::string> kSeriesNames;
 // Charts of the main window, Chart1 to Chart10.
 extern const std::vector<std::string> kChartNames;
 
+struct TFlatSettings;
+
 class TWorkspace {
 public:
     explicit TWorkspace(IUserInterface& ui);
@@ -124,9 +126,24 @@ public:
 
     IUserInterface& ui() { return ui_; }
 
+    // Start height and minimum diameter as whole numbers; throws EConvertError
+    // naming the field when a text is not one.
+    TFlatSettings ReadFlatSettings() const;
+
 private:
+    void OpenFiles(const std::vector<std::string>& files);
+    void OpenOneFile(const std::string& path, size_t& nStmPrevious, size_t& refreshedStems, bool& refreshedAll);
+    void AddGroupEntry();
+    void RemoveDuplicateGroups();
+    void StemTriangleAreas(THprData& myMachine);
+    void SetUpDownMax(int max);
+
     IUserInterface& ui_;
 };
+
+// Gives every empty contact-information element ("<ContactInformation />" or
+// "<ContactInformation/>", any case) a child element. True when it changed the text.
+bool RepairContactInformation(std::string& text);
 
 // Replaces every "," in `text` by ".", in place.
 void ReplaceDecSep(std::string& text);

@@ -1,0 +1,256 @@
+#include "analysis/FlatSections.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "analysis/Workspace.h"
+#include "grid/DisplayFormat.h"
+#include "hpr/Errors.h"
+#include "hpr/XMLFun.h"
+
+namespace {
+
+// Orders one pair by its positions. Only reads P and D while placing, so
+// elements sharing a position overwrite each other instead of moving on.
+void OrderPair(std::vector<int32_t>& P, std::vector<int32_t>& D) {
+    const size_t l = P.size();
+    std::vector<int32_t> tmpStmDiamPos = P;
+    std::vector<int32_t> tmpStmDiam(D.begin(), D.begin() + static_cast<std::ptrdiff_t>(std::min(l, D.size())));
+    tmpStmDiam.resize(l, 0);
+    for (size_t n = 0; n < l; ++n) {
+        const auto order = static_cast<size_t>(FindOrder(P, static_cast<int32_t>(n)));
+        tmpStmDiam[order] = n < D.size() ? D[n] : 0;
+        tmpStmDiamPos[order] = P[n];
+    }
+    for (size_t n = 0; n < l; ++n) {
+        if (n < D.size()) D[n] = tmpStmDiam[n];
+        P[n] = tmpStmDiamPos[n];
+    }
+}
+
+// Two's-complement wrap of a product that may leave 32 bits, as the stored
+// 32-bit field would hold it.
+int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+}  // namespace
+
+int32_t FindOrder(const std::vector<int32_t>& stemDiamPos, int32_t n) {
+    const int32_t value = stemDiamPos[static_cast<size_t>(n)];
+    int32_t count = 0;
+    for (int32_t p : stemDiamPos)
+        if (value > p) ++count;
+    return count;
+}
+
+void SortingDiameters(TStem& stem) {
+    OrderPair(stem.stemDiamPos, stem.stemDiam);
+    OrderPair(stem.stemDiamPos_Avrg, stem.stemDiam_Avrg);
+    if (stem.stemDiamPos_2nd.size() > 1) OrderPair(stem.stemDiamPos_2nd, stem.stemDiam_2nd);
+}
+
+int32_t StrToIntSetting(const std::string& text, const std::string& fieldCaption) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    // from_chars takes a minus but no plus sign.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
+    int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, 10);
+    if (text.empty() || ec != std::errc() || ptr != last)
+        throw EConvertError("'" + text + "' is not a valid integer value (" + fieldCaption + ")");
+    return value;
+}
+
+int32_t StartIndexOf(int32_t StartH) { return RoundHalfEven(StartH / 10.0); }
+
+std::vector<TFlatSections> FindFlatSections(const std::vector<int32_t>& stemDiam,
+                                            const std::vector<int32_t>& stemDiamPos) {
+    std::vector<TFlatSections> sections;
+    sections.reserve(16);
+    const auto close = [&](size_t s, size_t e) {
+        TFlatSections f;
+        f.FlatStart = stemDiamPos[s];
+        f.FlatEnd = stemDiamPos[e];
+        f.FlatLength = Wrap32(int64_t{f.FlatEnd} - f.FlatStart);
+        f.FlatDiamOb = stemDiam[s];
+        sections.push_back(f);
+    };
+    // Positions are read at the same indices; a shorter position vector ends the search.
+    const size_t n = std::min(stemDiam.size(), stemDiamPos.size());
+    size_t nStart = 0;
+    bool flagFlatFound = false;
+    for (size_t nEnd = 1; nEnd < n; ++nEnd) {
+        // The difference of two 32-bit values is exact in double, so its sign
+        // survives the single-precision store: compare it directly.
+        const int64_t taper = int64_t{stemDiam[nStart]} - stemDiam[nEnd];
+        if (taper == 0) flagFlatFound = true;
+        if (flagFlatFound && taper > 0) {
+            close(nStart, nEnd - 1);
+            flagFlatFound = false;
+            nStart = nEnd;
+        } else if (flagFlatFound && nEnd == n - 1) {
+            close(nStart, nEnd);
+            flagFlatFound = false;
+            nStart = nEnd;
+        } else if (taper > 0) {
+            ++nStart;
+            flagFlatFound = false;
+        }
+    }
+    return sections;
+}
+
+void LinkFlatSections(std::vector<TFlatSections>& sections, const std::vector<int32_t>& stemDiam) {
+    if (sections.empty()) return;
+    for (size_t k = 0; k + 1 < sections.size(); ++k) {
+        sections[k].FlatDiamObNextFlat = std::max(sections[k + 1].FlatDiamOb, 0);
+        sections[k].FlatStartNextFlat = sections[k + 1].FlatStart;
+    }
+    if (sections.size() < 2) return;
+    TFlatSections& last = sections.back();
+    const int64_t j = int64_t{RoundHalfEven(last.FlatEnd / 10.0)} + 1;
+    last.FlatDiamObNextFlat = j >= 0 && j < static_cast<int64_t>(stemDiam.size()) ? stemDiam[static_cast<size_t>(j)] : 0;
+    last.FlatStartNextFlat = Wrap32(10 * j);
+}
+
+TTriangle SectionTriangle(const TFlatSections& section) {
+    TTriangle t;
+    const int32_t startDia = section.FlatDiamOb;
+    const int32_t startPos = section.FlatStart;
+    const int32_t startPosNext = section.FlatStartNextFlat;
+    if (startPosNext <= startPos) return t;
+    t.exists = true;
+    const double rise = static_cast<double>(int64_t{section.FlatDiamObNextFlat} - startDia);
+    const double run = static_cast<double>(int64_t{startPosNext} - startPos);
+    t.b = static_cast<float>(rise / run);
+    t.a = static_cast<float>(startDia - static_cast<double>(t.b) * startPos);
+    t.dia = static_cast<float>(static_cast<double>(t.a) + static_cast<double>(t.b) * section.FlatEnd);
+    t.h = static_cast<float>(startDia - static_cast<double>(t.dia));
+    return t;
+}
+
+int64_t TriangleBaseMm(const TFlatSections& section) {
+    return (int64_t{section.FlatEnd} - section.FlatStart) * 10;
+}
+
+double TriangleAreaOf(const TFlatSections& section, const TTriangle& triangle) {
+    return static_cast<double>(triangle.h) * static_cast<double>(TriangleBaseMm(section)) / 2.0;
+}
+
+bool SectionQualifies(const TFlatSections& section, const TTriangle& triangle, const TFlatSettings& settings) {
+    const int64_t l = int64_t{section.FlatEnd} - section.FlatStart;
+    return triangle.exists && l >= kMinFlatLength && section.FlatStart >= settings.StartH &&
+           section.FlatDiamObNextFlat > settings.MinDia;
+}
+
+const std::vector<std::string> kTriangleGridHeader = {
+    "StemKey", "FlatStart", "FlatDiamOb", "FlatStartNext", "FlatDiamObNext", "a", "b", "L (Length of triangle)",
+    "Triangle height (h)", "TriangleArea"};
+
+std::vector<std::string> TriangleGridRow(int64_t stemKey, const TFlatSections& section, const TTriangle& triangle,
+                                         char sep) {
+    return {std::to_string(stemKey),
+            std::to_string(section.FlatStart),
+            std::to_string(section.FlatDiamOb),
+            std::to_string(section.FlatStartNextFlat),
+            std::to_string(section.FlatDiamObNextFlat),
+            FormatGeneral(triangle.a, sep),
+            FormatGeneral(triangle.b, sep),
+            std::to_string(TriangleBaseMm(section)),
+            FormatGeneral(triangle.h, sep),
+            FormatGeneral(TriangleAreaOf(section, triangle), sep)};
+}
+
+TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
+    TStemAnalysisLog log;
+    const int32_t startIndex = StartIndexOf(settings.StartH);
+    const size_t n = stem.stemDiam.size();
+    const size_t nPos = stem.stemDiamPos.size();
+
+    // Points that count towards the analysed length; a disorder among them
+    // means the vectors must be ordered before the search.
+    int32_t count = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (static_cast<int64_t>(k) < startIndex || stem.stemDiam[k] <= settings.MinDia) continue;
+        ++count;
+        if (!log.disorder && k + 1 < nPos && stem.stemDiamPos[k] > stem.stemDiamPos[k + 1]) {
+            log.disorder = true;
+            log.disorderPos = stem.stemDiamPos[k];
+        }
+    }
+
+    // Breast height lies near index 12; compared before any ordering.
+    if (n >= 15 && count > 4 && std::llabs(int64_t{stem.dbh} - stem.stemDiam[12]) > 4) {
+        log.dbhDiff = true;
+        log.dia12 = stem.stemDiam[12];
+    }
+
+    if (log.disorder) SortingDiameters(stem);
+    stem.SumLength = count * 10;
+
+    stem.FlatSections = FindFlatSections(stem.stemDiam, stem.stemDiamPos);
+    LinkFlatSections(stem.FlatSections, stem.stemDiam);
+    stem.FlatTriangleArea = 0;
+    for (auto& section : stem.FlatSections) {
+        section.TriangleArea = 0;
+        const TTriangle triangle = SectionTriangle(section);
+        if (!SectionQualifies(section, triangle, settings)) continue;
+        const double area = TriangleAreaOf(section, triangle);
+        section.TriangleArea = static_cast<float>(area);
+        stem.FlatTriangleArea = static_cast<float>(static_cast<double>(stem.FlatTriangleArea) + area);
+    }
+    return log;
+}
+
+// ---- the workspace operation ------------------------------------------------
+
+namespace {
+
+void WriteGridRow(TStringGrid& grid, int row, const std::vector<std::string>& cells) {
+    for (size_t c = 0; c < cells.size(); ++c) grid.SetCell(static_cast<int>(c), row, cells[c]);
+}
+
+}  // namespace
+
+TFlatSettings TWorkspace::ReadFlatSettings() const {
+    TFlatSettings settings;
+    settings.StartH = StrToIntSetting(lbledtStartH, "Start height (cm)");
+    settings.MinDia = StrToIntSetting(lbledtMinDia, "Min diameter ob/pb (mm)");
+    return settings;
+}
+
+void TWorkspace::CalculateStemTriangleArea(THprData& myMachine) {
+    try {
+        StemTriangleAreas(myMachine);
+    } catch (const std::exception& e) {
+        lastError = e.what();
+        ui_.ShowError(lastError);
+    }
+}
+
+void TWorkspace::StemTriangleAreas(THprData& myMachine) {
+    WriteGridRow(sgDataTriangle, 0, kTriangleGridHeader);
+    Memo1.push_back("Stems error sorting diameter vector:");
+
+    TFlatSettings settings;
+    if (!myMachine.stem.empty()) settings = ReadFlatSettings();  // read when the first stem needs them
+    int row = 1;
+    for (size_t i = 0; i < myMachine.stem.size(); ++i) {
+        TStem& stem = myMachine.stem[i];
+        const TStemAnalysisLog log = AnalyseStem(stem, settings);
+        const std::string key = std::to_string(stem.stemKey);
+        if (log.disorder) Memo1.push_back("StemKey " + key + " Pos=" + std::to_string(log.disorderPos));
+        Memo1.push_back("Diff DBH vs DiaVector[12] > 4 mm:");
+        if (log.dbhDiff)
+            Memo1.push_back("StemKey " + key + "; DBH=" + std::to_string(stem.dbh) +
+                            "; DiaVector[12]=" + std::to_string(log.dia12));
+        if (i != 0) continue;
+        // The first stem's triangles are shown at once; the browser shows the others.
+        for (const auto& section : stem.FlatSections) {
+            const TTriangle triangle = SectionTriangle(section);
+            if (!SectionQualifies(section, triangle, settings)) continue;
+            WriteGridRow(sgDataTriangle, row++, TriangleGridRow(stem.stemKey, section, triangle, decimalSeparator));
+        }
+    }
+    SetUpDownMax(static_cast<int>(myMachine.stem.size()) - 1);
+}

@@ -1,0 +1,204 @@
+// "Open hpr-files..": reads the chosen production files into hprData and
+// prepares the group lists, the log and the flat sections.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+#include "analysis/Workspace.h"
+#include "hpr/XMLFun.h"
+#include "hpr/XmlSeqParser.h"
+#include "hpr/funReadHpr_Oxml.h"
+
+namespace {
+
+constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool HasHprExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".hpr";
+}
+
+bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
+    if (text.size() - at < lowerWord.size()) return false;
+    for (size_t i = 0; i < lowerWord.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != lowerWord[i]) return false;
+    return true;
+}
+
+// Length of an empty contact-information element at `at` ("<ContactInformation />"
+// or "<ContactInformation/>" in any case), 0 when there is none.
+size_t EmptyContactElementAt(std::string_view text, size_t at) {
+    constexpr std::string_view word = "<contactinformation";
+    if (!EqualsIgnoreCaseAscii(text, at, word)) return 0;
+    const size_t rest = at + word.size();
+    if (text.compare(rest, 2, "/>") == 0) return word.size() + 2;
+    if (text.compare(rest, 3, " />") == 0) return word.size() + 3;
+    return 0;
+}
+
+}  // namespace
+
+// Gives every empty contact-information element a child, so the reader always
+// finds one there. Returns whether the text changed.
+bool RepairContactInformation(std::string& text) {
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const size_t len = EmptyContactElementAt(text, at);
+        if (len == 0) continue;
+        if (out.empty()) out.reserve(text.size() + 64);
+        out.append(text, copied, at - copied);
+        out.append(kContactRepair);
+        copied = at + len;
+        at = copied - 1;
+    }
+    if (copied == 0) return false;
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
+    return true;
+}
+
+void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& chosenFiles) {
+    lastError.clear();
+    nStemsWithoutDiamVector = 0;
+    Memo1.clear();
+    strListMchnKey.clear();
+    chkbxSpecies = {true, true, true};
+    if (!chosenFiles) return;  // dialog cancelled
+
+    flagChangeGrouping = false;
+    ui_.SetBusy(true);
+    try {
+        OpenFiles(*chosenFiles);
+    } catch (const std::exception& e) {
+        // The files read before the failing one stay; nothing after it runs.
+        ui_.SetBusy(false);
+        lastError = e.what();
+        ui_.ShowError(lastError);
+        return;
+    }
+
+    for (const auto& item : CheckListBoxMachine) strListMchnKey.push_back(item.text);
+    ui_.SetBusy(false);
+    bttnCalculateEnabled = true;
+    RemoveDuplicateGroups();
+    if (nStemsWithoutDiamVector > 0) {
+        const double percent = nStemsWithoutDiamVector * 100.0 / static_cast<double>(hprData.stem.size());
+        ui_.ShowMessage(std::to_string(RoundHalfEven(percent)) +
+                        "% of single tree processed stems without diameter vector");
+    }
+    if (!hprData.stem.empty()) bttnResetEnabled = true;
+    CalculateStemTriangleArea(hprData);
+}
+
+void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
+    size_t nStmPrevious = 0;
+    // Working vectors are refreshed once over every stem at the first file,
+    // then only for the stems each later file adds (see OpenOneFile).
+    size_t refreshedStems = 0;
+    bool refreshedAll = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
+        if (!HasHprExtension(files[i])) continue;  // other filter types are never read
+        try {
+            OpenOneFile(files[i], nStmPrevious, refreshedStems, refreshedAll);
+        } catch (const std::exception& e) {
+            const std::string message = e.what();
+            // Name the file unless the message already does.
+            if (message.find(files[i]) != std::string::npos) throw;
+            throw std::runtime_error(FileNameOf(files[i]) + ": " + message);
+        }
+    }
+}
+
+void TWorkspace::OpenOneFile(const std::string& path, size_t& nStmPrevious, size_t& refreshedStems,
+                             bool& refreshedAll) {
+    hprData.fallda = 0;
+    std::string HprStr = DecodeHprText(ReadWholeFile(path));
+    RepairContactInformation(HprStr);
+    const bool hasStemDiameters = HprStr.find("<StemDiameters") != std::string::npos;
+    const bool hasStems = HprStr.find("<Stem>") != std::string::npos;
+
+    if (!hasStemDiameters && hasStems) {
+        ui_.SetBusy(false);
+        ui_.ShowWarning("File not read. File with stems does not include diameter vector: " + FileNameOf(path));
+        ui_.SetBusy(true);
+    } else {
+        {
+            // The document ends at the first NUL character.
+            const std::string_view text(HprStr.data(), std::strlen(HprStr.c_str()));
+            TXMLSeqParser parser(text, FileNameOf(path));
+            ReadHpr_Oxml(hprData, parser, false, [this](const std::string& m) { ui_.ShowMessage(m); });
+        }
+        for (size_t k = nStmPrevious; k < hprData.stem.size(); ++k) {
+            TStem& stem = hprData.stem[k];
+            if (stem.harvDate.empty()) stem.harvDate = hprData.LastHarvDate;
+            if ((stem.stemDiam_Avrg.empty() || stem.stemDiam_Avrg[0] <= 0) && stem.ProcessCat == "SingleTreeProcessing")
+                ++nStemsWithoutDiamVector;
+        }
+        nStmPrevious = hprData.stem.size();
+    }
+
+    // The working vector is the "Average" vector. Between two refreshes of one
+    // click only the reader runs, and it appends stems without touching the
+    // older ones, so refreshing the new stems gives what refreshing all would.
+    const size_t from = refreshedAll ? refreshedStems : 0;
+    for (size_t k = from; k < hprData.stem.size(); ++k) {
+        TStem& stem = hprData.stem[k];
+        stem.stemDiam = stem.stemDiam_Avrg;
+        stem.stemDiamPos = stem.stemDiamPos_Avrg;
+    }
+    refreshedAll = true;
+    refreshedStems = hprData.stem.size();
+
+    if (!hasStemDiameters) return;
+    Memo1.push_back("MachineKey: " + hprData.machineKey);
+    Memo1.push_back("Manufacturer: " + hprData.machineManufacturer);
+    Memo1.push_back("MachineModel: " + hprData.machineModel);
+    Memo1.push_back("Head model: " + hprData.machineHeadModel);
+    Memo1.push_back("MachineUserID: " + hprData.machineUserID);
+    Memo1.push_back("Version: " + hprData.machineApplicationVersion);
+    Memo1.push_back("Sista avverknignstidpunkt: " + hprData.LastHarvDate);
+    Memo1.push_back("Antal stam: " + std::to_string(hprData.stem.size()));
+    Memo1.push_back(FileNameOf(path));
+    Memo1.push_back("");
+    Memo1.push_back(std::string(50, '*'));
+    Memo1.push_back("");
+    AddGroupEntry();
+}
+
+void TWorkspace::AddGroupEntry() {
+    if (RadioGroup1ItemIndex == 0) {
+        CheckListBoxMachine.push_back({hprData.machineKey, false});
+        CheckListBoxMachineName.push_back(
+            {hprData.machineManufacturer + " " + hprData.machineModel + " / " + hprData.machineUserID, false});
+    } else {
+        const std::string label = WeekLabel(XMLTimeStamp2DateTime(hprData.creationDate));
+        CheckListBoxMachine.push_back({label, false});
+        CheckListBoxMachineName.push_back({label, false});
+    }
+    for (auto& item : CheckListBoxMachine) item.checked = true;
+    for (auto& item : CheckListBoxMachineName) item.checked = true;
+}
+
+void TWorkspace::RemoveDuplicateGroups() {
+    // The first occurrence of a key survives, with the text it was added with.
+    for (size_t n = CheckListBoxMachine.size(); n-- > 1;) {
+        const std::string& key = CheckListBoxMachine[n].text;
+        const bool seenBefore = std::any_of(CheckListBoxMachine.begin(), CheckListBoxMachine.begin() + static_cast<std::ptrdiff_t>(n),
+                                            [&](const TCheckListItem& item) { return item.text == key; });
+        if (!seenBefore) continue;
+        const auto at = static_cast<std::ptrdiff_t>(n);
+        CheckListBoxMachine.erase(CheckListBoxMachine.begin() + at);
+        if (n < CheckListBoxMachineName.size()) CheckListBoxMachineName.erase(CheckListBoxMachineName.begin() + at);
+        if (n < strListMchnKey.size()) strListMchnKey.erase(strListMchnKey.begin() + at);
+    }
+}

@@ -1,0 +1,186 @@
+#include "grid/StrGrdFunctions.h"
+
+#include <algorithm>
+#include <locale>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- case folding -------------------------------------------------------------
+
+// Lower case of the letters the grids hold: Latin (ASCII, Latin-1, Latin
+// Extended-A), basic Greek and Cyrillic. Anything else stays as it is.
+char32_t FoldCodePoint(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130) return U'i';
+        if (c == 0x178) return 0xFF;
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        const bool evenUpper = (c <= 0x137 && c != 0x131) || (c >= 0x14A && c <= 0x177);
+        if (oddUpper && (c & 1)) return c + 1;
+        if (evenUpper && !(c & 1)) return c + 1;
+        return c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Folds two-byte UTF-8 sequences (where every folded letter lives); all other
+// bytes, invalid ones included, are copied as they are.
+std::string FoldCase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            const char32_t c = (char32_t{b & 0x1Fu} << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            if (c >= 0x80) {
+                AppendUtf8(out, FoldCodePoint(c));
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+// ---- collation ------------------------------------------------------------------
+
+// The user's collation when the environment names one that exists, else the
+// byte order of the folded text.
+class TCollator {
+public:
+    TCollator() : locale_(UserLocale()), collate_(&std::use_facet<std::collate<char>>(locale_)) {}
+
+    // A sort key: comparing keys bytewise compares the texts case-insensitively.
+    std::string Key(std::string_view text) const {
+        const std::string folded = FoldCase(text);
+        try {
+            return collate_->transform(folded.data(), folded.data() + folded.size());
+        } catch (...) {
+            return folded;
+        }
+    }
+
+private:
+    static std::locale UserLocale() {
+        try {
+            return std::locale("");
+        } catch (...) {
+            return std::locale::classic();
+        }
+    }
+    std::locale locale_;
+    const std::collate<char>* collate_;
+};
+
+struct TSortEntry {
+    std::string keySort;  // collation key of the sort column's cell
+    std::string rowSort;  // collation key of the row text
+    std::string rowText;  // cells, each followed by a line break
+    std::vector<std::string> cells;
+};
+
+// A total order: the key cell decides first (a key that is a prefix of another
+// comes first), then the row text, both collated; exact bytes break the
+// remaining ties so that descending is the exact reverse of ascending.
+bool EntryLess(const TSortEntry& x, const TSortEntry& y) {
+    if (int c = x.keySort.compare(y.keySort)) return c < 0;
+    if (int c = x.rowSort.compare(y.rowSort)) return c < 0;
+    if (int c = x.rowText.compare(y.rowText)) return c < 0;
+    return x.cells < y.cells;
+}
+
+bool StartsWithDigit(const std::string& cell) { return !cell.empty() && cell[0] >= '0' && cell[0] <= '9'; }
+
+}  // namespace
+
+std::string CopyAllStrGrd(const TStringGrid& StrGrd, bool CommaSeparator) {
+    const char from = CommaSeparator ? '.' : ',';
+    const char to = CommaSeparator ? ',' : '.';
+    std::string text;
+    for (int r = 0; r < StrGrd.RowCount(); ++r) {
+        for (int c = 0; c < StrGrd.ColCount(); ++c) {
+            if (c > 0) text += '\t';
+            const std::string& cell = StrGrd.Cell(c, r);
+            if (!StartsWithDigit(cell)) {
+                text += cell;
+                continue;
+            }
+            for (char ch : cell) text += ch == from ? to : ch;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void ClearStrGrd(TStringGrid& StrGrd, int c1, int r1, int c2, int r2) {
+    for (int c = c1; c <= c2; ++c)
+        for (int r = r1; r <= r2; ++r) StrGrd.SetCell(c, r, {});
+}
+
+// Rows whose cell in the sort column is empty take no part in the sort; they
+// follow the sorted rows in their old order, so no row is lost or doubled.
+// Rows below the last non-empty row stay where they are.
+void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
+    const int last = GenStrGrid.LastUsedRow();
+    if (last < 1 || ThatCol < 0 || ThatCol >= GenStrGrid.ColCount()) return;
+
+    const TCollator collator;
+    std::vector<TSortEntry> keyed;
+    std::vector<std::vector<std::string>> unkeyed;
+    for (int r = 1; r <= last; ++r) {
+        std::vector<std::string> cells = GenStrGrid.Row(r);
+        const std::string& key = cells[static_cast<size_t>(ThatCol)];
+        if (key.empty()) {
+            unkeyed.push_back(std::move(cells));
+            continue;
+        }
+        TSortEntry entry;
+        entry.keySort = collator.Key(key);
+        for (const auto& cell : cells) {
+            entry.rowText += cell;
+            entry.rowText += '\n';
+        }
+        entry.rowSort = collator.Key(entry.rowText);
+        entry.cells = std::move(cells);
+        keyed.push_back(std::move(entry));
+    }
+
+    if (AscendingOrder)
+        std::sort(keyed.begin(), keyed.end(), EntryLess);
+    else
+        std::sort(keyed.begin(), keyed.end(), [](const TSortEntry& x, const TSortEntry& y) { return EntryLess(y, x); });
+
+    int row = 1;
+    const auto writeRow = [&](const std::vector<std::string>& cells) {
+        for (size_t c = 0; c < cells.size(); ++c) GenStrGrid.SetCell(static_cast<int>(c), row, cells[c]);
+        ++row;
+    };
+    for (const auto& entry : keyed) writeRow(entry.cells);
+    for (const auto& cells : unkeyed) writeRow(cells);
+}
