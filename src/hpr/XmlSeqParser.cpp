@@ -1,0 +1,363 @@
+#include "hpr/XmlSeqParser.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "hpr/Errors.h"
+
+namespace {
+
+// External entities and DTDs are never loaded, whatever a document asks for.
+xmlParserInputPtr RefuseExternalEntity(const char* /*url*/, const char* /*id*/, xmlParserCtxtPtr /*ctxt*/) {
+    return nullptr;
+}
+
+void InstallEntityGuard() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(RefuseExternalEntity);
+    });
+}
+
+const char* Chars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+bool IsBlank(const char* s) {
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
+    return true;
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+struct TXMLSeqParser::Reader {
+    xmlTextReaderPtr r = nullptr;
+    std::string error;  // first error the parser reported
+    int errorLine = 0;
+    ~Reader() {
+        if (r) xmlFreeTextReader(r);
+    }
+    static void OnError(void* self, xmlErrorPtr e) {
+        auto* rd = static_cast<Reader*>(self);
+        if (!e || e->level < XML_ERR_ERROR || !rd->error.empty()) return;
+        rd->error = e->message ? e->message : "XML error";
+        while (!rd->error.empty() && (rd->error.back() == '\n' || rd->error.back() == ' ')) rd->error.pop_back();
+        rd->errorLine = e->line;
+    }
+};
+
+// ---- TXMLNode ---------------------------------------------------------------
+
+void TXMLNode::Reset(Kind kind) {
+    kind_ = kind;
+    name_.clear();
+    value_.clear();
+    attrCount_ = 0;
+    children_.items_.clear();
+}
+
+void TXMLNode::AppendText(std::string& out) const {
+    if (kind_ == Kind::Text) {
+        out += value_;
+        return;
+    }
+    for (const TXMLNode* c : children_.items_) c->AppendText(out);
+}
+
+std::string TXMLNode::GetText() const {
+    if (kind_ == Kind::Text) return value_;
+    // The common case: one text child.
+    if (children_.items_.size() == 1 && children_.items_[0]->kind_ == Kind::Text) return children_.items_[0]->value_;
+    std::string out;
+    AppendText(out);
+    return out;
+}
+
+const std::string& TXMLNode::GetAttribute(std::string_view name) const {
+    for (size_t i = 0; i < attrCount_; ++i)
+        if (attrs_[i].first == name) return attrs_[i].second;
+    return kEmpty;
+}
+
+bool TXMLNode::HasAttribute(std::string_view name) const {
+    for (size_t i = 0; i < attrCount_; ++i)
+        if (attrs_[i].first == name) return true;
+    return false;
+}
+
+// ---- TXMLSeqParser ----------------------------------------------------------
+
+TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
+    : reader_(std::make_unique<Reader>()), docName_(std::move(docName)) {
+    InstallEntityGuard();
+    // The text ends at its first NUL character.
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    if (text.size() > static_cast<size_t>(INT_MAX)) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") +
+                                                                     "the document is too large to read");
+    // No entity substitution, no DTD loading, no network, no huge-document mode.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING;
+    // An empty buffer is not accepted by libxml2; give it a blank instead so the
+    // result is the ordinary "no root element" error.
+    static const char blank[] = " ";
+    const char* data = text.empty() ? blank : text.data();
+    const int size = text.empty() ? 1 : static_cast<int>(text.size());
+    reader_->r = xmlReaderForMemory(data, size, nullptr, "UTF-8", options);
+    if (!reader_->r) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") + "cannot start the XML parser");
+    xmlTextReaderSetStructuredErrorHandler(reader_->r, &Reader::OnError, reader_.get());
+}
+
+TXMLSeqParser::~TXMLSeqParser() = default;
+
+int TXMLSeqParser::Line() const { return reader_->r ? xmlTextReaderGetParserLineNumber(reader_->r) : 0; }
+
+void TXMLSeqParser::Fail() {
+    std::string msg = docName_.empty() ? "" : docName_ + ": ";
+    const int line = reader_->errorLine > 0 ? reader_->errorLine : Line();
+    msg += "malformed XML";
+    if (line > 0) msg += " at line " + std::to_string(line);
+    msg += ": " + (reader_->error.empty() ? std::string("the document cannot be read") : reader_->error);
+    throw EReadError(msg);
+}
+
+TXMLSeqParser::Ev TXMLSeqParser::Next() {
+    if (haveUnread_) {
+        haveUnread_ = false;
+        return cur_;
+    }
+    if (syntheticEnd_) {
+        syntheticEnd_ = false;
+        return cur_ = Ev::End;
+    }
+    if (eof_) return cur_ = Ev::Eof;
+    for (;;) {
+        const int rc = xmlTextReaderRead(reader_->r);
+        if (rc < 0) Fail();
+        if (rc == 0) {
+            if (!reader_->error.empty()) Fail();
+            if (!path_.empty()) {
+                reader_->error = "the document ends inside an element";
+                Fail();
+            }
+            eof_ = true;
+            return cur_ = Ev::Eof;
+        }
+        switch (xmlTextReaderNodeType(reader_->r)) {
+            case XML_READER_TYPE_ELEMENT:
+                curEmpty_ = xmlTextReaderIsEmptyElement(reader_->r) == 1;
+                return cur_ = Ev::Start;
+            case XML_READER_TYPE_END_ELEMENT:
+                return cur_ = Ev::End;
+            case XML_READER_TYPE_TEXT:
+            case XML_READER_TYPE_CDATA:
+                return cur_ = Ev::Text;
+            case XML_READER_TYPE_DOCUMENT_TYPE:
+                // Production documents have none; refusing it keeps entity
+                // definitions (and their expansion) out altogether.
+                reader_->error = "document type declarations are not allowed";
+                reader_->errorLine = Line();
+                Fail();
+            default:
+                continue;  // whitespace, comments, processing instructions
+        }
+    }
+}
+
+// The start event just returned by Next() becomes an open element.
+void TXMLSeqParser::Consume(Ev ev) {
+    if (ev == Ev::Start) {
+        path_.emplace_back(Chars(xmlTextReaderConstName(reader_->r)));
+        if (curEmpty_) syntheticEnd_ = true;  // <a/> closes with an end of its own
+    } else if (ev == Ev::End) {
+        if (!path_.empty()) path_.pop_back();
+    }
+}
+
+bool TXMLSeqParser::GoToPath(std::string_view path) {
+    if (path == "..") {
+        if (path_.empty()) return true;
+        pendingStart_ = false;
+        SkipToDepth(path_.size() - 1);
+        return cur_ != Ev::Eof;
+    }
+    std::vector<std::string_view> target;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+        if (!part.empty()) target.push_back(part);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    auto atTarget = [&] {
+        if (path_.size() != target.size()) return false;
+        for (size_t i = 0; i < target.size(); ++i)
+            if (path_[i] != target[i]) return false;
+        return true;
+    };
+    if (atTarget()) return true;
+    pendingStart_ = false;
+    for (;;) {
+        const Ev ev = Next();
+        if (ev == Ev::Eof) return false;
+        if (ev == Ev::Text) continue;
+        Consume(ev);
+        if (atTarget()) {
+            pendingStart_ = ev == Ev::Start;
+            return true;
+        }
+    }
+}
+
+// Reads events until only `depth` elements are open.
+void TXMLSeqParser::SkipToDepth(size_t depth) {
+    while (path_.size() > depth) {
+        const Ev ev = Next();
+        if (ev == Ev::Eof) return;
+        Consume(ev);
+    }
+}
+
+bool TXMLSeqParser::GoToNextChildElement(std::string& name) {
+    pendingStart_ = false;
+    for (;;) {
+        const Ev ev = Next();
+        switch (ev) {
+            case Ev::Start:
+                Consume(ev);
+                pendingStart_ = true;
+                name = path_.back();
+                return true;
+            case Ev::End:
+                Consume(ev);
+                name.clear();
+                return false;
+            case Ev::Eof:
+                name.clear();
+                return false;
+            default:
+                continue;
+        }
+    }
+}
+
+// Moves to the start of the element to read: the pending one, or the next
+// start before the end of the current element. The element is then open.
+bool TXMLSeqParser::StartAhead() {
+    if (pendingStart_) {
+        pendingStart_ = false;
+        return true;
+    }
+    for (;;) {
+        const Ev ev = Next();
+        if (ev == Ev::Start) {
+            Consume(ev);
+            return true;
+        }
+        if (ev == Ev::End) {
+            Unread();  // the end of the current element stays for the next step
+            return false;
+        }
+        if (ev == Ev::Eof) return false;
+    }
+}
+
+TXMLNode* TXMLSeqParser::NewNode(TXMLNode::Kind kind) {
+    if (poolUsed_ == pool_.size()) pool_.push_back(std::make_unique<TXMLNode>());
+    TXMLNode* n = pool_[poolUsed_++].get();
+    n->Reset(kind);
+    return n;
+}
+
+void TXMLSeqParser::ReadAttributes(TXMLNode& node) {
+    xmlTextReaderPtr r = reader_->r;
+    if (xmlTextReaderMoveToFirstAttribute(r) != 1) return;
+    do {
+        if (node.attrCount_ == node.attrs_.size()) node.attrs_.emplace_back();
+        auto& a = node.attrs_[node.attrCount_++];
+        a.first.assign(Chars(xmlTextReaderConstName(r)));
+        a.second.assign(Chars(xmlTextReaderConstValue(r)));
+    } while (xmlTextReaderMoveToNextAttribute(r) == 1);
+    xmlTextReaderMoveToElement(r);
+}
+
+// Reads the element whose start is current (and open) to its end.
+TXMLNode* TXMLSeqParser::ReadElementTree() {
+    TXMLNode* root = NewNode(TXMLNode::Kind::Element);
+    root->name_.assign(path_.back());
+    ReadAttributes(*root);
+    if (curEmpty_) {
+        Next();  // its end
+        Consume(Ev::End);
+        return root;
+    }
+    stack_.clear();
+    stack_.push_back(root);
+    xmlTextReaderPtr r = reader_->r;
+    for (;;) {
+        const Ev ev = Next();
+        switch (ev) {
+            case Ev::Start: {
+                TXMLNode* n = NewNode(TXMLNode::Kind::Element);
+                n->name_.assign(Chars(xmlTextReaderConstName(r)));
+                ReadAttributes(*n);
+                stack_.back()->children_.items_.push_back(n);
+                if (!curEmpty_) stack_.push_back(n);
+                break;
+            }
+            case Ev::Text: {
+                const char* v = Chars(xmlTextReaderConstValue(r));
+                if (IsBlank(v)) break;
+                TXMLNode* n = NewNode(TXMLNode::Kind::Text);
+                n->value_.assign(v);
+                stack_.back()->children_.items_.push_back(n);
+                break;
+            }
+            case Ev::End:
+                stack_.pop_back();
+                if (stack_.empty()) {
+                    Consume(Ev::End);
+                    return root;
+                }
+                break;
+            default:
+                reader_->error = "the document ends inside an element";
+                Fail();
+        }
+    }
+}
+
+bool TXMLSeqParser::ReadNextChildNode(TXMLNode*& node) {
+    poolUsed_ = 0;
+    node = nullptr;
+    if (!StartAhead()) return false;
+    node = ReadElementTree();
+    return true;
+}
+
+bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen) {
+    poolUsed_ = 0;
+    node = nullptr;
+    isOpen = false;
+    if (!StartAhead()) return false;
+    node = NewNode(TXMLNode::Kind::Element);
+    node->name_.assign(path_.back());
+    ReadAttributes(*node);
+    isOpen = !curEmpty_;
+    if (!isOpen) {
+        Next();  // an empty element is closed by reading its start tag
+        Consume(Ev::End);
+    }
+    return true;
+}
+
+bool TXMLSeqParser::SkipNextChildNode() {
+    if (!StartAhead()) return false;
+    SkipToDepth(path_.size() - 1);
+    return true;
+}

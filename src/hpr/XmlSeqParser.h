@@ -1,0 +1,116 @@
+#pragma once
+// Sequential XML cursor over libxml2's streaming reader.
+//
+// The production-file reader walks a document with a handful of cursor
+// operations whose exact consumption of element ends decides which element
+// the next operation sees:
+//   - an element is open from the moment its start is reported until its end
+//     has been read (an empty element <a/> gets an end of its own);
+//   - GoToNextChildElement reports the next element start (the element is then
+//     open, attributes and content unread), or reads one element end and
+//     returns false;
+//   - ReadNextChildNode reads a whole element as a node tree;
+//   - whitespace-only text is dropped, so child lists hold elements and
+//     non-blank text only.
+// DTDs are never loaded and entities never expanded from outside: nothing in a
+// document reaches the network or the file system.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TXMLNode;
+
+// Child nodes of a node (attributes are not among them).
+class TXMLChildNodeList {
+public:
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    TXMLNode* Get(int i) const { return items_.at(static_cast<size_t>(i)); }
+
+private:
+    friend class TXMLSeqParser;
+    friend class TXMLNode;
+    std::vector<TXMLNode*> items_;
+};
+
+class TXMLNode {
+public:
+    enum class Kind { Element, Text };
+
+    Kind NodeType() const { return kind_; }
+    const std::string& NodeName() const { return name_; }
+    // Element: all text below it at any depth, in document order. Text: its value.
+    std::string GetText() const;
+    // The attribute's value, or "" when the node has none of that name.
+    const std::string& GetAttribute(std::string_view name) const;
+    bool HasAttribute(std::string_view name) const;
+    const TXMLChildNodeList& GetChildNodes() const { return children_; }
+    int GetChildCount() const { return children_.GetCount(); }
+
+private:
+    friend class TXMLSeqParser;
+    void AppendText(std::string& out) const;
+    void Reset(Kind kind);
+
+    Kind kind_ = Kind::Element;
+    std::string name_;   // element name; empty for text
+    std::string value_;  // text value; for an element, its own direct text is in text children
+    std::vector<std::pair<std::string, std::string>> attrs_;
+    size_t attrCount_ = 0;  // attrs_ keeps its storage between reads
+    TXMLChildNodeList children_;
+};
+
+class TXMLSeqParser {
+public:
+    // Parses `text` (UTF-8, read as UTF-8 whatever its declaration says) up to
+    // its first NUL character. The text must outlive the parser. `docName`
+    // names the document in error messages.
+    explicit TXMLSeqParser(std::string_view text, std::string docName = {});
+    ~TXMLSeqParser();
+    TXMLSeqParser(const TXMLSeqParser&) = delete;
+    TXMLSeqParser& operator=(const TXMLSeqParser&) = delete;
+
+    // "A/B/C" (absolute, from the root) or ".." (parent of the innermost open element).
+    bool GoToPath(std::string_view path);
+    bool GoToNextChildElement(std::string& name);
+    // The node stays valid until the next read operation.
+    bool ReadNextChildNode(TXMLNode*& node);
+    bool ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen);
+    bool SkipNextChildNode();
+
+    // Names of the open elements, outermost first.
+    const std::vector<std::string>& OpenPath() const { return path_; }
+    // Line of the parser's position (1-based), 0 when unknown.
+    int Line() const;
+
+private:
+    enum class Ev { None, Start, End, Text, Eof };
+
+    Ev Next();  // next event; throws EReadError on malformed XML
+    void Unread() { haveUnread_ = true; }
+    void Consume(Ev ev);
+    bool StartAhead();  // true when an element start is next (pending or after skipped text)
+    void ReadAttributes(TXMLNode& node);
+    TXMLNode* ReadElementTree();
+    TXMLNode* NewNode(TXMLNode::Kind kind);
+    void SkipToDepth(size_t depth);
+    [[noreturn]] void Fail();
+
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
+    std::string docName_;
+    std::vector<std::string> path_;
+    Ev cur_ = Ev::None;
+    bool haveUnread_ = false;
+    bool pendingStart_ = false;  // an element start was reported; its attributes and content are unread
+    bool curEmpty_ = false;      // the current start event is an empty element
+    bool syntheticEnd_ = false;  // the next event is the end of the empty element just started
+    bool eof_ = false;
+
+    // Node pool of the last read; reused between reads.
+    std::vector<std::unique_ptr<TXMLNode>> pool_;
+    size_t poolUsed_ = 0;
+    std::vector<TXMLNode*> stack_;  // open nodes while a tree is read
+};
