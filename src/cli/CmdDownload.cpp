@@ -1,6 +1,127 @@
-#include "cli/Commands.h"
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
-int RunDownload(const std::vector<std::string>& /*args*/, std::ostream& /*out*/, std::ostream& err) {
-    err << "not built yet\n";
-    return 2;
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "download/DownloadFun.h"
+#include "download/FtpDownload.h"
+
+namespace {
+
+class TCollectingListener : public IDownloadListener {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS" as a date-time value.
+bool ParseDateOption(const std::string& text, double& value) {
+    std::string full = text;
+    if (full.size() == 10) full += " 00:00:00";
+    if (full.size() == 19 && full[10] == 'T') full[10] = ' ';
+    const auto seconds = ParseDateTimeSeconds(full);
+    if (!seconds) return false;
+    value = static_cast<double>(*seconds) / 86400.0;
+    return true;
+}
+
+bool ReadPasswordFile(const std::string& path, std::string& password) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    password = s.str();
+    // One line end after the password is the file's, not the password's.
+    if (!password.empty() && password.back() == '\n') password.pop_back();
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+}
+
+// Fills `p` from the options; false with a message on `err` for wrong usage.
+bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std::ostream& err) {
+    const double today = static_cast<double>(DayStartSeconds(NowLocalDateTime()) / 86400);
+    p.UserName = "-";
+    p.Password = "-";
+    p.Destination = "c:\\";
+    p.DatePickStart = today - 14;
+    p.DatePickEnd = today;
+    if (const char* env = std::getenv("HPRTREVALD_FTP_PASSWORD")) p.Password = env;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& opt = args[i];
+        if (opt == "--password") {
+            err << "A password is never given on the command line: use --password-file FILE or "
+                   "HPRTREVALD_FTP_PASSWORD\n";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            err << (opt.rfind("--", 0) == 0 ? "Missing value after " + opt : "Unknown argument: " + opt) << "\n";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (opt == "--server") {
+            p.FtpServer = value;
+        } else if (opt == "--user") {
+            p.UserName = value;
+        } else if (opt == "--password-file") {
+            if (!ReadPasswordFile(value, p.Password)) {
+                err << "Cannot read the password file \"" << value << "\"\n";
+                return false;
+            }
+        } else if (opt == "--dest") {
+            p.Destination = value;
+        } else if (opt == "--start-date" || opt == "--end-date") {
+            double& target = opt == "--start-date" ? p.DatePickStart : p.DatePickEnd;
+            if (!ParseDateOption(value, target)) {
+                err << "Invalid date for " << opt << ": \"" << value << "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n";
+                return false;
+            }
+        } else if (opt == "--type") {
+            p.FileType = value;
+        } else if (opt == "--machine") {
+            p.Machines.push_back(value);
+        } else {
+            err << "Unknown option: " << opt << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    TDownloadParams params;
+    if (!ParseOptions(args, params, err)) {
+        err << kUsage;
+        return 2;
+    }
+    TCollectingListener listener;
+    const TDownloadResult result = DownloadFiles(params, listener);
+
+    TJsonWriter json;
+    json.BeginObject();
+    json.Field("MemoLogg", result.MemoLogg);
+    json.Key("messages");
+    json.BeginArray();
+    for (const auto& text : listener.messages) {
+        json.BeginObject();
+        json.Field("kind", "message");
+        json.Field("text", text);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("error");
+    if (result.error)
+        json.String(*result.error);
+    else
+        json.Null();
+    json.EndObject();
+    out << json.str() << "\n";
+    if (result.error) {
+        err << *result.error << "\n";
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,147 @@
+#include "download/DownloadFun.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+// Days from 1899-12-30 (date-time value 0) to 1970-01-01.
+constexpr int64_t kUnixEpochDays = 25569;
+
+int64_t DaysFromCivil(int year, int month, int day) {
+    using namespace std::chrono;
+    const sys_days d{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                     std::chrono::day{static_cast<unsigned>(day)}};
+    return d.time_since_epoch().count() + kUnixEpochDays;
+}
+
+std::string Right(const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
+
+bool ReadDigits(const std::string& text, size_t pos, size_t count, int& value) {
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+void Split(char Delimiter, const std::string& Str, std::vector<std::string>& ListOfStrings) {
+    ListOfStrings.clear();
+    if (Str.empty()) return;
+    size_t pos = 0;
+    for (;;) {
+        std::string field;
+        if (pos < Str.size() && Str[pos] == '"') {
+            ++pos;
+            while (pos < Str.size()) {
+                if (Str[pos] == '"') {
+                    if (pos + 1 < Str.size() && Str[pos + 1] == '"') {
+                        field += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                field += Str[pos++];
+            }
+        }
+        const size_t end = Str.find(Delimiter, pos);
+        field += Str.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        ListOfStrings.push_back(field);
+        if (end == std::string::npos) return;
+        pos = end + 1;
+    }
+}
+
+int32_t finddir(const std::string& gpx, const std::vector<std::string>& dirlist) {
+    for (size_t i = 0; i < dirlist.size(); ++i)
+        if (Right(dirlist[i], 4) == gpx) return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string fixFtpDateStr(const std::string& adatestr) {
+    auto piece = [&](size_t pos, size_t n) { return pos < adatestr.size() ? adatestr.substr(pos, n) : std::string(); };
+    return piece(0, 4) + "-" + piece(4, 2) + "-" + piece(6, 2) + " " + piece(8, 2) + ":" + piece(10, 2) + ":" +
+           piece(12, 2);
+}
+
+std::optional<int64_t> ParseDateTimeSeconds(const std::string& text) {
+    // YYYY-MM-DD HH:MM:SS
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':')
+        return std::nullopt;
+    int y, mo, d, h, mi, s;
+    if (!ReadDigits(text, 0, 4, y) || !ReadDigits(text, 5, 2, mo) || !ReadDigits(text, 8, 2, d) ||
+        !ReadDigits(text, 11, 2, h) || !ReadDigits(text, 14, 2, mi) || !ReadDigits(text, 17, 2, s))
+        return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(mo)},
+                                          std::chrono::day{static_cast<unsigned>(d)}};
+    if (y < 1 || !ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    return DaysFromCivil(y, mo, d) * kSecondsPerDay + h * 3600 + mi * 60 + s;
+}
+
+int64_t DayStartSeconds(double value) { return static_cast<int64_t>(std::floor(value)) * kSecondsPerDay; }
+
+double DateTimeValue(int year, int month, int day, int hour, int minute, int second) {
+    return static_cast<double>(DaysFromCivil(year, month, day)) + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
+
+double NowLocalDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return DateTimeValue(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+std::string NowLocalText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &t);
+    return buf;
+}
+
+bool FileTypeWanted(const std::string& name, const std::string& fileTypeText) {
+    const std::string tail = Right(name, 6);
+    auto oneOf = [&](std::initializer_list<const char*> types) {
+        for (const char* t : types)
+            if (tail == std::string(t) + ".gz") return true;
+        return false;
+    };
+    if (fileTypeText.size() == 3) return tail == fileTypeText + ".gz";
+    if (fileTypeText == "hpr; mom") return oneOf({"mom", "hpr"});
+    if (fileTypeText == "hpr; fpr; mom") return oneOf({"mom", "hpr", "fpr"});
+    if (fileTypeText == "hpr; pri") return oneOf({"pri", "hpr"});
+    return true;
+}
+
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+std::string DestinationPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::vector<std::string> ListingLines(const std::string& data) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string::npos) end = data.size();
+        std::string line = data.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,194 @@
+#include "download/FtpClient.h"
+
+#include "download/DownloadFun.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+size_t AppendToString(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+bool IsHostChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+// Host and port of "host", "host:port", "[v6]" or "[v6]:port". The host goes
+// into a URL, so only characters of host names and addresses are taken.
+void ParseServer(const std::string& server, std::string& host, long& port) {
+    if (server.empty()) throw EFtpError("No FTP server is configured (setting \"FtpServer\")");
+    std::string portText;
+    if (server.front() == '[') {
+        const size_t close = server.find(']');
+        if (close == std::string::npos) throw EFtpError("Invalid FTP server address \"" + server + "\"");
+        host = server.substr(0, close + 1);
+        for (char c : host.substr(1, host.size() - 2))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+                throw EFtpError("Invalid FTP server address \"" + server + "\"");
+        if (close + 1 < server.size()) {
+            if (server[close + 1] != ':') throw EFtpError("Invalid FTP server address \"" + server + "\"");
+            portText = server.substr(close + 2);
+        }
+    } else {
+        const size_t colon = server.find(':');
+        host = server.substr(0, colon);
+        if (colon != std::string::npos) portText = server.substr(colon + 1);
+        for (char c : host)
+            if (!IsHostChar(c)) throw EFtpError("Invalid FTP server address \"" + server + "\"");
+    }
+    if (host.empty() || host == "[]") throw EFtpError("Invalid FTP server address \"" + server + "\"");
+    port = 21;
+    if (!portText.empty() || server.back() == ':') {
+        if (portText.empty() || portText.size() > 5 ||
+            portText.find_first_not_of("0123456789") != std::string::npos || std::stol(portText) < 1 ||
+            std::stol(portText) > 65535)
+            throw EFtpError("Invalid port in FTP server address \"" + server + "\"");
+        port = std::stol(portText);
+    }
+}
+
+struct GlobalInit {
+    GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+}  // namespace
+
+// Picks the reply to STAT out of curl's trace of the control connection.
+struct TFtpTrace {
+    static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        auto* client = static_cast<TFtpClient*>(self);
+        const std::string text(data, size);
+        if (type == CURLINFO_HEADER_OUT) {
+            client->capturingStat_ = text.rfind("STAT", 0) == 0;
+            if (client->capturingStat_) client->statReply_ = {};
+        } else if (type == CURLINFO_HEADER_IN && client->capturingStat_) {
+            for (const std::string& line : ListingLines(text)) client->OnReplyLine(line);
+        }
+        return 0;
+    }
+};
+
+TFtpClient::TFtpClient(const std::string& server, const std::string& user, const std::string& password)
+    : server_(server), user_(user), password_(password) {
+    ParseServer(server, host_, port_);
+}
+
+TFtpClient::~TFtpClient() { Disconnect(); }
+
+void TFtpClient::Disconnect() {
+    if (curl_) curl_easy_cleanup(curl_);  // sends QUIT on the open connection
+    curl_ = nullptr;
+}
+
+CURL* TFtpClient::Handle() {
+    static GlobalInit init;
+    if (curl_) return curl_;
+    curl_ = curl_easy_init();
+    if (!curl_) throw EFtpError("Cannot start the FTP client");
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl_, CURLOPT_PORT, port_);
+    curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PROXY, "");  // never through a proxy from the environment
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errbuf_);
+    // The trace is read only to pick out the reply to STAT; it is never shown.
+    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &TFtpTrace::OnDebug);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+    return curl_;
+}
+
+void TFtpClient::OnReplyLine(const std::string& line) {
+    if (!capturingStat_) return;
+    statReply_.lines.push_back(line);
+    // The last line of a reply is its code followed by a space.
+    auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) != 0; };
+    if (line.size() >= 4 && line[3] == ' ' && digit(0) && digit(1) && digit(2)) {
+        statReply_.code = std::stoi(line.substr(0, 3));
+        capturingStat_ = false;
+    }
+}
+
+std::string TFtpClient::Escape(const std::string& s) {
+    char* escaped = curl_easy_escape(Handle(), s.data(), static_cast<int>(s.size()));
+    if (!escaped) throw std::bad_alloc();
+    std::string result(escaped);
+    curl_free(escaped);
+    return result;
+}
+
+std::string TFtpClient::Url(const std::string& dir, const std::string& name) {
+    std::string url = "ftp://" + host_ + "/";
+    if (!dir.empty()) url += Escape(dir) + "/";
+    return url + Escape(name);
+}
+
+void TFtpClient::Perform(const std::string& url, const std::string& what) {
+    CURL* curl = Handle();
+    errbuf_[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    const CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) {
+        const std::string detail = errbuf_[0] ? errbuf_ : curl_easy_strerror(rc);
+        throw EFtpError(what + " failed: " + detail);
+    }
+}
+
+TFtpReply TFtpClient::Status() {
+    CURL* curl = Handle();
+    curl_slist* quote = curl_slist_append(nullptr, "*STAT");  // '*': the reply code is judged here
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> guard(quote, &curl_slist_free_all);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    statReply_ = {};
+    try {
+        Perform(Url(""), "FTP connection to " + server_ + " as \"" + user_ + "\"");
+    } catch (...) {
+        curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        throw;
+    }
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    if (statReply_.code == 0) throw EFtpError("No reply to STAT from " + server_);
+    return statReply_;
+}
+
+std::string TFtpClient::List(const std::string& dir) {
+    CURL* curl = Handle();
+    std::string data;
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToString);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &data);
+    const std::string what = dir.empty() ? "FTP listing of the login folder" : "FTP listing of folder \"" + dir + "\"";
+    try {
+        Perform(Url(dir), what);
+    } catch (...) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        throw;
+    }
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    return data;
+}
+
+void TFtpClient::Retrieve(const std::string& dir, const std::string& name, const std::string& localPath) {
+    CURL* curl = Handle();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "wb"), &std::fclose);
+    if (!file) throw EFtpError("Cannot create \"" + localPath + "\"");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+    Perform(Url(dir, name), "FTP download of \"" + name + "\"");
+    if (std::fclose(file.release()) != 0) throw EFtpError("Write error on \"" + localPath + "\"");
+}

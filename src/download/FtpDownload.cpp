@@ -1,0 +1,163 @@
+#include "download/FtpDownload.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "download/DownloadFun.h"
+#include "download/FtpClient.h"
+#include "download/UnzipGZ.h"
+
+namespace fs = std::filesystem;
+
+std::string IDownloadListener::NowText() { return NowLocalText(); }
+
+namespace {
+
+// An error that ends the run with its text shown in the error box.
+struct EDownloadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class TDownloadRun {
+public:
+    TDownloadRun(const TDownloadParams& params, IDownloadListener& listener) : p_(params), ui_(listener) {}
+
+    TDownloadResult Run() {
+        TDownloadResult result;
+        try {
+            Execute();
+        } catch (const std::exception& e) {
+            // Disconnect first so that the next run can connect again.
+            if (client_) client_->Disconnect();
+            if (listingBegun_) Log("Sluttid: " + ui_.NowText());
+            result.error = e.what();
+        }
+        result.MemoLogg = log_;
+        return result;
+    }
+
+private:
+    void Execute() {
+        log_.clear();
+        Log("Starttid: " + ui_.NowText());
+        dmin_ = DayStartSeconds(p_.DatePickStart) + 1;
+        dmax_ = DayStartSeconds(p_.DatePickEnd) + 86399;
+        if (!ChecksPass()) return;
+
+        destp_ = p_.Destination;
+        client_.emplace(p_.FtpServer, p_.UserName, p_.Password);
+        ui_.LogChanged(log_);
+        ReadStatus();
+
+        listingBegun_ = true;
+        const std::vector<std::string> dirlist = ListingLines(client_->List(""));
+        for (const std::string& line : p_.Machines) VisitHarvester(line, dirlist);
+
+        client_->Disconnect();
+        Log("Sluttid: " + ui_.NowText());
+    }
+
+    bool ChecksPass() {
+        const char* failure = nullptr;
+        std::error_code ec;
+        if (p_.Password == "Password")
+            failure = "Fel! Lösenord ej angivet";
+        else if (p_.UserName == "UserName")
+            failure = "Fel! Användarnamn ej angivet";
+        else if (!fs::is_directory(p_.Destination, ec))
+            failure = "Fel! Katalog för nedladdning (Destination) saknas!";
+        if (failure) ui_.ShowMessage(failure);
+        return failure == nullptr;
+    }
+
+    void ReadStatus() {
+        const TFtpReply reply = client_->Status();
+        if (reply.code == 211 || reply.code == 212 || reply.code == 213) {
+            log_ = reply.lines;
+            ui_.LogChanged(log_);
+        } else if (reply.code != 500) {
+            std::string text;
+            for (const auto& line : reply.lines) text += (text.empty() ? "" : "\n") + line;
+            throw EDownloadError("Unexpected reply to STAT from " + client_->Server() + ": " + text);
+        }
+    }
+
+    void VisitHarvester(const std::string& machineLine, const std::vector<std::string>& dirlist) {
+        std::vector<std::string> fields;
+        Split('\t', machineLine, fields);
+        if (fields.empty()) return;
+        const std::string& gpx = fields[0];
+        const int32_t index = finddir(gpx, dirlist);
+        if (index < 0) return;
+
+        Split(';', dirlist[index], fields);
+        if (fields.empty() || fields.back().size() < 5) return;
+        const std::string dir = fields.back().substr(1);  // drop the listing's space
+        Log("katalog hittad: " + dir);
+
+        int count = 0;
+        for (const std::string& line : ListingLines(client_->List(dir))) FetchIfWanted(dir, line, count);
+        Log("Antal nedladdade filer: " + std::to_string(count));
+    }
+
+    void FetchIfWanted(const std::string& dir, const std::string& line, int& count) {
+        std::vector<std::string> fields;
+        Split(';', line, fields);
+        if (fields.empty() || fields.back().size() < 10) return;
+        const std::string name = fields.back().substr(1);
+        if (!FileTypeWanted(name, p_.FileType)) return;
+        if (!InRange(fields.front())) return;
+        if (!IsPlainFileName(name)) {
+            // A name that would lead out of the destination folder is never written.
+            Log("Otillåtet filnamn, hoppas över: " + name);
+            return;
+        }
+        const std::string path = DestinationPath(destp_, name);
+        std::error_code ec;
+        if (fs::exists(path, ec)) return;
+        if (name.rfind("gpx", 0) == 0) return;
+
+        ++count;
+        Retrieve(dir, name, path);
+        UnzipGZFile(path, name.substr(name.size() - 6, 3));
+        fs::remove(path);
+    }
+
+    bool InRange(const std::string& facts) {
+        const std::string stamp = facts.size() > 14 ? facts.substr(facts.size() - 14) : facts;
+        const std::string text = fixFtpDateStr(stamp);
+        const std::optional<int64_t> time = ParseDateTimeSeconds(text);
+        if (!time) throw EDownloadError("'" + text + "' is not a valid date and time (listing fact \"" + facts + "\")");
+        return dmin_ < *time && *time < dmax_;
+    }
+
+    void Retrieve(const std::string& dir, const std::string& name, const std::string& path) {
+        try {
+            client_->Retrieve(dir, name, path);
+        } catch (...) {
+            // A partial file would keep later runs from fetching it again.
+            std::error_code ec;
+            fs::remove(path, ec);
+            throw;
+        }
+    }
+
+    void Log(const std::string& line) {
+        log_.push_back(line);
+        ui_.LogChanged(log_);
+    }
+
+    const TDownloadParams& p_;
+    IDownloadListener& ui_;
+    std::vector<std::string> log_;
+    std::optional<TFtpClient> client_;
+    std::string destp_;
+    int64_t dmin_ = 0, dmax_ = 0;
+    bool listingBegun_ = false;
+};
+
+}  // namespace
+
+TDownloadResult DownloadFiles(const TDownloadParams& params, IDownloadListener& listener) {
+    return TDownloadRun(params, listener).Run();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// One run of the download window's "Ladda ner filer": fetches the gzip files
+// of a list of harvesters and a date range from the production-data FTP
+// server and unpacks them into the destination folder.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// How the run reaches the window: message boxes and the log as it grows.
+class IDownloadListener {
+public:
+    virtual ~IDownloadListener() = default;
+    // A plain message box with an OK button, centred on the screen.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // `MemoLogg` changed; the window shows it at once, the run goes on after.
+    virtual void LogChanged(const std::vector<std::string>& /*lines*/) {}
+    // The current date and time for the log lines, in the user's format.
+    virtual std::string NowText();
+};
+
+// The window's fields at the moment the button is pressed.
+struct TDownloadParams {
+    std::string FtpServer;      // "host" or "host:port"; port 21 by default
+    std::string UserName;       // edtUserName
+    std::string Password;       // edtPassword
+    std::string Destination;    // edtDestination
+    double DatePickStart = 0;   // date-time values; only their dates count
+    double DatePickEnd = 0;
+    std::string FileType = "hpr";       // cmbbxFileType's text
+    std::vector<std::string> Machines;  // lines of MemoSdcGpx
+};
+
+struct TDownloadResult {
+    std::vector<std::string> MemoLogg;
+    std::optional<std::string> error;  // the error that ended the run, for the error box
+};
+
+// Runs the whole download. Files already unpacked stay when the run fails;
+// the connection is closed before the result is returned.
+TDownloadResult DownloadFiles(const TDownloadParams& params, IDownloadListener& listener);
