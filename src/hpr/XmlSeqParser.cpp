@@ -101,11 +101,14 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     if (text.size() > static_cast<size_t>(INT_MAX)) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") +
                                                                      "the document is too large to read");
-    // No entity substitution, no DTD loading, no network, no huge-document mode.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING;
+    // No entity substitution, no DTD loading, no network, no huge-document mode;
+    // the text is UTF-8 whatever its declaration says.
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
     // An empty buffer is not accepted by libxml2; give it a blank instead so the
     // result is the ordinary "no root element" error.
     static const char blank[] = " ";
+    emptyText_ = text.empty();
     const char* data = text.empty() ? blank : text.data();
     const int size = text.empty() ? 1 : static_cast<int>(text.size());
     reader_->r = xmlReaderForMemory(data, size, nullptr, "UTF-8", options);
@@ -120,6 +123,11 @@ int TXMLSeqParser::Line() const { return reader_->r ? xmlTextReaderGetParserLine
 void TXMLSeqParser::Fail() {
     std::string msg = docName_.empty() ? "" : docName_ + ": ";
     const int line = reader_->errorLine > 0 ? reader_->errorLine : Line();
+    // libxml2's reader reports a document cut off inside an element as extra
+    // content; with elements still open it can only be a cut.
+    if (emptyText_) reader_->error = "the document is empty";
+    if (!path_.empty() && reader_->error.rfind("Extra content", 0) == 0)
+        reader_->error = "the document ends before element <" + path_.back() + "> is closed";
     msg += "malformed XML";
     if (line > 0) msg += " at line " + std::to_string(line);
     msg += ": " + (reader_->error.empty() ? std::string("the document cannot be read") : reader_->error);

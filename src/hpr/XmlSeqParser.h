@@ -108,6 +108,7 @@ private:
     bool curEmpty_ = false;      // the current start event is an empty element
     bool syntheticEnd_ = false;  // the next event is the end of the empty element just started
     bool eof_ = false;
+    bool emptyText_ = false;
 
     // Node pool of the last read; reused between reads.
     std::vector<std::unique_ptr<TXMLNode>> pool_;
