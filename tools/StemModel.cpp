@@ -162,11 +162,15 @@ TStemPlan MakeStem(TGenRandom& rng, TStemKind kind, const TStandInfo& stand, con
                              : std::clamp(stand.dbhMean * std::exp(rng.Normal(0, 0.28)), 60.0, 650.0);
     const TTaper taper = MakeTaper(rng, dbh);
 
-    stem.dbh = static_cast<int>(std::lround(taper.At(1.3) + rng.Normal(0, 1.0)));
-    if (rng.Chance(0.03)) stem.dbh += (rng.Chance(0.5) ? 1 : -1) * rng.Int(5, 12);  // a head that misjudged breast height
+    // Heads take DBH from the profile 110 cm above the cut (breast height
+    // over a stump); now and then one misjudges it by a few millimetres.
+    stem.dbh = static_cast<int>(std::lround(taper.At(1.1) + rng.Normal(0, 1.0)));
+    const bool misjudged = rng.Chance(0.02);
+    const int misjudgement = (rng.Chance(0.5) ? 1 : -1) * rng.Int(5, 12);
     stem.refDiam = static_cast<int>(std::lround(taper.At(0.9)));
 
     if (IsFelled(kind)) {
+        if (misjudged) stem.dbh += misjudgement;
         double vol = 0, volUb = 0;
         for (int k = 0; taper.At(0.1 * k) >= 60; ++k) {
             const double d = taper.At(0.1 * k);
@@ -181,6 +185,8 @@ TStemPlan MakeStem(TGenRandom& rng, TStemKind kind, const TStandInfo& stand, con
 
     const bool conifer = stem.species < 2;
     stem.diam = MeasureProfile(rng, taper, head, conifer);
+    if (stem.diam.size() > 11) stem.dbh = stem.diam[11];
+    if (misjudged) stem.dbh += misjudgement;
     stem.grades = MakeGrades(rng, (static_cast<int>(stem.diam.size()) - 1) * 10);
     stem.logs = Buck(rng, stem.diam, stem.species);
     for (const auto& log : stem.logs) {
