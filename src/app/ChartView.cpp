@@ -1,0 +1,330 @@
+#include "app/ChartView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+#include <QBarCategoryAxis>
+#include <QBarLegendMarker>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPercentBarSeries>
+#include <QScatterSeries>
+#include <QSet>
+#include <QValueAxis>
+
+namespace {
+
+// Bars spread over more integer positions than this are drawn at their
+// distinct positions only, so a stray x cannot make millions of categories.
+constexpr long long kMaxCategories = 2000;
+constexpr int kMarkerSize = 9;
+constexpr qreal kDefaultBarWidth = 0.8;
+
+bool Finite(const TSeriesPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+const TChartSeries& Find(const std::map<std::string, TChartSeries>& series, const std::string& name) {
+    static const TChartSeries kEmpty;
+    auto it = series.find(name);
+    return it == series.end() ? kEmpty : it->second;
+}
+
+QImage CrossMarker(const QColor& color, bool diagonal) {
+    QImage image(kMarkerSize, kMarkerSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.6));
+    const qreal lo = 1, hi = kMarkerSize - 1, mid = kMarkerSize / 2.0;
+    if (diagonal) {
+        painter.drawLine(QPointF(lo, lo), QPointF(hi, hi));
+        painter.drawLine(QPointF(lo, hi), QPointF(hi, lo));
+    } else {
+        painter.drawLine(QPointF(mid, lo), QPointF(mid, hi));
+        painter.drawLine(QPointF(lo, mid), QPointF(hi, mid));
+    }
+    return image;
+}
+
+// QBarCategoryAxis refuses duplicate categories; blanks and repeats are made
+// unique with trailing spaces, which do not show.
+QStringList UniqueCategories(const QStringList& labels) {
+    QStringList unique;
+    QSet<QString> used;
+    for (QString text : labels) {
+        if (text.isEmpty()) text = QStringLiteral(" ");
+        while (used.contains(text)) text += QLatin1Char(' ');
+        used.insert(text);
+        unique << text;
+    }
+    return unique;
+}
+
+}  // namespace
+
+TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
+    TBarLayout layout;
+    layout.values.resize(series.size());
+    std::set<long long> distinct;
+    for (const TChartSeries* s : series)
+        for (const TSeriesPoint& p : s->points)
+            if (std::isfinite(p.x)) distinct.insert(std::llround(p.x));
+    if (distinct.empty()) return layout;
+
+    std::vector<long long> positions;
+    const long long first = *distinct.begin(), last = *distinct.rbegin();
+    if (last - first < kMaxCategories) {
+        for (long long x = first; x <= last; ++x) positions.push_back(x);
+    } else {
+        positions.assign(distinct.begin(), distinct.end());
+    }
+    layout.firstX = static_cast<int>(first);
+    const auto indexOf = [&positions](long long x) {
+        return static_cast<qsizetype>(std::lower_bound(positions.begin(), positions.end(), x) - positions.begin());
+    };
+
+    const auto n = static_cast<qsizetype>(positions.size());
+    QStringList labels(n);
+    for (size_t i = 0; i < series.size(); ++i) {
+        QList<qreal> values(n, 0.0);
+        for (const TSeriesPoint& p : series[i]->points) {
+            if (!std::isfinite(p.x)) continue;
+            const qsizetype at = indexOf(std::llround(p.x));
+            values[at] = std::isfinite(p.y) ? p.y : 0.0;
+            if (labels[at].isEmpty()) labels[at] = Text(p.label);
+        }
+        layout.values[i] = values;
+    }
+    layout.categories = labels;
+    return layout;
+}
+
+TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QChart, parent) {
+    setObjectName(name);
+    setRenderHint(QPainter::Antialiasing);
+    QChart* c = chart();
+    QFont titleFont = c->titleFont();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    c->setTitleFont(titleFont);
+    c->setTitleBrush(Qt::black);
+    c->setBackgroundRoundness(0);
+    c->setMargins(QMargins(4, 4, 4, 4));
+    c->legend()->setAlignment(Qt::AlignRight);
+}
+
+void TChartView::EnsureXYAxes() {
+    if (xValueAxis_) return;
+    xValueAxis_ = new QValueAxis;
+    yAxis_ = new QValueAxis;
+    chart()->addAxis(xValueAxis_, Qt::AlignBottom);
+    chart()->addAxis(yAxis_, Qt::AlignLeft);
+}
+
+void TChartView::EnsureBarSeries(Kind kind) {
+    if (bars_) return;
+    bars_ = kind == Kind::PercentBars ? static_cast<QAbstractBarSeries*>(new QPercentBarSeries)
+                                      : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    bars_->setBarWidth(kDefaultBarWidth);
+    chart()->addSeries(bars_);
+    xCategoryAxis_ = new QBarCategoryAxis;
+    yAxis_ = new QValueAxis;
+    chart()->addAxis(xCategoryAxis_, Qt::AlignBottom);
+    chart()->addAxis(yAxis_, Qt::AlignLeft);
+    bars_->attachAxis(xCategoryAxis_);
+    bars_->attachAxis(yAxis_);
+    if (kind == Kind::PercentBars) yAxis_->setRange(0, 100);
+}
+
+void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style) {
+    const QString qname = Text(name);
+    order_.push_back(name);
+    if (kind == Kind::Bars || kind == Kind::PercentBars) {
+        EnsureBarSeries(kind);
+        auto* set = new QBarSet(qname);
+        set->setObjectName(qname);
+        bars_->append(set);
+        if (style.color.isValid()) {
+            set->setColor(style.color);
+            set->setBorderColor(style.color.darker(130));
+        }
+        barSets_[name] = set;
+        return;
+    }
+
+    EnsureXYAxes();
+    QXYSeries* s = kind == Kind::Points ? static_cast<QXYSeries*>(new QScatterSeries)
+                                        : static_cast<QXYSeries*>(new QLineSeries);
+    s->setObjectName(qname);
+    s->setName(qname);
+    chart()->addSeries(s);  // the theme styles the series here; our style goes on top
+    s->attachAxis(xValueAxis_);
+    s->attachAxis(yAxis_);
+    if (auto* scatter = qobject_cast<QScatterSeries*>(s)) {
+        scatter->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        scatter->setMarkerSize(kMarkerSize);
+        const QColor color = style.color.isValid() ? style.color : scatter->color();
+        switch (style.marker) {
+            case TSeriesStyle::Marker::DiagonalCross:
+            case TSeriesStyle::Marker::Cross:
+                scatter->setBrush(CrossMarker(color, style.marker == TSeriesStyle::Marker::DiagonalCross));
+                scatter->setPen(QColor(Qt::transparent));
+                break;
+            case TSeriesStyle::Marker::HollowSquare:
+                scatter->setMarkerSize(kMarkerSize - 1);
+                scatter->setBrush(Qt::NoBrush);
+                scatter->setPen(QPen(color, 1.5));
+                break;
+            case TSeriesStyle::Marker::Default:
+                if (style.color.isValid()) scatter->setColor(color);
+                break;
+        }
+    } else {
+        QPen pen = s->pen();
+        if (style.color.isValid()) pen.setColor(style.color);
+        if (style.lineWidth > 0) pen.setWidth(style.lineWidth);
+        pen.setStyle(style.lineStyle);
+        s->setPen(pen);
+    }
+    xySeries_[name] = s;
+}
+
+void TChartView::SetFixedYRange(double min, double max) {
+    fixedY_ = true;
+    if (!yAxis_) return;
+    yAxis_->setRange(min, max);
+}
+
+void TChartView::SetLegendShown(bool shown) { chart()->legend()->setVisible(shown); }
+
+void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) {
+    const QString title = Text(titles.Title), sub = Text(titles.SubTitle);
+    titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
+    QString html = title.toHtmlEscaped();
+    if (!sub.isEmpty())
+        html += QStringLiteral("<br/><span style=\"font-weight:normal\">") + sub.toHtmlEscaped() +
+                QStringLiteral("</span>");
+    chart()->setTitle(html);
+
+    if (bars_)
+        ShowBars(series);
+    else
+        ShowXY(series);
+
+    QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
+    if (bottom) bottom->setTitleText(Text(titles.BottomAxisTitle));
+    if (yAxis_) yAxis_->setTitleText(Text(titles.LeftAxisTitle));
+}
+
+void TChartView::SetAutoYRange(double maxY) {
+    if (fixedY_ || !yAxis_) return;
+    yAxis_->setRange(0, maxY > 0 ? maxY : 1);
+    yAxis_->applyNiceNumbers();
+}
+
+void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, maxY = 0;
+    for (const std::string& name : order_) {
+        const TChartSeries& data = Find(series, name);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(data.points.size()));
+        for (const TSeriesPoint& p : data.points) {
+            if (!Finite(p)) continue;  // a non-number cannot be placed
+            points.append(QPointF(p.x, p.y));
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        QXYSeries* s = xySeries_.at(name);
+        s->replace(points);
+        s->setName(Text(data.ShownTitle()));
+        for (QLegendMarker* marker : chart()->legend()->markers(s)) marker->setVisible(!points.isEmpty());
+    }
+    if (!xValueAxis_) return;
+    if (minX > maxX) {
+        xValueAxis_->setRange(0, 1);
+    } else {
+        if (minX == maxX) {
+            minX -= 1;
+            maxX += 1;
+        }
+        xValueAxis_->setRange(minX, maxX);
+        xValueAxis_->applyNiceNumbers();
+    }
+    SetAutoYRange(maxY);
+}
+
+void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
+    std::vector<const TChartSeries*> data;
+    for (const std::string& name : order_) data.push_back(&Find(series, name));
+    const TBarLayout layout = LayOutBars(data);
+
+    double maxY = 0;
+    int barWidthPercent = 0;
+    QSet<const QBarSet*> withPoints;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        QBarSet* set = barSets_.at(order_[i]);
+        if (set->count() > 0) set->remove(0, set->count());
+        set->append(layout.values[i]);
+        set->setLabel(Text(data[i]->ShownTitle()));
+        if (!data[i]->points.empty()) withPoints.insert(set);
+        for (qreal v : layout.values[i]) maxY = std::max(maxY, static_cast<double>(v));
+        barWidthPercent = std::max(barWidthPercent, data[i]->BarWidthPercent);
+    }
+    categories_ = layout.categories;
+    xCategoryAxis_->clear();
+    xCategoryAxis_->append(UniqueCategories(layout.categories));
+    xCategoryAxis_->setLabelsAngle(layout.categories.size() > 24 ? -90 : 0);
+    bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
+    if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(maxY);
+
+    for (QLegendMarker* marker : chart()->legend()->markers(bars_))
+        if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
+            marker->setVisible(withPoints.contains(barMarker->barset()));
+}
+
+QXYSeries* TChartView::XYSeries(const QString& name) const {
+    auto it = xySeries_.find(name.toStdString());
+    return it == xySeries_.end() ? nullptr : it->second;
+}
+
+QBarSet* TChartView::BarSet(const QString& name) const {
+    auto it = barSets_.find(name.toStdString());
+    return it == barSets_.end() ? nullptr : it->second;
+}
+
+QString TChartView::BottomAxisTitle() const {
+    if (xCategoryAxis_) return xCategoryAxis_->titleText();
+    return xValueAxis_ ? xValueAxis_->titleText() : QString();
+}
+
+bool TChartView::SavePng(const QString& path) { return grab().save(path, "PNG"); }
+
+void TChartView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Save chart as PNG..."), this, &TChartView::SaveAsAsked);
+    menu.exec(event->globalPos());
+}
+
+void TChartView::SaveAsAsked() {
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart as PNG"),
+                                                objectName() + QStringLiteral(".png"),
+                                                QStringLiteral("PNG images (*.png)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+    if (!SavePng(path))
+        QMessageBox::warning(this, QStringLiteral("hprTrevald"), QStringLiteral("Could not save the chart as ") + path);
+}

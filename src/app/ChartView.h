@@ -1,0 +1,91 @@
+#pragma once
+// One chart of the main window: a chart view named after the chart whose
+// series are named after the workspace's series, drawn from the workspace's
+// points.
+//
+// Bars are categorical in Qt Charts, so each integer x from the smallest to
+// the largest bar position becomes one category: a bar added at x stands at
+// x with its label, and positions without bars stay as gaps.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QChartView>
+#include <QColor>
+#include <QList>
+#include <QStringList>
+
+#include "analysis/ChartData.h"
+
+class QAbstractBarSeries;
+class QBarCategoryAxis;
+class QBarSet;
+class QValueAxis;
+class QXYSeries;
+
+struct TSeriesStyle {
+    enum class Marker { Default, DiagonalCross, Cross, HollowSquare };
+    QColor color;  // invalid: the theme's colour
+    Marker marker = Marker::Default;
+    int lineWidth = 0;  // 0: the theme's width
+    Qt::PenStyle lineStyle = Qt::SolidLine;
+};
+
+// Categories and bar values of one bar chart, its series given in order.
+struct TBarLayout {
+    QStringList categories;            // one per x position, unique, gaps blank
+    std::vector<QList<qreal>> values;  // per series, one per category, 0 in gaps
+    int firstX = 0;                    // x of the first category
+};
+TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series);
+
+class TChartView : public QChartView {
+    Q_OBJECT
+public:
+    enum class Kind { Points, Lines, Bars, PercentBars };
+
+    explicit TChartView(const QString& name, QWidget* parent = nullptr);
+
+    // Series are added in legend order. A chart holds either bars or
+    // points and lines.
+    void AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style = {});
+    void SetFixedYRange(double min, double max);
+    void SetLegendShown(bool shown);
+
+    // Titles, legend texts and points as the workspace holds them now.
+    void ShowData(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series);
+
+    // What the chart shows, by the workspace's names.
+    QXYSeries* XYSeries(const QString& name) const;
+    QBarSet* BarSet(const QString& name) const;
+    QAbstractBarSeries* Bars() const { return bars_; }
+    QStringList Categories() const { return categories_; }  // gaps are empty
+    QString TitleText() const { return titleText_; }
+    QString BottomAxisTitle() const;
+    QValueAxis* YAxis() const { return yAxis_; }
+
+    bool SavePng(const QString& path);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ShowXY(const std::map<std::string, TChartSeries>& series);
+    void ShowBars(const std::map<std::string, TChartSeries>& series);
+    void EnsureXYAxes();
+    void EnsureBarSeries(Kind kind);
+    void SetAutoYRange(double maxY);
+    void SaveAsAsked();
+
+    std::vector<std::string> order_;
+    std::map<std::string, QXYSeries*> xySeries_;
+    std::map<std::string, QBarSet*> barSets_;
+    QAbstractBarSeries* bars_ = nullptr;
+    QValueAxis* xValueAxis_ = nullptr;
+    QBarCategoryAxis* xCategoryAxis_ = nullptr;
+    QValueAxis* yAxis_ = nullptr;
+    bool fixedY_ = false;
+    QString titleText_;
+    QStringList categories_;
+};

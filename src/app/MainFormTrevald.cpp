@@ -1,0 +1,582 @@
+#include "app/MainFormTrevald.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Version.h"
+#include "app/AcceptanceSplitter.h"
+#include "app/ChartView.h"
+#include "app/SettingsStore.h"
+#include "app/StringGridView.h"
+#include "app/UpDownControl.h"
+#include "app/WindowRules.h"
+
+namespace {
+
+constexpr int kClientWidth = 1523;
+constexpr int kClientHeight = 683;
+constexpr int kTopBarHeight = 41;
+constexpr int kLeftPanelWidth = 233;
+constexpr int kPanel5Tall = 185;
+constexpr int kPanel5Short = 31;
+
+// Pages in the order the page control shows them.
+const char* const kPageNames[] = {"TabSheet1", "TabSheet9", "TabSheet10", "TabSheet3",  "TabSheet4", "TabSheet5",
+                                  "TabSheet7", "TabSheet8", "TabSheet11", "TabSheet6", "TabSheet2", "TabSheet12"};
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+char LocaleDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode()) : '.';
+}
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QPushButton* Button(const char* name, const char* caption) {
+    return Named(new QPushButton(QString::fromUtf8(caption)), name);
+}
+
+QLineEdit* LabelledEdit(QVBoxLayout* layout, const char* name, const char* label, const char* hint) {
+    auto* caption = new QLabel(QString::fromUtf8(label));
+    auto* edit = Named(new QLineEdit, name);
+    edit->setToolTip(QString::fromUtf8(hint));
+    caption->setBuddy(edit);
+    layout->addWidget(caption);
+    layout->addWidget(edit);
+    return edit;
+}
+
+QDateTimeEdit* DatePicker(const char* name) {
+    auto* picker = Named(new QDateTimeEdit, name);
+    picker->setTimeSpec(Qt::UTC);  // the picker only carries the fields
+    picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    picker->setCalendarPopup(true);
+    picker->setMinimumDate(QDate(1900, 1, 1));
+    return picker;
+}
+
+QListWidgetItem* CheckItem(const QString& text, bool checked) {
+    auto* item = new QListWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+void ShowCheckList(QListWidget* list, const std::vector<TCheckListItem>& items) {
+    const QSignalBlocker block(list);
+    bool same = list->count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == Text(items[size_t(i)].text);
+    if (!same) {
+        list->clear();
+        for (const TCheckListItem& item : items) list->addItem(CheckItem(Text(item.text), item.checked));
+    }
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(items[size_t(i)].checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void ShowMemo(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) texts << Text(line);
+    const QString text = texts.join(QLatin1Char('\n'));
+    if (memo->toPlainText() != text) memo->setPlainText(text);
+}
+
+void SetText(QLineEdit* edit, const std::string& text) {
+    const QString shown = Text(text);
+    if (edit->text() != shown) edit->setText(shown);
+}
+
+QStringList LocalFiles(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+}  // namespace
+
+TfrmMainFormTrevald::TfrmMainFormTrevald(QWidget* parent) : QMainWindow(parent), ws_(ui_) {
+    setObjectName(QStringLiteral("frmMainFormTrevald"));
+    ui_.SetWindow(this);
+
+    auto* central = new QWidget;
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(BuildTopBar());
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(BuildLeftPanel());
+    body->addWidget(BuildPages(), 1);
+    outer->addLayout(body, 1);
+    setCentralWidget(central);
+    ConfigureCharts();
+    ConnectHandlers();
+
+    setWindowTitle(QStringLiteral("hprTrevald v" HPRTREVALD_VERSION));
+    LoadSettings(ws_);
+    ws_.decimalSeparator = LocaleDecimalSeparator();
+    PageControl1_->setCurrentIndex(0);
+    setAcceptDrops(true);
+    resize(kClientWidth, kClientHeight);
+    ShowWorkspace();
+}
+
+TfrmMainFormTrevald::~TfrmMainFormTrevald() = default;
+
+// ---- layout -----------------------------------------------------------------
+
+QWidget* TfrmMainFormTrevald::BuildTopBar() {
+    auto* panel = Named(new QWidget, "Panel1");
+    panel->setFixedHeight(kTopBarHeight);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(8, 6, 8, 6);
+    bttnOpen_ = Button("bttnOpen", "Open hpr-files..");
+    bttnReset_ = Button("bttnReset", "Reset");
+    bttnCalculate_ = Button("bttnCalculate", "Run calculation");
+    Button1_ = Button("Button1", "Download from Verdalo ftp...");
+    for (QPushButton* b : {bttnOpen_, bttnReset_, bttnCalculate_, Button1_}) layout->addWidget(b);
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
+    auto* panel = Named(new QWidget, "Panel2");
+    panel->setFixedWidth(kLeftPanelWidth);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(8, 4, 8, 8);
+
+    lbledtStartH_ = LabelledEdit(layout, "lbledtStartH", "Start height (cm)", "Default 250");
+    lbledtMinDia_ = LabelledEdit(layout, "lbledtMinDia", "Min diameter ob/pb (mm)", "Default 120");
+    lbledtMaxDBH_ = LabelledEdit(layout, "lbledtMaxDBH", "Max DBH (mm)", "Default 999");
+
+    RadioGroup1_ = Named(new QGroupBox(QStringLiteral("Group per machine or week")), "RadioGroup1");
+    auto* radioLayout = new QVBoxLayout(RadioGroup1_);
+    radioItems_ = new QButtonGroup(RadioGroup1_);
+    int id = 0;
+    for (const char* item : {"Harvester", "Week"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(item));
+        radioItems_->addButton(radio, id++);
+        radioLayout->addWidget(radio);
+    }
+    radioItems_->button(0)->setChecked(true);
+    layout->addWidget(RadioGroup1_);
+
+    lblGrpCategory_ = Named(new QLabel(Text(ws_.lblGrpCategory)), "lblGrpCategory");
+    layout->addWidget(lblGrpCategory_);
+    CheckListBoxMachineName_ = Named(new QListWidget, "CheckListBoxMachineName");
+    layout->addWidget(CheckListBoxMachineName_, 1);
+    CheckListBoxMachine_ = Named(new QListWidget, "CheckListBoxMachine");
+    CheckListBoxMachine_->hide();
+    layout->addWidget(CheckListBoxMachine_);
+
+    auto* speciesLabel = Named(new QLabel(QStringLiteral("Species:")), "Label2");
+    chkbxSpecies_ = Named(new QListWidget, "chkbxSpecies");
+    for (const char* species : {"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", "Övr/Muu/Other"})
+        chkbxSpecies_->addItem(CheckItem(QString::fromUtf8(species), true));
+    chkbxSpecies_->setFixedHeight(3 * chkbxSpecies_->sizeHintForRow(0) + 2 * chkbxSpecies_->frameWidth() + 4);
+    layout->addWidget(speciesLabel);
+    layout->addWidget(chkbxSpecies_);
+
+    DatePickStart_ = DatePicker("DatePickStart");
+    DatePickEnd_ = DatePicker("DatePickEnd");
+    layout->addWidget(Named(new QLabel(QStringLiteral("Start date:")), "Label3"));
+    layout->addWidget(DatePickStart_);
+    layout->addWidget(Named(new QLabel(QStringLiteral("End date:")), "Label4"));
+    layout->addWidget(DatePickEnd_);
+    return panel;
+}
+
+QWidget* TfrmMainFormTrevald::AddPage(const char* name) {
+    auto* page = Named(new QWidget, name);
+    pages_[name] = page;
+    return page;
+}
+
+TChartView* TfrmMainFormTrevald::AddChart(const char* name) {
+    auto* chart = new TChartView(QLatin1String(name));
+    charts_[name] = chart;
+    return chart;
+}
+
+TStringGridView* TfrmMainFormTrevald::AddGrid(TStringGrid& grid) {
+    auto* view = new TStringGridView(grid);
+    grids_[grid.Name()] = view;
+    return view;
+}
+
+QTabWidget* TfrmMainFormTrevald::BuildPages() {
+    PageControl1_ = Named(new QTabWidget, "PageControl1");
+
+    {  // Scatter diagram, with the stem counts on the right.
+        auto* layout = new QHBoxLayout(AddPage("TabSheet1"));
+        layout->addWidget(AddChart("Chart1"), 1);
+        auto* side = new QVBoxLayout;
+        TStringGridView* counts = AddGrid(ws_.sgAntStam);
+        counts->setFixedSize(2 * 90 + 4, 24 + 3 * 18 + 4);
+        side->addWidget(counts);
+        side->addStretch(1);
+        layout->addLayout(side);
+    }
+    {  // Acceptance per DBH class.
+        auto* layout = new QHBoxLayout(AddPage("TabSheet9"));
+        layout->addWidget(new TAcceptanceSplitter(QStringLiteral("Splitter1"), AddChart("Chart8"), AddChart("Chart7")));
+    }
+    {  // Acceptance per week, the mean stem volumes below the volume chart.
+        auto* right = new QWidget;
+        auto* rightLayout = new QVBoxLayout(right);
+        rightLayout->setContentsMargins(0, 0, 0, 0);
+        rightLayout->addWidget(AddChart("Chart10"), 1);
+        TStringGridView* meanVol = AddGrid(ws_.sgMeanStemVol);
+        meanVol->setFixedHeight(24 + 18 + 20);
+        rightLayout->addWidget(meanVol);
+        auto* layout = new QHBoxLayout(AddPage("TabSheet10"));
+        layout->addWidget(new TAcceptanceSplitter(QStringLiteral("Splitter2"), AddChart("Chart9"), right));
+    }
+    (new QVBoxLayout(AddPage("TabSheet3")))->addWidget(AddChart("Chart2"));
+    {  // Per group, with the stem counts per class below.
+        auto* layout = new QVBoxLayout(AddPage("TabSheet4"));
+        layout->addWidget(AddChart("Chart3"), 1);
+        Panel5_ = Named(new QWidget, "Panel5");
+        Panel5_->setFixedHeight(kPanel5Tall);
+        auto* panelLayout = new QVBoxLayout(Panel5_);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        auto* options = new QHBoxLayout;
+        rbtnDBH_ = Named(new QRadioButton(QStringLiteral("DBH")), "rbtnDBH");
+        rbtnVol_ = Named(new QRadioButton(QStringLiteral("Stem volume (m3sub) ")), "rbtnVol");
+        CheckBox1_ = Named(new QCheckBox(QStringLiteral("Visa antal stammar")), "CheckBox1");
+        rbtnDBH_->setChecked(true);
+        CheckBox1_->setChecked(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{rbtnDBH_, rbtnVol_, CheckBox1_}) options->addWidget(w);
+        options->addStretch(1);
+        panelLayout->addLayout(options);
+        panelLayout->addWidget(AddGrid(ws_.sgNoOfStmsPerMachine), 1);
+        layout->addWidget(Panel5_);
+    }
+    {  // Trend lines with the regression text on the right.
+        auto* layout = new QHBoxLayout(AddPage("TabSheet5"));
+        layout->addWidget(AddChart("Chart4"), 1);
+        Memo2_ = Named(new QPlainTextEdit, "Memo2");
+        Memo2_->setReadOnly(true);
+        Memo2_->setFixedWidth(330);
+        layout->addWidget(Memo2_);
+    }
+    (new QVBoxLayout(AddPage("TabSheet7")))->addWidget(AddChart("Chart5"));
+    {  // Deviation per group, with the key figures below.
+        auto* layout = new QVBoxLayout(AddPage("TabSheet8"));
+        layout->addWidget(AddChart("Chart6"), 1);
+        TStringGridView* keyFigures = AddGrid(ws_.sgKeyFigure);
+        keyFigures->setFixedHeight(24 + 6 * 18 + 20);
+        layout->addWidget(keyFigures);
+    }
+    {  // Settings of the acceptance limit.
+        auto* layout = new QVBoxLayout(AddPage("TabSheet11"));
+        auto* group = Named(new QGroupBox(QStringLiteral("Adjustments for upper limit for acceptable values:")),
+                            "GroupBox1");
+        auto* form = new QFormLayout(group);
+        edtUpperLimitFactor_ = Named(new QLineEdit, "edtUpperLimitFactor");
+        edtUpperLimitIntercept_ = Named(new QLineEdit, "edtUpperLimitIntercept");
+        form->addRow(QStringLiteral("Factor (multiplication):"), edtUpperLimitFactor_);
+        form->addRow(QStringLiteral("Intercept:"), edtUpperLimitIntercept_);
+        group->setFixedWidth(420);
+        layout->addWidget(group);
+        layout->addStretch(1);
+    }
+    {
+        auto* layout = new QVBoxLayout(AddPage("TabSheet6"));
+        Memo1_ = Named(new QPlainTextEdit, "Memo1");
+        Memo1_->setReadOnly(true);
+        layout->addWidget(Memo1_);
+    }
+    {  // Raw data per stem.
+        auto* layout = new QVBoxLayout(AddPage("TabSheet2"));
+        auto* bar = new QHBoxLayout;
+        QPushButton* copy = Button("bttnCopyRawData", "Copy raw data");
+        connect(copy, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCopyRawDataClick);
+        bar->addWidget(copy);
+        bar->addStretch(1);
+        layout->addLayout(bar);
+        layout->addWidget(AddGrid(ws_.sgData), 1);
+    }
+    {  // Raw data per triangle, one stem at a time.
+        auto* layout = new QVBoxLayout(AddPage("TabSheet12"));
+        auto* panel = Named(new QWidget, "Panel7");
+        panel->setFixedHeight(49);
+        auto* bar = new QHBoxLayout(panel);
+        bar->setContentsMargins(16, 8, 8, 8);
+        QPushButton* copy = Button("bttnCopyRawTrianlge", "Copy raw data per triangle");
+        copy->setFixedSize(185, 25);
+        connect(copy, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCopyRawTrianlgeClick);
+        UpDown1_ = new TUpDownControl(QStringLiteral("UpDown1"));
+        UpDown1_->setFixedSize(97, 25);
+        bar->addWidget(copy);
+        bar->addSpacing(55);
+        bar->addWidget(UpDown1_);
+        bar->addStretch(1);
+        layout->addWidget(panel);
+        layout->addWidget(AddGrid(ws_.sgDataTriangle), 1);
+    }
+
+    for (const char* name : kPageNames) PageControl1_->addTab(pages_.at(name), Text(ws_.tabCaptions[name]));
+    return PageControl1_;
+}
+
+void TfrmMainFormTrevald::ConfigureCharts() {
+    using Kind = TChartView::Kind;
+    using Marker = TSeriesStyle::Marker;
+    const QColor red(Qt::red), green(0, 160, 0), lime(Qt::green), orange(255, 140, 0);
+
+    TChartView* scatter = charts_.at("Chart1");
+    scatter->AddSeries("Series1", Kind::Points, {red, Marker::DiagonalCross});
+    scatter->AddSeries("Series2", Kind::Points, {lime, Marker::Cross});
+    scatter->AddSeries("Series3", Kind::Points, {orange, Marker::HollowSquare});
+    scatter->AddSeries("Series7", Kind::Lines, {QColor(Qt::darkRed), Marker::Default, 2});
+    scatter->AddSeries("Series8", Kind::Lines, {green, Marker::Default, 2});
+
+    const std::vector<QColor> speciesColors = {red, green, orange};
+    const std::vector<std::string> species = {"Series1Tall", "Series2Gran", "Series3Ovr"};
+    for (size_t c = 0; c < species.size(); ++c) {
+        charts_.at("Chart2")->AddSeries(species[c], Kind::Bars, {speciesColors[c]});
+        charts_.at("Chart5")->AddSeries(species[c] + "Dev", Kind::Bars, {speciesColors[c]});
+    }
+    for (int k = 1; k <= 6; ++k) {
+        const std::string n = std::to_string(k);
+        charts_.at("Chart3")->AddSeries("SeriesMachine" + n, Kind::Bars);
+        charts_.at("Chart6")->AddSeries("SeriesMachine" + n + "Dev", Kind::Bars);
+        const Qt::PenStyle style = k == 1 ? Qt::DotLine : k == 5 ? Qt::DashLine : Qt::SolidLine;
+        charts_.at("Chart4")->AddSeries("serRegr" + n, Kind::Lines, {QColor(), Marker::Default, 3, style});
+    }
+    for (const char* name : {"Chart1", "Chart2", "Chart3", "Chart4", "Chart5", "Chart6"})
+        charts_.at(name)->SetFixedYRange(0, 8);
+
+    charts_.at("Chart8")->AddSeries("SerieAccDBH", Kind::PercentBars, {green});
+    charts_.at("Chart8")->AddSeries("SerieNotAccDBH", Kind::PercentBars, {red});
+    charts_.at("Chart7")->AddSeries("SerieVolDBH", Kind::Bars);
+    charts_.at("Chart9")->AddSeries("SerieAccWeek", Kind::PercentBars, {green});
+    charts_.at("Chart9")->AddSeries("SerieNotAccWeek", Kind::PercentBars, {red});
+    charts_.at("Chart10")->AddSeries("SerieVolWeek", Kind::Bars);
+    charts_.at("Chart7")->SetLegendShown(false);
+    charts_.at("Chart10")->SetLegendShown(false);
+}
+
+void TfrmMainFormTrevald::ConnectHandlers() {
+    connect(bttnOpen_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnOpenClick);
+    connect(bttnCalculate_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCalculateClick);
+    connect(bttnReset_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnResetClick);
+    connect(Button1_, &QPushButton::clicked, this, &TfrmMainFormTrevald::Button1Click);
+    connect(radioItems_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) RadioGroup1Click(id);
+    });
+    connect(CheckListBoxMachineName_, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem*) { CheckListBoxMachineNameClick(); });
+    connect(CheckBox1_, &QCheckBox::toggled, this, &TfrmMainFormTrevald::CheckBox1Click);
+    connect(UpDown1_, &TUpDownControl::Clicked, this, &TfrmMainFormTrevald::UpDown1Click);
+    connect(grids_.at("sgData"), &TStringGridView::HeaderCellClicked, this,
+            [this](int col) { sgDataFixedCellClick(ws_.sgData, col); });
+    connect(grids_.at("sgDataTriangle"), &TStringGridView::HeaderCellClicked, this,
+            [this](int col) { sgDataFixedCellClick(ws_.sgDataTriangle, col); });
+}
+
+// ---- handlers ---------------------------------------------------------------
+
+void TfrmMainFormTrevald::bttnOpenClick() {
+    std::optional<QStringList> chosen;
+    if (chooseFiles_) {
+        chosen = chooseFiles_();
+    } else {
+        const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(),
+                                                                QtFileFilter(QLatin1String(kOpenDialogFilter)));
+        if (!files.isEmpty()) chosen = files;
+    }
+    std::optional<std::vector<std::string>> paths;
+    if (chosen && !chosen->isEmpty()) {
+        paths.emplace();
+        for (const QString& file : *chosen) paths->push_back(file.toStdString());
+    }
+    Run([this, &paths] { ws_.bttnOpenClick(paths); }, paths.has_value());
+}
+
+void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
+    if (files.isEmpty()) return;
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(file.toStdString());
+    Run([this, &paths] { ws_.bttnOpenClick(paths); }, true);
+}
+
+void TfrmMainFormTrevald::bttnCalculateClick() { Run([this] { ws_.bttnCalculateClick(); }, true); }
+
+void TfrmMainFormTrevald::RunCalculation() { bttnCalculateClick(); }
+
+void TfrmMainFormTrevald::bttnResetClick() { Run([this] { ws_.bttnResetClick(); }, false); }
+
+void TfrmMainFormTrevald::Button1Click() {
+    if (downloadWindow_) downloadWindow_->exec();
+}
+
+void TfrmMainFormTrevald::bttnCopyRawDataClick() {
+    QGuiApplication::clipboard()->setText(Text(ws_.bttnCopyRawDataText()));
+}
+
+void TfrmMainFormTrevald::bttnCopyRawTrianlgeClick() {
+    QGuiApplication::clipboard()->setText(Text(ws_.bttnCopyRawTrianlgeText()));
+}
+
+void TfrmMainFormTrevald::RadioGroup1Click(int itemIndex) {
+    Run([this, itemIndex] { ws_.RadioGroup1Click(itemIndex); }, false);
+}
+
+void TfrmMainFormTrevald::CheckListBoxMachineNameClick() {
+    Run([this] { ws_.CheckListBoxMachineNameClick(); }, true);
+}
+
+void TfrmMainFormTrevald::CheckBox1Click() {
+    const bool shown = CheckBox1_->isChecked();
+    Panel5_->setFixedHeight(shown ? kPanel5Tall : kPanel5Short);
+    grids_.at("sgNoOfStmsPerMachine")->setVisible(shown);
+}
+
+void TfrmMainFormTrevald::UpDown1Click(int /*position*/) { Run([this] { ws_.UpDown1Click(); }, false); }
+
+void TfrmMainFormTrevald::sgDataFixedCellClick(TStringGrid& grid, int col) {
+    Run([this, &grid, col] { ws_.sgDataFixedCellClick(grid, col); }, false);
+}
+
+// ---- workspace in and out ---------------------------------------------------
+
+void TfrmMainFormTrevald::Run(const std::function<void()>& operation, bool busy) {
+    PushInputs();
+    {
+        const TBusyScope wait(ui_, busy);
+        try {
+            operation();
+        } catch (const std::exception& e) {
+            ui_.ShowError(e.what());
+        }
+    }
+    ui_.EndProgress();
+    ShowWorkspace();
+}
+
+void TfrmMainFormTrevald::PushInputs() {
+    ws_.lbledtStartH = lbledtStartH_->text().toStdString();
+    ws_.lbledtMinDia = lbledtMinDia_->text().toStdString();
+    ws_.lbledtMaxDBH = lbledtMaxDBH_->text().toStdString();
+    ws_.edtUpperLimitFactor = edtUpperLimitFactor_->text().toStdString();
+    ws_.edtUpperLimitIntercept = edtUpperLimitIntercept_->text().toStdString();
+    for (int i = 0; i < chkbxSpecies_->count() && i < static_cast<int>(ws_.chkbxSpecies.size()); ++i)
+        ws_.chkbxSpecies[size_t(i)] = chkbxSpecies_->item(i)->checkState() == Qt::Checked;
+    ws_.DatePickStart = ValueFromDateTime(DatePickStart_->dateTime());
+    ws_.DatePickEnd = ValueFromDateTime(DatePickEnd_->dateTime());
+    ws_.rbtnDBH = rbtnDBH_->isChecked();
+    if (radioItems_->checkedId() >= 0) ws_.RadioGroup1ItemIndex = radioItems_->checkedId();
+    const int groups = std::min(CheckListBoxMachineName_->count(), static_cast<int>(ws_.CheckListBoxMachineName.size()));
+    for (int i = 0; i < groups; ++i)
+        ws_.CheckListBoxMachineName[size_t(i)].checked = CheckListBoxMachineName_->item(i)->checkState() == Qt::Checked;
+    ws_.UpDown1.position = UpDown1_->Position();
+    ws_.decimalSeparator = LocaleDecimalSeparator();
+}
+
+void TfrmMainFormTrevald::ShowWorkspace() {
+    bttnCalculate_->setEnabled(ws_.bttnCalculateEnabled);
+    bttnReset_->setEnabled(ws_.bttnResetEnabled);
+
+    SetText(lbledtStartH_, ws_.lbledtStartH);
+    SetText(lbledtMinDia_, ws_.lbledtMinDia);
+    SetText(lbledtMaxDBH_, ws_.lbledtMaxDBH);
+    SetText(edtUpperLimitFactor_, ws_.edtUpperLimitFactor);
+    SetText(edtUpperLimitIntercept_, ws_.edtUpperLimitIntercept);
+    for (int i = 0; i < chkbxSpecies_->count() && i < static_cast<int>(ws_.chkbxSpecies.size()); ++i)
+        chkbxSpecies_->item(i)->setCheckState(ws_.chkbxSpecies[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    DatePickStart_->setDateTime(DateTimeFromValue(ws_.DatePickStart));
+    DatePickEnd_->setDateTime(DateTimeFromValue(ws_.DatePickEnd));
+
+    {  // The selection is set back without running the click handler again.
+        const QSignalBlocker block(radioItems_);
+        if (QAbstractButton* item = radioItems_->button(ws_.RadioGroup1ItemIndex)) item->setChecked(true);
+    }
+    RadioGroup1_->setEnabled(ws_.RadioGroup1Enabled);
+    lblGrpCategory_->setText(Text(ws_.lblGrpCategory));
+    for (const auto& [name, caption] : ws_.tabCaptions) {
+        auto page = pages_.find(name);
+        if (page != pages_.end()) PageControl1_->setTabText(PageControl1_->indexOf(page->second), Text(caption));
+    }
+    (ws_.rbtnDBH ? rbtnDBH_ : rbtnVol_)->setChecked(true);
+
+    ShowCheckList(CheckListBoxMachineName_, ws_.CheckListBoxMachineName);
+    ShowCheckList(CheckListBoxMachine_, ws_.CheckListBoxMachine);
+    ShowMemo(Memo1_, ws_.Memo1);
+    ShowMemo(Memo2_, ws_.Memo2);
+    for (auto& [name, view] : grids_) view->Reload();
+    for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
+    UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);
+}
+
+// ---- window events ----------------------------------------------------------
+
+void TfrmMainFormTrevald::closeEvent(QCloseEvent* event) {
+    PushInputs();
+    SaveSettings(ws_);
+    event->accept();
+}
+
+void TfrmMainFormTrevald::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfrmMainFormTrevald::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened after the drop has finished, so no message box runs inside it.
+    QTimer::singleShot(0, this, [this, paths] { OpenFiles(paths); });
+}
+
+bool TfrmMainFormTrevald::SavePagePictures(const QString& folder) {
+    if (!QDir().mkpath(folder)) return false;
+    bool saved = true;
+    const int current = PageControl1_->currentIndex();
+    for (int i = 0; i < PageControl1_->count(); ++i) {
+        PageControl1_->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QString file = QStringLiteral("%1/page-%2-%3.png")
+                                 .arg(folder)
+                                 .arg(i + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(PageControl1_->widget(i)->objectName());
+        saved = grab().save(file, "PNG") && saved;
+    }
+    PageControl1_->setCurrentIndex(current);
+    return saved;
+}

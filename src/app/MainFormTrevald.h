@@ -1,0 +1,128 @@
+#pragma once
+// The main window: command buttons on top, settings and selection lists on
+// the left, pages of charts, tables, settings and the log on the right.
+//
+// A thin layer over the workspace: before an operation the window copies
+// what the user typed, ticked and picked into the workspace, runs the
+// operation, and then shows the workspace again.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include "analysis/Workspace.h"
+#include "app/QtUserInterface.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TChartView;
+class TStringGridView;
+class TUpDownControl;
+
+class TfrmMainFormTrevald : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMainFormTrevald(QWidget* parent = nullptr);
+    ~TfrmMainFormTrevald() override;
+
+    TWorkspace& Workspace() { return ws_; }
+    TQtUserInterface& UserInterface() { return ui_; }
+
+    // Opens files as if they had been chosen in the open dialog.
+    void OpenFiles(const QStringList& paths);
+    // "Run calculation".
+    void RunCalculation();
+    // The download window that Button1 shows.
+    void SetDownloadWindow(QDialog* form) { downloadWindow_ = form; }
+    // Replaces the open dialog: returns the chosen paths, nullopt when cancelled.
+    using TFileChooser = std::function<std::optional<QStringList>()>;
+    void SetFileChooser(TFileChooser chooser) { chooseFiles_ = std::move(chooser); }
+    // Saves a picture of every page into `folder`; false when one could not be written.
+    bool SavePagePictures(const QString& folder);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Layout.
+    QWidget* BuildTopBar();
+    QWidget* BuildLeftPanel();
+    QTabWidget* BuildPages();
+    QWidget* AddPage(const char* name);
+    TChartView* AddChart(const char* name);
+    TStringGridView* AddGrid(TStringGrid& grid);
+    void ConfigureCharts();
+    void ConnectHandlers();
+
+    // Handlers.
+    void bttnOpenClick();
+    void bttnCalculateClick();
+    void bttnResetClick();
+    void Button1Click();
+    void bttnCopyRawDataClick();
+    void bttnCopyRawTrianlgeClick();
+    void RadioGroup1Click(int itemIndex);
+    void CheckListBoxMachineNameClick();
+    void CheckBox1Click();
+    void UpDown1Click(int position);
+    void sgDataFixedCellClick(TStringGrid& grid, int col);
+
+    // Runs one workspace operation between copying the controls in and
+    // showing the workspace; errors that escape it go to the error box.
+    void Run(const std::function<void()>& operation, bool busy);
+    void PushInputs();
+    void ShowWorkspace();
+    void ShowLists();
+    void ShowCharts();
+
+    TQtUserInterface ui_;
+    TWorkspace ws_;
+    TFileChooser chooseFiles_;
+    QPointer<QDialog> downloadWindow_;
+
+    QPushButton* bttnOpen_ = nullptr;
+    QPushButton* bttnReset_ = nullptr;
+    QPushButton* bttnCalculate_ = nullptr;
+    QPushButton* Button1_ = nullptr;
+    QLineEdit* lbledtStartH_ = nullptr;
+    QLineEdit* lbledtMinDia_ = nullptr;
+    QLineEdit* lbledtMaxDBH_ = nullptr;
+    QGroupBox* RadioGroup1_ = nullptr;
+    QButtonGroup* radioItems_ = nullptr;
+    QLabel* lblGrpCategory_ = nullptr;
+    QListWidget* CheckListBoxMachineName_ = nullptr;
+    QListWidget* CheckListBoxMachine_ = nullptr;
+    QListWidget* chkbxSpecies_ = nullptr;
+    QDateTimeEdit* DatePickStart_ = nullptr;
+    QDateTimeEdit* DatePickEnd_ = nullptr;
+    QTabWidget* PageControl1_ = nullptr;
+    QLineEdit* edtUpperLimitFactor_ = nullptr;
+    QLineEdit* edtUpperLimitIntercept_ = nullptr;
+    QWidget* Panel5_ = nullptr;
+    QRadioButton* rbtnDBH_ = nullptr;
+    QRadioButton* rbtnVol_ = nullptr;
+    QCheckBox* CheckBox1_ = nullptr;
+    QPlainTextEdit* Memo1_ = nullptr;
+    QPlainTextEdit* Memo2_ = nullptr;
+    TUpDownControl* UpDown1_ = nullptr;
+    std::map<std::string, TChartView*> charts_;
+    std::map<std::string, TStringGridView*> grids_;
+    std::map<std::string, QWidget*> pages_;
+};

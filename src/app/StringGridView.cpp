@@ -1,0 +1,96 @@
+#include "app/StringGridView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+
+namespace {
+
+constexpr int kRowHeight = 18;
+
+int DataRows(const TStringGrid& grid) { return std::max(0, grid.RowCount() - 1); }
+
+}  // namespace
+
+TStringGridModel::TStringGridModel(const TStringGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid), rows_(DataRows(grid)), cols_(grid.ColCount()) {}
+
+int TStringGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int TStringGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return QString::fromStdString(grid_.Cell(index.column(), index.row() + 1));
+    if (role == Qt::BackgroundRole && index.column() == 0) return QApplication::palette().button();
+    return {};
+}
+
+QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return QString::fromStdString(grid_.Cell(section, 0));
+}
+
+void TStringGridModel::Reload() {
+    const int rows = DataRows(grid_);
+    const int cols = grid_.ColCount();
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows({}, rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+    if (cols > cols_) {
+        beginInsertColumns({}, cols_, cols - 1);
+        cols_ = cols;
+        endInsertColumns();
+    } else if (cols < cols_) {
+        beginRemoveColumns({}, cols, cols_ - 1);
+        cols_ = cols;
+        endRemoveColumns();
+    }
+    if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1), {Qt::DisplayRole});
+    if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
+TStringGridView::TStringGridView(const TStringGrid& grid, QWidget* parent)
+    : QTableView(parent), grid_(grid), model_(new TStringGridModel(grid, this)) {
+    setObjectName(QString::fromStdString(grid.Name()));
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TStringGridView::HeaderCellClicked);
+    Reload();
+}
+
+void TStringGridView::Reload() {
+    model_->Reload();
+    // Widths the user dragged stay until the program sets that column's width.
+    const int cols = grid_.ColCount();
+    appliedWidths_.resize(static_cast<size_t>(cols), -1);
+    for (int c = 0; c < cols; ++c) {
+        const int width = grid_.ColWidth(c);
+        if (appliedWidths_[static_cast<size_t>(c)] == width) continue;
+        setColumnWidth(c, width);
+        appliedWidths_[static_cast<size_t>(c)] = width;
+    }
+}
+
+QString TStringGridView::CellText(int col, int row) const {
+    if (row == 0) return model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    return model()->index(row - 1, col).data(Qt::DisplayRole).toString();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A workspace string grid on screen: row 0 is the header row, column 0 is
+// shaded as the grid's fixed column, every other cell is read-only text.
+
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "grid/StrGrid.h"
+
+class TStringGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    TStringGridModel(const TStringGrid& grid, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Takes the grid's current size and cells. Rows and columns are added or
+    // removed rather than reset, so the view keeps its column widths.
+    void Reload();
+
+private:
+    const TStringGrid& grid_;
+    int rows_;  // data rows shown (the grid's rows below the header)
+    int cols_;
+};
+
+class TStringGridView : public QTableView {
+    Q_OBJECT
+public:
+    // `objectName` is the grid's name; the view shows `grid` until destroyed.
+    TStringGridView(const TStringGrid& grid, QWidget* parent = nullptr);
+
+    // Shows the grid as it is now; column widths follow the grid where the
+    // grid's own width changed since the last time.
+    void Reload();
+
+    // The text shown in cell (col, row), row 0 being the header row.
+    QString CellText(int col, int row) const;
+
+signals:
+    // A click on the header cell of column `col`.
+    void HeaderCellClicked(int col);
+
+private:
+    const TStringGrid& grid_;
+    TStringGridModel* model_;
+    std::vector<int> appliedWidths_;
+};

@@ -1,0 +1,61 @@
+#include "app/WindowRules.h"
+
+#include <cmath>
+
+#include <QStringList>
+
+#include "hpr/XMLFun.h"
+
+const char* const kOpenDialogFilter =
+    "Hpr-, thp-, oin-, pin-, spi-files (*.hpr;*.thp;*.oin;*.pin;*.spi)|*.hpr;*.thp;*.oin;*.pin;*.spi|"
+    "Stm files (*.stm)|*.stm|Apt files (*.apt)|*.apt|Pri files (*.pri)|*.pri|Alla filer (*.*)|*.*";
+
+namespace {
+
+// "Stm files (*.stm)" -> "Stm files": Qt reads the patterns from the parentheses,
+// so they are written again from the pattern part.
+QString WithoutPatternList(const QString& description) {
+    const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+    if (open <= 0 || !description.trimmed().endsWith(QLatin1Char(')'))) return description.trimmed();
+    return description.left(open).trimmed();
+}
+
+const QDate kDateTimeBase(1899, 12, 30);
+constexpr qint64 kMsecPerDay = 86400000;
+
+}  // namespace
+
+QString QtFileFilter(const QString& filterText) {
+    const QStringList parts = filterText.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        filters << WithoutPatternList(parts[i]) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+int LeftChartWidth(int leftWidth, int rightWidth) {
+    return RoundHalfEven((static_cast<double>(leftWidth) + rightWidth) / 2.0) + 20;
+}
+
+QDateTime DateTimeFromValue(double value) {
+    double days = std::floor(value);
+    qint64 msec = std::llround((value - days) * kMsecPerDay);
+    if (msec >= kMsecPerDay) {
+        days += 1;
+        msec -= kMsecPerDay;
+    }
+    return QDateTime(kDateTimeBase.addDays(static_cast<qint64>(days)),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(msec)), Qt::UTC);
+}
+
+double ValueFromDateTime(const QDateTime& dateTime) {
+    return static_cast<double>(kDateTimeBase.daysTo(dateTime.date())) +
+           static_cast<double>(dateTime.time().msecsSinceStartOfDay()) / kMsecPerDay;
+}

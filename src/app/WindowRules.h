@@ -1,0 +1,23 @@
+#pragma once
+// Small rules of the main window that need no widgets: the open dialog's
+// filter, the acceptance charts' widths and the date pickers' values.
+
+#include <QDateTime>
+#include <QString>
+
+// The open dialog's filter, in the "description|pattern;pattern|..." form the
+// program has always used.
+extern const char* const kOpenDialogFilter;
+
+// Converts "description|pattern;pattern|..." to Qt's
+// "description (pattern pattern);;...". "*.*" means every file, so it becomes "*".
+QString QtFileFilter(const QString& filterText);
+
+// Width of the left-hand acceptance chart after a resize: half the room both
+// charts have, rounded halves to even, plus 20.
+int LeftChartWidth(int leftWidth, int rightWidth);
+
+// Date-time values (days since 1899-12-30, time as fraction) and the pickers'
+// date-times. The pickers carry the fields only (no zone, no daylight saving).
+QDateTime DateTimeFromValue(double value);
+double ValueFromDateTime(const QDateTime& dateTime);
