@@ -1,0 +1,211 @@
+#include "cli/HprDataJson.h"
+
+#include <algorithm>
+
+namespace {
+
+// Keys in ascending order, so the output does not depend on hashing.
+void WriteDict(TJsonWriter& json, std::string_view name, const TIndexDict* dict) {
+    json.Key(name);
+    json.BeginObject();
+    if (dict) {
+        std::vector<std::pair<int32_t, int32_t>> entries(dict->begin(), dict->end());
+        std::sort(entries.begin(), entries.end());
+        for (const auto& [key, index] : entries) json.Field(std::to_string(key), index);
+    }
+    json.EndObject();
+}
+
+void WriteLog(TJsonWriter& json, const TLog& L) {
+    json.BeginObject();
+    json.Field("prodKey", L.prodKey);
+    json.Field("m3sob", L.m3sob);
+    json.Field("m3sub", L.m3sub);
+    json.Field("manCutReason", L.manCutReason);
+    json.Field("price", L.price);
+    json.Field("diamTopOb", L.diamTopOb);
+    json.Field("diamTopUb", L.diamTopUb);
+    json.Field("logLength", L.logLength);
+    json.Field("LogCutEndTime", L.LogCutEndTime);
+    json.Field("LogCutStartTime", L.LogCutStartTime);
+    json.EndObject();
+}
+
+void WriteFlatSection(TJsonWriter& json, const TFlatSections& f) {
+    json.BeginObject();
+    json.Field("FlatStart", f.FlatStart);
+    json.Field("FlatEnd", f.FlatEnd);
+    json.Field("FlatLength", f.FlatLength);
+    json.Field("FlatDiamOb", f.FlatDiamOb);
+    json.Field("FlatDiamObNextFlat", f.FlatDiamObNextFlat);
+    json.Field("FlatStartNextFlat", f.FlatStartNextFlat);
+    json.Field("TriangleArea", f.TriangleArea);
+    json.EndObject();
+}
+
+}  // namespace
+
+void WriteStem(TJsonWriter& json, const TStem& S) {
+    json.BeginObject();
+    json.Field("stemKey", S.stemKey);
+    json.Field("stemNo", S.stemNo);
+    json.Field("trsl", S.trsl);
+    json.Field("objKey", S.objKey);
+    json.Field("subObjKey", S.subObjKey);
+    json.Field("spGrKey", S.spGrKey);
+    json.Field("opKey", S.opKey);
+    json.Field("machKey", S.machKey);
+    json.Field("harvDate", S.harvDate);
+    json.Field("creationDate", S.creationDate);
+    json.Field("dbh", S.dbh);
+    json.Field("refDiam", S.refDiam);
+    json.Key("forestFuel");
+    json.BeginObject();
+    json.Field("tradhojd", S.forestFuel.tradhojd);
+    json.Field("topplos", S.forestFuel.topplos);
+    json.Field("sammanslagen", S.forestFuel.sammanslagen);
+    json.Field("estTop", S.forestFuel.estTop);
+    json.EndObject();
+    json.Field("mth", S.mth);
+    json.Field("ProcessCat", S.ProcessCat);
+    json.Field("diamLastCutOb", S.diamLastCutOb);
+    json.Field("diamLastCutUb", S.diamLastCutUb);
+    json.Field("m3sob", S.m3sob);
+    json.Field("m3sub", S.m3sub);
+    json.Field("m3sk", S.m3sk);
+    json.Key("stemGrade");
+    json.BeginArray();
+    for (const auto& row : S.stemGrade) {
+        json.BeginArray();
+        json.Int(row[0]);
+        json.Int(row[1]);
+        json.EndArray();
+    }
+    json.EndArray();
+    json.Field("stemDiam", S.stemDiam);
+    json.Field("stemDiamPos", S.stemDiamPos);
+    json.Field("stemDiam_Avrg", S.stemDiam_Avrg);
+    json.Field("stemDiamPos_Avrg", S.stemDiamPos_Avrg);
+    json.Field("stemDiam_2nd", S.stemDiam_2nd);
+    json.Field("stemDiamPos_2nd", S.stemDiamPos_2nd);
+    json.Key("FlatSections");
+    json.BeginArray();
+    for (const auto& f : S.FlatSections) WriteFlatSection(json, f);
+    json.EndArray();
+    json.Field("FlatTriangleArea", S.FlatTriangleArea);
+    json.Field("SumLength", S.SumLength);
+    json.Field("StatusPredDiaDev", S.StatusPredDiaDev);
+    json.Key("log");
+    json.BeginArray();
+    for (const auto& L : S.log) WriteLog(json, L);
+    json.EndArray();
+    json.Field("FellCutEndTime", S.FellCutEndTime);
+    json.Field("FellCutStartTime", S.FellCutStartTime);
+    json.Field("LastLogStartTime", S.LastLogStartTime);
+    json.Field("FirstLogStartTime", S.FirstLogStartTime);
+    json.Field("TiltUpStartTime", S.TiltUpStartTime);
+    json.Field("BoomAngle", S.BoomAngle);
+    json.Field("BoomExt", S.BoomExt);
+    json.Field("MachineBearing", S.MachineBearing);
+    json.Field("NoMTHStems", S.NoMTHStems);
+    json.Field("stemBunchKey", S.stemBunchKey);
+    json.Field("Lat", S.Lat);
+    json.Field("Long", S.Long);
+    json.Field("Alt", S.Alt);
+    json.Field("antalindik", S.antalindik);
+    // Entries 1 to 15; those past antalindik hold zeros.
+    json.Key("indikator");
+    json.BeginArray();
+    for (int i = 1; i <= maxIndikCount; ++i) {
+        json.BeginObject();
+        json.Field("start", S.indikator[i].start);
+        json.Field("slut", S.indikator[i].slut);
+        json.Field("typ", S.indikator[i].typ);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Field("NoOfSatellites", S.NoOfSatellites);
+    json.EndObject();
+}
+
+void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
+    json.BeginObject();
+    WriteDict(json, "spGrIndexDict", D.spGrIndexDict.get());
+    WriteDict(json, "prodIndexDict", D.prodIndexDict.get());
+    WriteDict(json, "opIndexDict", D.opIndexDict.get());
+    WriteDict(json, "objIndexDict", D.objIndexDict.get());
+    WriteDict(json, "stemKeyIndexDict", D.stemKeyIndexDict.get());
+
+    json.Key("opDef");
+    json.BeginArray();
+    for (const auto& op : D.opDef) {
+        json.BeginObject();
+        json.Field("opKey", op.opKey);
+        json.Field("opUserID", op.opUserID);
+        json.Field("opName", op.opName);
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Key("spGrDef");
+    json.BeginArray();
+    for (const auto& sg : D.spGrDef) {
+        json.BeginObject();
+        json.Field("spGrModDate", sg.spGrModDate);
+        json.Field("spGrUserID", sg.spGrUserID);
+        json.Field("spGrName", sg.spGrName);
+        json.Field("spGrInfo", sg.spGrInfo);
+        json.Field("spGrKeyArr", sg.spGrKeyArr);
+        json.Field("BuppExtrapolationCat", sg.BuppExtrapolationCat);
+        json.Field("barkFuncCat", sg.barkFuncCat);
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Key("prodDef");
+    json.BeginArray();
+    for (const auto& p : D.prodDef) {
+        json.BeginObject();
+        json.Field("prodKeyArr", p.prodKeyArr);
+        json.Field("prodName", p.prodName);
+        json.Field("modDate", p.modDate);
+        json.Field("prodInfo", p.prodInfo);
+        json.Field("prodUserID", p.prodUserID);
+        json.Field("spGrKey", p.spGrKey);
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Key("objDef");
+    json.BeginArray();
+    for (const auto& o : D.objDef) {
+        json.BeginObject();
+        json.Field("objUserID", o.objUserID);
+        json.Field("objContractNo", o.objContractNo);
+        json.Field("objKey", o.objKey);
+        json.Field("objName", o.objName);
+        json.Field("startDate", o.startDate);
+        json.Field("endDate", o.endDate);
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Field("creationDate", D.creationDate);
+    if (includeStems) {
+        json.Key("stem");
+        json.BeginArray();
+        for (const auto& S : D.stem) WriteStem(json, S);
+        json.EndArray();
+    } else {
+        json.Field("stemCount", static_cast<int64_t>(D.stem.size()));
+    }
+    json.Field("LastHarvDate", D.LastHarvDate);
+    json.Field("fallda", D.fallda);
+    json.Field("machineKey", D.machineKey);
+    json.Field("machineUserID", D.machineUserID);
+    json.Field("machineManufacturer", D.machineManufacturer);
+    json.Field("machineModel", D.machineModel);
+    json.Field("machineHeadModel", D.machineHeadModel);
+    json.Field("machineApplicationVersion", D.machineApplicationVersion);
+    json.EndObject();
+}

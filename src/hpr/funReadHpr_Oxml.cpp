@@ -1,0 +1,854 @@
+#include "hpr/funReadHpr_Oxml.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "hpr/Errors.h"
+#include "hpr/XMLFun.h"
+#include "hpr/XmlSeqParser.h"
+
+// Number texts are read strictly: an optional sign and ASCII decimal digits
+// (decimals: "." as separator, optional exponent), nothing else — no blanks
+// around the number, no thousands separators, no hexadecimal forms. Production
+// files write numbers bare, so anything else is reported rather than guessed.
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool EndsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+// Wrapping 32-bit addition, as the keys of documents are combined.
+int32_t AddWrap(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+template <typename T>
+bool ParseInteger(std::string_view s, T& out) {
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    if (s.empty() || s[0] == '+') return false;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+bool ParseDecimal(std::string_view s, double& out) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t expDigits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != s.size()) return false;
+    std::string_view body = s[0] == '+' ? s.substr(1) : s;
+    auto res = std::from_chars(body.data(), body.data() + body.size(), out);
+    return res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
+}
+
+// ---- Unicode decimal digits (general category Nd) in the Basic Multilingual Plane.
+
+const char32_t kNdZeros[] = {0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6,
+                             0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0,
+                             0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620,
+                             0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+
+bool IsDecimalDigit(char32_t c) {
+    for (char32_t zero : kNdZeros)
+        if (c >= zero && c <= zero + 9) return true;
+    return false;
+}
+
+// Decodes one UTF-8 character at i (invalid bytes count as one character).
+char32_t DecodeUtf8(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (i + static_cast<size_t>(len) > s.size()) len = 1;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
+    i += static_cast<size_t>(len);
+    return c;
+}
+
+// Species group name repairs: UTF-8 text once read as Windows-1252 shows each
+// Swedish letter as "Ã" (or "ã") and a second character.
+struct TLetterRepair {
+    const char* second;  // UTF-8 of the second character
+    const char* letter;  // UTF-8 of the letter
+};
+const TLetterRepair kLetterRepairs[] = {
+    {"\xE2\x80\x93", "\xC3\x96"},  // U+2013 -> Ö
+    {"\xE2\x80\x9E", "\xC3\x84"},  // U+201E -> Ä
+    {"\xE2\x80\xA6", "\xC3\x85"},  // U+2026 -> Å
+    {"\xC2\xB6", "\xC3\xB6"},      // U+00B6 -> ö
+    {"\xC2\xA4", "\xC3\xA4"},      // U+00A4 -> ä
+    {"\xC2\xA5", "\xC3\xA5"},      // U+00A5 -> å
+};
+
+std::string RepairSpeciesName(std::string name) {
+    for (const auto& rep : kLetterRepairs) {
+        const size_t secondLen = std::strlen(rep.second);
+        std::string out;
+        out.reserve(name.size());
+        size_t i = 0;
+        while (i < name.size()) {
+            // "Ã" is C3 83, "ã" is C3 A3.
+            if (i + 2 + secondLen <= name.size() && static_cast<unsigned char>(name[i]) == 0xC3 &&
+                (static_cast<unsigned char>(name[i + 1]) == 0x83 || static_cast<unsigned char>(name[i + 1]) == 0xA3) &&
+                name.compare(i + 2, secondLen, rep.second) == 0) {
+                out += rep.letter;
+                i += 2 + secondLen;
+            } else {
+                out += name[i++];
+            }
+        }
+        name.swap(out);
+    }
+    return name;
+}
+
+// ---- The reader -------------------------------------------------------------------
+
+class THprReader {
+public:
+    THprReader(THprData& data, TXMLSeqParser& parser, bool includeFelled, const TShowMessage& show)
+        : D(data), P(parser), IncludeFelledStems(includeFelled), ShowMessage(show) {}
+
+    void Read();
+    // True while a stem is being stored: the last stem is not complete yet.
+    bool StemInProgress() const { return stemInProgress; }
+
+private:
+    // Values of the element just read.
+    std::string Text() const { return aNode ? aNode->GetText() : std::string(); }
+    int32_t Int(const std::string& text, std::string_view what) const;
+    int64_t Int64(const std::string& text, std::string_view what) const;
+    double Decimal(const std::string& text, std::string_view what) const;
+    int16_t Int16(const std::string& text, std::string_view what) const;
+    int32_t IntOfText() const { return Int(Text(), aName); }
+    std::string ReadText() {
+        P.ReadNextChildNode(aNode);
+        return Text();
+    }
+    int32_t ReadInt() {
+        P.ReadNextChildNode(aNode);
+        return IntOfText();
+    }
+    std::string Where(std::string_view what) const;
+    [[noreturn]] void Fail(const std::string& what, std::string_view element) const;
+
+    void HeaderChild();
+    void MachineChild();
+    void OperatorDefinition();
+    void ObjectDefinition();
+    void ProductDefinition();
+    void SpeciesGroupDefinition();
+
+    void StemSequence();
+    bool StemChild();
+    bool DuplicateStem();
+    void ExtensionChild();
+    void BoomChild();
+    TStem& BeginStem();
+    void StoreStem(TStem& S);
+    void FelledStem();
+    void ProcessedStem();
+    void ReadLog();
+
+    THprData& D;
+    TXMLSeqParser& P;
+    const bool IncludeFelledStems;
+    const TShowMessage& ShowMessage;
+
+    // Working values of one call.
+    int32_t intMachKey = 0;
+    std::string machKey;
+    std::string createDateStr;
+    double createDateTime = 0;
+    std::string aName;
+    TXMLNode* aNode = nullptr;
+    TObjDef obj;
+    TProdDef prod;
+    TSpGrDef spGr;
+    int32_t Key = 0;
+    std::string USerID;
+    std::string Name;
+    int32_t objKey = 0;
+    int32_t prodKey = 0;
+    int32_t SpeciesGroupKey = 0;
+
+    // Stem working values; most carry over from one stem to the next.
+    int64_t stemKey = 0;
+    int64_t stemnumber = 0;
+    int32_t opKey = 0;
+    int32_t spgrKey = 0;
+    int32_t speciesIndex = 0;
+    std::string harvDate, procCat, latStr, lonStr, altStr;
+    std::string strFellCutStart, strFellCutEnd, strTiltUpStart;
+    int32_t intBoomAngle = 0, intBoomExt = 0, intMachineBearing = 0, intNoOfSatellites = 0;
+    int32_t antIndik = 0;
+    INDIKARR indicators;
+    int32_t logCount = 0, prevLogs = 0;
+    std::string stemName;  // name of the processing element of the stem being stored
+    bool stemInProgress = false;
+};
+
+std::string THprReader::Where(std::string_view what) const {
+    std::string s;
+    if (!what.empty()) s += "element \"" + std::string(what) + "\"";
+    const int line = P.Line();
+    if (line > 0) s += (s.empty() ? "" : ", ") + std::string("line ") + std::to_string(line);
+    return s.empty() ? s : " (" + s + ")";
+}
+
+void THprReader::Fail(const std::string& what, std::string_view element) const {
+    throw EConvertError(what + Where(element));
+}
+
+int32_t THprReader::Int(const std::string& text, std::string_view what) const {
+    int32_t v;
+    if (!ParseInteger(text, v)) Fail("'" + text + "' is not a valid integer value", what);
+    return v;
+}
+
+int64_t THprReader::Int64(const std::string& text, std::string_view what) const {
+    int64_t v;
+    if (!ParseInteger(text, v)) Fail("'" + text + "' is not a valid integer value", what);
+    return v;
+}
+
+int16_t THprReader::Int16(const std::string& text, std::string_view what) const {
+    const int32_t v = Int(text, what);
+    if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+        throw ERangeError("Range check error: " + text + " does not fit a 16-bit integer" + Where(what));
+    return static_cast<int16_t>(v);
+}
+
+double THprReader::Decimal(const std::string& text, std::string_view what) const {
+    double v;
+    if (!ParseDecimal(text, v)) Fail("'" + text + "' is not a valid floating point value", what);
+    return v;
+}
+
+void THprReader::Read() {
+    P.GoToPath("HarvestedProduction");
+    while (P.GoToNextChildElement(aName)) {
+        if (aName == "HarvestedProductionHeader") {
+            do {
+                while (P.GoToNextChildElement(aName)) HeaderChild();
+                P.GoToNextChildElement(aName);
+            } while (aName == "HarvestedProductionHeader");
+        } else {
+            P.GoToPath("..");
+        }
+        if (aName == "Machine") {
+            do {
+                while (P.GoToNextChildElement(aName)) MachineChild();
+                P.GoToNextChildElement(aName);
+            } while (aName == "Machine");
+        } else {
+            P.GoToPath("..");
+        }
+    }
+}
+
+void THprReader::HeaderChild() {
+    if (aName == "CreationDate") {
+        const std::string t = ReadText();
+        if (D.LastHarvDate.empty()) D.LastHarvDate = t;
+        D.creationDate = t;
+        try {
+            createDateTime = XMLTimeStamp2DateTime(t);
+        } catch (const EConvertError& e) {
+            throw EConvertError(e.what() + Where(aName));
+        }
+        createDateStr = t;
+    } else if (aName == "ApplicationVersionCreated") {
+        D.machineApplicationVersion = ReadText();
+    } else {
+        P.SkipNextChildNode();
+    }
+}
+
+void THprReader::MachineChild() {
+    if (aName == "MachineKey") {
+        const std::string t = ReadText();
+        D.machineKey = t;
+        machKey = t;
+        try {
+            intMachKey = ExtractNumbers(t, ShowMessage);
+        } catch (const EConvertError& e) {
+            throw EConvertError(e.what() + Where(aName));
+        }
+    } else if (aName == "MachineUserID") {
+        D.machineUserID = ReadText();
+    } else if (aName == "MachineBaseManufacturer") {
+        D.machineManufacturer = ReadText();
+    } else if (aName == "MachineBaseModel") {
+        D.machineModel = ReadText();
+    } else if (aName == "MachineHeadModel") {
+        D.machineHeadModel = ReadText();
+    } else if (aName == "OperatorDefinition") {
+        OperatorDefinition();
+    } else if (aName == "ObjectDefinition") {
+        ObjectDefinition();
+    } else if (aName == "ProductDefinition") {
+        ProductDefinition();
+    } else if (aName == "SpeciesGroupDefinition") {
+        SpeciesGroupDefinition();
+    } else if (aName == "Stem") {
+        StemSequence();
+    } else {
+        P.SkipNextChildNode();
+    }
+}
+
+void THprReader::OperatorDefinition() {
+    Name.clear();
+    while (P.GoToNextChildElement(aName)) {
+        if (aName == "OperatorKey") {
+            Key = ReadInt();
+        } else if (aName == "OperatorUserID") {
+            USerID = ReadText();
+        } else if (aName == "ContactInformation" && aNode && aNode->GetChildCount() > 0) {
+            while (P.GoToNextChildElement(aName)) {
+                if (aName == "FirstName")
+                    Name = ReadText();
+                else if (aName == "LastName" || aName == "Email")
+                    Name = Name + " " + ReadText();
+                else
+                    P.GoToPath("..");
+            }
+        }
+        // Any other element: the next step goes into it.
+    }
+    if (!D.opIndexDict->contains(Key)) {
+        D.opDef.push_back(TOpDef{Key, USerID, Name});
+        (*D.opIndexDict)[Key] = static_cast<int32_t>(D.opDef.size() - 1);
+    }
+}
+
+void THprReader::ObjectDefinition() {
+    while (P.GoToNextChildElement(aName)) {
+        if (aName == "ObjectKey") {
+            objKey = ReadInt();
+            obj.objKey = objKey;
+        } else if (aName == "ObjectName") {
+            obj.objName = ReadText();
+        } else if (aName == "ObjectUserID") {
+            obj.objUserID = ReadText();
+        } else if (aName == "ContractNumber") {
+            obj.objContractNo = ReadText();
+        } else if (aName == "StartDate") {
+            obj.startDate = ReadText();
+        } else if (aName == "EndDate") {
+            obj.endDate = ReadText();
+        } else {
+            P.GoToPath("..");
+        }
+    }
+    if (!D.objIndexDict->contains(objKey)) {
+        D.objDef.push_back(obj);
+        (*D.objIndexDict)[objKey] = static_cast<int32_t>(D.objDef.size() - 1);
+    }
+}
+
+// Index of the last definition whose user ID equals `userID`, or a new one appended.
+template <typename TDef, typename TGetID>
+int32_t MergeByUserID(std::vector<TDef>& defs, const TDef& working, TGetID getID) {
+    const std::string& userID = getID(working);
+    for (size_t i = defs.size(); i-- > 0;)
+        if (getID(defs[i]) == userID) return static_cast<int32_t>(i);
+    defs.push_back(working);
+    return static_cast<int32_t>(defs.size() - 1);
+}
+
+void THprReader::ProductDefinition() {
+    while (P.GoToNextChildElement(aName)) {
+        if (aName == "ProductKey") {
+            prodKey = ReadInt();
+        } else if (aName == "ClassifiedProductDefinition") {
+            while (P.GoToNextChildElement(aName)) {
+                if (aName == "ProductName")
+                    prod.prodName = ReadText();
+                else if (aName == "ProductUserID")
+                    prod.prodUserID = ReadText();
+                else if (aName == "ProductInfo")
+                    prod.prodInfo = ReadText();
+                else if (aName == "ModificationDate")
+                    prod.modDate = ReadText();
+                else if (aName == "SpeciesGroupKey")
+                    prod.spGrKey = AddWrap(ReadInt(), intMachKey);
+                else
+                    P.GoToPath("..");
+            }
+        } else {
+            P.GoToPath("..");  // unclassified products and anything else are not read
+        }
+    }
+    const int32_t index = MergeByUserID(D.prodDef, prod, [](const TProdDef& d) -> const std::string& {
+        return d.prodUserID;
+    });
+    if (!D.prodIndexDict->contains(prodKey)) {
+        (*D.prodIndexDict)[prodKey] = index;
+        D.prodDef[static_cast<size_t>(index)].prodKeyArr.push_back(prodKey);
+    }
+}
+
+void THprReader::SpeciesGroupDefinition() {
+    while (P.GoToNextChildElement(aName)) {
+        if (aName == "SpeciesGroupUserID") {
+            spGr.spGrUserID = ReadText();
+        } else if (aName == "SpeciesGroupName") {
+            spGr.spGrName = RepairSpeciesName(ReadText());
+        } else if (aName == "SpeciesGroupInfo") {
+            spGr.spGrInfo = ReadText();
+        } else if (aName == "SpeciesGroupKey") {
+            SpeciesGroupKey = AddWrap(ReadInt(), intMachKey);
+        } else if (aName == "SpeciesGroupModificationDate") {
+            spGr.spGrModDate = ReadText();
+        } else if (aName == "BarkFunction") {
+            P.ReadNextChildNode(aNode);
+            spGr.barkFuncCat = aNode->GetAttribute("barkFunctionCategory");
+        } else if (aName == "ButtEndProfileExtrapolation") {
+            P.ReadNextChildNode(aNode);
+            spGr.BuppExtrapolationCat = aNode->GetAttribute("buttEndProfileExtrapolationMethod");
+        } else {
+            P.GoToPath("..");
+        }
+    }
+    const int32_t index = MergeByUserID(D.spGrDef, spGr, [](const TSpGrDef& d) -> const std::string& {
+        return d.spGrUserID;
+    });
+    if (!D.spGrIndexDict->contains(SpeciesGroupKey)) {
+        (*D.spGrIndexDict)[SpeciesGroupKey] = index;
+        D.spGrDef[static_cast<size_t>(index)].spGrKeyArr.push_back(SpeciesGroupKey);
+    }
+}
+
+// ---- Stems ----------------------------------------------------------------------
+
+void THprReader::StemSequence() {
+    do {
+        antIndik = 0;
+        logCount = 0;
+        indicators = INDIKARR{};
+        latStr.clear();
+        lonStr.clear();
+        altStr.clear();
+        while (P.GoToNextChildElement(aName))
+            if (!StemChild()) break;
+        P.GoToNextChildElement(aName);
+    } while (aName == "Stem");
+}
+
+// One child of a stem; false when the rest of the stem has been passed over.
+bool THprReader::StemChild() {
+    const std::string_view n = aName;
+    bool isOpen = false;
+    if (StartsWith(n, "StemK")) {
+        P.ReadNextChildNode(aNode);
+        stemKey = Int64(Text(), aName);
+        return DuplicateStem();
+    } else if (StartsWith(n, "Ob")) {
+        objKey = ReadInt();
+    } else if (StartsWith(n, "Ope")) {
+        opKey = ReadInt();
+    } else if (StartsWith(n, "Harv")) {
+        harvDate = ReadText();
+    } else if (StartsWith(n, "Sp")) {
+        spgrKey = AddWrap(ReadInt(), intMachKey);
+        const auto it = D.spGrIndexDict->find(spgrKey);
+        if (it == D.spGrIndexDict->end())
+            throw EReadError("Species group key " + Text() + " of stem " + std::to_string(stemKey) +
+                             " has no species group definition" + Where(aName));
+        speciesIndex = it->second;
+    } else if (StartsWith(n, "StemN")) {
+        P.ReadNextChildNode(aNode);
+        stemnumber = Int64(Text(), aName);
+    } else if (StartsWith(n, "P")) {
+        procCat = ReadText();
+    } else if (EndsWith(n, "s")) {
+        // Coordinates: the first three children of a base machine position.
+        P.ReadNextChildElementHeader(aNode, isOpen);
+        if (StartsWith(aNode->GetAttribute("receiverPosition"), "B")) {
+            latStr = P.ReadNextChildNode(aNode) ? Text() : std::string();
+            lonStr = P.ReadNextChildNode(aNode) ? Text() : std::string();
+            altStr = P.ReadNextChildNode(aNode) ? Text() : std::string();
+        }
+        // An empty element is closed already; going to its parent would pass over the stem.
+        if (isOpen) P.GoToPath("..");
+    } else if (StartsWith(n, "E")) {
+        while (P.GoToNextChildElement(aName)) ExtensionChild();
+    } else if (StartsWith(n, "Boo")) {
+        P.ReadNextChildElementHeader(aNode, isOpen);
+        if (isOpen) {
+            if (StartsWith(aNode->GetAttribute("boomPositioningCategory"), "F"))
+                while (P.GoToNextChildElement(aName)) BoomChild();
+            else
+                P.GoToPath("..");
+        }
+    } else if (EndsWith(n, "m") && EndsWith(n, "ledStem")) {
+        if (IncludeFelledStems)
+            FelledStem();
+        else
+            P.GoToPath("..");
+    } else if (EndsWith(n, "m")) {
+        ProcessedStem();
+    } else {
+        P.GoToPath("..");
+    }
+    return true;
+}
+
+// After a stem key: registers it, or passes over a stem met before.
+bool THprReader::DuplicateStem() {
+    if (stemKey < std::numeric_limits<int32_t>::min() || stemKey > std::numeric_limits<int32_t>::max())
+        throw ERangeError("Range check error: stem key " + std::to_string(stemKey) +
+                          " does not fit a 32-bit integer" + Where(aName));
+    const auto k32 = static_cast<int32_t>(stemKey);
+    const int32_t last = static_cast<int32_t>(D.stem.size()) - 1;
+    const auto it = D.stemKeyIndexDict->find(k32);
+    if (it == D.stemKeyIndexDict->end()) {
+        (*D.stemKeyIndexDict)[k32] = last;
+        return true;
+    }
+    // The key of a stem that was not stored points at whichever stem came
+    // next; only a stem that really has this key takes the earlier date.
+    const size_t pos = static_cast<size_t>(it->second + 1);
+    if (pos < D.stem.size() && D.stem[pos].stemKey == stemKey) {
+        TStem& S = D.stem[pos];
+        if (XMLTimeStamp2DateTime(S.creationDate) > createDateTime) S.creationDate = createDateStr;
+    }
+    P.GoToPath("..");
+    return false;
+}
+
+void THprReader::ExtensionChild() {
+    const std::string_view n = aName;
+    if (StartsWith(n, "FellCutStart")) {
+        strFellCutStart = ReadText();
+    } else if (StartsWith(n, "FellCutEnd")) {
+        strFellCutEnd = ReadText();
+    } else if (StartsWith(n, "TiltUpStart")) {
+        strTiltUpStart = ReadText();
+    } else if (StartsWith(n, "CraneAngle")) {
+        intBoomAngle = ReadInt();
+    } else if (StartsWith(n, "MachineBearing")) {
+        intMachineBearing = ReadInt();
+    } else if (StartsWith(n, "NumberOfSatellites")) {
+        intNoOfSatellites = ReadInt();
+    } else if (StartsWith(n, "StandIn_UserDefinedDefect")) {
+        P.ReadNextChildNode(aNode);
+        if (antIndik < maxIndikCount) {
+            ++antIndik;
+            INDIKREC& rec = indicators[antIndik];
+            rec.start = Int16(aNode->GetAttribute("defectStartPosition"), "defectStartPosition");
+            rec.slut = Int16(aNode->GetAttribute("defectEndPosition"), "defectEndPosition");
+            rec.typ = Int16(Text(), aName);
+        }
+    } else {
+        P.SkipNextChildNode();
+    }
+}
+
+void THprReader::BoomChild() {
+    const std::string_view n = aName;
+    if (StartsWith(n, "BoomA"))
+        intBoomAngle = ReadInt();
+    else if (StartsWith(n, "BoomE"))
+        intBoomExt = ReadInt();
+    else if (StartsWith(n, "MachineBe"))
+        intMachineBearing = ReadInt();
+    else if (StartsWith(n, "NumberOfSat"))
+        intNoOfSatellites = ReadInt();
+    else
+        P.SkipNextChildNode();
+}
+
+// A new stem at the end of the array, within the limit.
+TStem& THprReader::BeginStem() {
+    if (D.stem.size() >= static_cast<size_t>(maxStemCount)) {
+        ShowMessage("Max number of stems is 100000!");
+        throw ERangeError("Range check error: no room for stem " + std::to_string(stemKey) + Where(aName));
+    }
+    D.stem.emplace_back();
+    stemInProgress = true;
+    return D.stem.back();
+}
+
+// Steps 2 to 10 of storing a stem: values gathered so far, bunch, DBH, reference diameter.
+void THprReader::StoreStem(TStem& S) {
+    S.stemKey = stemKey;
+    S.objKey = objKey;
+    S.opKey = opKey;
+    S.harvDate = harvDate;
+    S.spGrKey = spgrKey;
+    S.stemNo = stemnumber;
+    S.ProcessCat = procCat;
+    if (!latStr.empty()) S.Lat = Decimal(latStr, "latitude");
+    if (!lonStr.empty()) S.Long = Decimal(lonStr, "longitude");
+    if (!altStr.empty()) S.Alt = Decimal(altStr, "altitude");
+    S.FellCutStartTime = strFellCutStart;
+    S.FellCutEndTime = strFellCutEnd;
+    S.TiltUpStartTime = strTiltUpStart;
+    S.BoomAngle = intBoomAngle;
+    S.BoomExt = intBoomExt;
+    S.MachineBearing = intMachineBearing;
+    S.indikator = indicators;
+    S.antalindik = static_cast<int16_t>(antIndik);
+    S.NoOfSatellites = intNoOfSatellites;
+    S.mth = StartsWith(stemName, "M");
+    if (speciesIndex < 0 || speciesIndex > 255)
+        throw ERangeError("Range check error: species index " + std::to_string(speciesIndex) +
+                          " of stem " + std::to_string(stemKey) + " does not fit 0..255" + Where(stemName));
+    S.trsl = static_cast<uint8_t>(speciesIndex);
+
+    if (P.GoToNextChildElement(aName) && EndsWith(aName, "BunchKey")) {
+        S.stemBunchKey = ReadInt();
+        const int64_t last = static_cast<int64_t>(D.stem.size()) - 1;
+        int64_t n = 1;
+        while (last - n >= 0) {
+            const TStem& prev = D.stem[static_cast<size_t>(last - n)];
+            if (!prev.mth || prev.stemBunchKey != S.stemBunchKey) break;
+            ++n;
+        }
+        for (int64_t k = 0; k < n; ++k) D.stem[static_cast<size_t>(last - k)].NoMTHStems = static_cast<int32_t>(n);
+        P.GoToNextChildElement(aName);
+    }
+    // An empty name means the processing element has ended already; reading on
+    // would take the stem's next children (or the next stem) for its content.
+    if (aName != "DBH" && !aName.empty()) {
+        P.SkipNextChildNode();  // at most one element before the diameter at breast height
+        P.GoToNextChildElement(aName);
+    }
+    if (aName == "DBH") {
+        S.dbh = ReadInt();
+        P.GoToNextChildElement(aName);
+    }
+    if (StartsWith(aName, "Refer")) {
+        S.refDiam = ReadInt();
+        P.GoToNextChildElement(aName);
+    }
+}
+
+void THprReader::FelledStem() {
+    stemName = aName;
+    const size_t depth = P.OpenPath().size();
+    TStem& S = BeginStem();
+    StoreStem(S);
+    if (StartsWith(aName, "StemV")) {
+        P.ReadNextChildNode(aNode);
+        if (StartsWith(aNode->GetAttribute("stemVolumeCategory"), "m3so")) P.ReadNextChildNode(aNode);
+        if (aNode && StartsWith(aNode->GetAttribute("stemVolumeCategory"), "m3su"))
+            S.m3sub = Decimal(Text(), aNode->NodeName());
+    }
+    // The rest of the felled-stem element, when it has not ended yet.
+    while (P.OpenPath().size() >= depth) P.GoToPath("..");
+    stemInProgress = false;
+}
+
+void THprReader::ProcessedStem() {
+    stemName = aName;
+    const size_t depth = P.OpenPath().size();
+    TStem& S = BeginStem();
+    prevLogs = 0;
+    S.creationDate = D.creationDate;
+    StoreStem(S);
+
+    S.stemGrade.assign(maxGradeCount, {0, 0});
+    int j = 0;
+    while (aName == "StemGrade") {
+        P.ReadNextChildNode(aNode);
+        if (j < maxGradeCount) {
+            const TXMLNode* first = aNode->GetChildCount() > 0 ? aNode->GetChildNodes().Get(0) : nullptr;
+            const std::string& start = first ? first->GetAttribute("gradeStartPosition") : std::string();
+            S.stemGrade[static_cast<size_t>(j)] = {Int(start, "gradeStartPosition"), IntOfText()};
+        }
+        ++j;
+        P.GoToNextChildElement(aName);
+    }
+
+    for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg, &S.stemDiam_2nd,
+                    &S.stemDiamPos_2nd})
+        v->assign(maxDiameterCount, 0);
+    if (aName == "StemDiameters") {
+        P.ReadNextChildNode(aNode);
+        const TXMLChildNodeList& children = aNode->GetChildNodes();
+        size_t a = 0, b = 0;
+        for (int i = 2; i < children.GetCount() && a < static_cast<size_t>(maxDiameterCount); ++i) {
+            const TXMLNode* c = children.Get(i);
+            const std::string& cat = c->GetAttribute("diameterMeasurementCategory");
+            if (cat == "Average") {
+                S.stemDiam_Avrg[a] = S.stemDiam[a] = Int(c->GetText(), "DiameterValue");
+                S.stemDiamPos_Avrg[a] = S.stemDiamPos[a] = Int(c->GetAttribute("diameterPosition"), "diameterPosition");
+                ++a;
+            } else if (cat == "Second" && b < static_cast<size_t>(maxDiameterCount)) {
+                S.stemDiam_2nd[b] = Int(c->GetText(), "DiameterValue");
+                S.stemDiamPos_2nd[b] = Int(c->GetAttribute("diameterPosition"), "diameterPosition");
+                ++b;
+            }
+        }
+        for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg}) v->resize(a);
+        S.stemDiam_2nd.resize(b);
+        S.stemDiamPos_2nd.resize(b);
+    }
+
+    S.forestFuel = TForestFuel{};
+    S.m3sk = S.m3sob = S.m3sub = 0;
+    S.machKey = machKey;
+    S.log.assign(maxLogCount, TLog{});
+    if (aName == "Log") ReadLog();
+    while (P.OpenPath().size() >= depth && P.GoToNextChildElement(aName)) {
+        if (aName == "Log")
+            ReadLog();
+        else
+            P.GoToPath("..");
+    }
+    S.log.resize(static_cast<size_t>(prevLogs + logCount));
+    prevLogs = logCount;
+    stemInProgress = false;
+}
+
+// ---- Logs -------------------------------------------------------------------------
+
+void THprReader::ReadLog() {
+    TStem& S = D.stem.back();
+    for (;;) {
+        if (logCount == maxLogCount) {
+            ShowMessage("Stam med fler än " + std::to_string(maxLogCount) +
+                        " stockar finns i filen. Inläsning av stam avbryts.");
+            return;
+        }
+        ++logCount;
+        TLog& L = S.log[static_cast<size_t>(prevLogs + logCount - 1)];
+        L.m3sub = 0;
+        L.m3sob = 0;
+        S.LastLogStartTime.clear();
+        if (logCount == 1) S.FirstLogStartTime.clear();
+
+        while (P.GoToNextChildElement(aName)) {
+            const std::string_view n = aName;
+            if (StartsWith(n, "LogK")) {
+                P.ReadNextChildNode(aNode);
+            } else if (StartsWith(n, "P")) {
+                L.prodKey = ReadInt();
+            } else if (StartsWith(n, "LogV")) {
+                P.ReadNextChildNode(aNode);
+                const std::string& cat = aNode->GetAttribute("logVolumeCategory");
+                const double v = Decimal(Text(), aName);
+                if (StartsWith(cat, "m3so")) {
+                    S.m3sob += v;
+                    L.m3sob = v;
+                } else if (StartsWith(cat, "m3su")) {
+                    S.m3sub += v;
+                    L.m3sub = v;
+                }
+            } else if (StartsWith(n, "C")) {
+                P.GoToNextChildElement(aName);
+                P.ReadNextChildNode(aNode);
+                L.manCutReason = Text();
+                P.GoToPath("..");
+            } else if (EndsWith(n, "t")) {
+                // The next step goes into the element (or ends at it when it holds only text).
+            } else if (StartsWith(n, "Ex")) {
+                while (P.GoToNextChildElement(aName)) {
+                    const std::string_view x = aName;
+                    if (StartsWith(x, "CuttingSt")) {
+                        L.LogCutStartTime = ReadText();
+                        S.LastLogStartTime = L.LogCutStartTime;
+                        if (logCount == 1) S.FirstLogStartTime = L.LogCutStartTime;
+                    } else if (StartsWith(x, "CuttingE")) {
+                        L.LogCutEndTime = ReadText();
+                    } else if (StartsWith(x, "LogPrice")) {
+                        P.ReadNextChildNode(aNode);
+                        L.price = Decimal(Text(), aName);
+                    } else {
+                        P.SkipNextChildNode();
+                    }
+                }
+            } else if (EndsWith(n, "r")) {
+                P.ReadNextChildNode(aNode);
+                const std::string& cat = aNode->GetAttribute("logDiameterCategory");
+                if (EndsWith(cat, "p ob")) {
+                    L.diamTopOb = IntOfText();
+                    S.diamLastCutOb = L.diamTopOb;
+                } else if (EndsWith(cat, "p ub")) {
+                    L.diamTopUb = IntOfText();
+                    S.diamLastCutUb = L.diamTopUb;
+                }
+            } else if (EndsWith(n, "h")) {
+                L.logLength = ReadInt();
+            } else {
+                P.SkipNextChildNode();
+            }
+        }
+        P.GoToNextChildElement(aName);
+        if (aName != "Log") return;
+    }
+}
+
+}  // namespace
+
+void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledStems,
+                  const TShowMessage& showMessage) {
+    if (!HprData.spGrIndexDict || !HprData.prodIndexDict || !HprData.opIndexDict || !HprData.objIndexDict ||
+        !HprData.stemKeyIndexDict)
+        throw EReadError("The production data has no index dictionaries; create them before reading");
+    const size_t stemsBefore = HprData.stem.size();
+    THprReader reader(HprData, hprOXml, IncludeFelledStems, showMessage);
+    try {
+        reader.Read();
+    } catch (...) {
+        // A stem whose reading failed half-way is not kept; the stems stored
+        // before it, and everything else read so far, stay.
+        if (HprData.stem.size() > stemsBefore && reader.StemInProgress()) HprData.stem.pop_back();
+        throw;
+    }
+}
+
+int32_t ExtractNumbers(std::string_view s, const TShowMessage& showMessage) {
+    if (s.empty()) return 0;
+    uint32_t sum = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t next = i;
+        if (!IsDecimalDigit(DecodeUtf8(s, next))) {
+            i = next;
+            continue;
+        }
+        // A maximal run of digits: its byte range and its characters.
+        std::vector<std::pair<size_t, size_t>> chars;  // byte offset and length of each digit
+        size_t j = i;
+        while (j < s.size()) {
+            size_t k = j;
+            if (!IsDecimalDigit(DecodeUtf8(s, k))) break;
+            chars.emplace_back(j, k - j);
+            j = k;
+        }
+        const bool atEnd = j == s.size();
+        const size_t take = std::min(chars.size(), static_cast<size_t>(atEnd ? 5 : 3));
+        const std::string_view digits = s.substr(i, chars[take - 1].first + chars[take - 1].second - i);
+        int32_t value = 0;
+        if (ParseInteger(digits, value)) {
+            sum += static_cast<uint32_t>(value);
+        } else if (atEnd) {
+            throw EConvertError("'" + std::string(digits) + "' is not a valid integer value (MachineKey \"" +
+                                std::string(s) + "\")");
+        } else if (showMessage) {
+            showMessage("Error reading MachineKey.");
+        }
+        i = j;
+    }
+    return static_cast<int32_t>(sum);
+}
