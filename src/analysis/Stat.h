@@ -1,0 +1,24 @@
+#pragma once
+// Ordinary least-squares fit of a straight line, used for the trend lines.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t MaxAntObs = 100001;
+
+// Observations at positions 1..MaxAntObs (position 0 does not exist).
+struct StatDataTyp {
+    std::array<double, MaxAntObs> values;
+
+    double& operator[](int32_t i) { return values[static_cast<std::size_t>(i - 1)]; }
+    const double& operator[](int32_t i) const { return values[static_cast<std::size_t>(i - 1)]; }
+};
+
+// Fits y = a + b·x to observations 1..AntObs of DataX and DataY; S is the
+// residual standard error, or -1 with Error = 1 when it is not defined
+// (fewer than three observations or no residual spread). a and b are always
+// written; with fewer than two observations or all x equal they are not
+// finite. AntObs above MaxAntObs is taken as MaxAntObs.
+void LinjReg(int32_t AntObs, const StatDataTyp& DataY, const StatDataTyp& DataX, double& a, double& b, double& S,
+             int32_t& Error);
