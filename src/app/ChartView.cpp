@@ -11,6 +11,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QImage>
 #include <QLegend>
@@ -287,7 +288,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     categories_ = layout.categories;
     xCategoryAxis_->clear();
     xCategoryAxis_->append(UniqueCategories(layout.categories));
-    xCategoryAxis_->setLabelsAngle(layout.categories.size() > 24 ? -90 : 0);
+    FitCategoryLabels();
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
     if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(maxY);
 
@@ -309,6 +310,21 @@ QBarSet* TChartView::BarSet(const QString& name) const {
 QString TChartView::BottomAxisTitle() const {
     if (xCategoryAxis_) return xCategoryAxis_->titleText();
     return xValueAxis_ ? xValueAxis_->titleText() : QString();
+}
+
+void TChartView::FitCategoryLabels() {
+    if (!xCategoryAxis_ || categories_.isEmpty()) return;
+    const QFontMetrics metrics(xCategoryAxis_->labelsFont());
+    int widest = 0;
+    for (const QString& label : categories_) widest = std::max(widest, metrics.horizontalAdvance(label));
+    const qreal plotWidth = chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.7;
+    // Labels that do not fit their category are turned upright rather than cut.
+    xCategoryAxis_->setLabelsAngle(widest + 8 > plotWidth / categories_.size() ? -90 : 0);
+}
+
+void TChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    FitCategoryLabels();
 }
 
 bool TChartView::SavePng(const QString& path) { return grab().save(path, "PNG"); }

@@ -69,6 +69,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ShowXY(const std::map<std::string, TChartSeries>& series);
@@ -76,6 +77,7 @@ private:
     void EnsureXYAxes();
     void EnsureBarSeries(Kind kind);
     void SetAutoYRange(double maxY);
+    void FitCategoryLabels();
     void SaveAsAsked();
 
     std::vector<std::string> order_;

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +248,7 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
         auto* side = new QVBoxLayout;
         TStringGridView* counts = AddGrid(ws_.sgAntStam);
         counts->setFixedSize(2 * 90 + 4, 24 + 3 * 18 + 4);
+        counts->horizontalHeader()->setStretchLastSection(true);
         side->addWidget(counts);
         side->addStretch(1);
         layout->addLayout(side);
