@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "analysis/FlatSections.h"
+#include "analysis/Workspace.h"
+#include "hpr/Errors.h"
+
+namespace {
+
+using Ints = std::vector<int32_t>;
+
+Ints Positions(size_t n, int32_t step = 10) {
+    Ints p(n);
+    for (size_t k = 0; k < n; ++k) p[k] = static_cast<int32_t>(k) * step;
+    return p;
+}
+
+TStem MakeStem(int64_t key, const Ints& diams, Ints positions = {}) {
+    if (positions.empty()) positions = Positions(diams.size());
+    TStem s;
+    s.stemKey = key;
+    s.stemDiam = s.stemDiam_Avrg = diams;
+    s.stemDiamPos = s.stemDiamPos_Avrg = positions;
+    return s;
+}
+
+// The profile of the worked example: two flat sections, 296 at 20-50 cm and 286 at 80-110 cm.
+const Ints kExampleDiams = {300, 298, 296, 296, 296, 296, 290, 288, 286, 286, 286, 286, 280, 278, 276, 274};
+
+// ---- ordering -----------------------------------------------------------------
+
+TEST(FindOrder, CountsStrictlySmallerPositions) {
+    const Ints pos = {30, 10, 20, 20};
+    EXPECT_EQ(FindOrder(pos, 0), 3);
+    EXPECT_EQ(FindOrder(pos, 1), 0);
+    EXPECT_EQ(FindOrder(pos, 2), 1);
+    EXPECT_EQ(FindOrder(pos, 3), 1);  // shared positions share an index
+}
+
+TEST(SortingDiameters, OrdersEachPairByItsOwnPositions) {
+    struct Case {
+        Ints pos, dia, wantPos, wantDia;
+    };
+    const Case cases[] = {
+        {{30, 10, 20}, {301, 305, 303}, {10, 20, 30}, {305, 303, 301}},
+        {{0, 10, 20}, {3, 2, 1}, {0, 10, 20}, {3, 2, 1}},  // already ascending
+        {{}, {}, {}, {}},
+        {{40}, {7}, {40}, {7}},
+        // Shared positions: the later element wins the shared index; the
+        // index nobody reaches keeps what stood there.
+        {{20, 20, 10}, {1, 2, 3}, {10, 20, 10}, {3, 2, 3}},
+        {{30, 10, 20, 20}, {1, 2, 3, 4}, {10, 20, 20, 30}, {2, 4, 3, 1}},
+    };
+    for (const auto& c : cases) {
+        TStem s = MakeStem(1, c.dia, c.pos);
+        s.stemDiam_2nd = c.dia;
+        s.stemDiamPos_2nd = c.pos;
+        SortingDiameters(s);
+        EXPECT_EQ(s.stemDiamPos, c.wantPos);
+        EXPECT_EQ(s.stemDiam, c.wantDia);
+        EXPECT_EQ(s.stemDiamPos_Avrg, c.wantPos);
+        EXPECT_EQ(s.stemDiam_Avrg, c.wantDia);
+        EXPECT_EQ(s.stemDiamPos_2nd, c.wantPos);
+        EXPECT_EQ(s.stemDiam_2nd, c.wantDia);
+    }
+}
+
+TEST(SortingDiameters, SecondPairOnlyWithMoreThanOneElement) {
+    TStem s = MakeStem(1, {1, 2}, {10, 0});
+    s.stemDiam_2nd = {5, 6};
+    s.stemDiamPos_2nd = {90, 80};
+    SortingDiameters(s);
+    EXPECT_EQ(s.stemDiamPos_2nd, (Ints{80, 90}));
+    EXPECT_EQ(s.stemDiam_2nd, (Ints{6, 5}));
+    EXPECT_EQ(s.stemDiamPos_Avrg, (Ints{0, 10}));  // the average pair by its own positions
+}
+
+// ---- whole-number settings ------------------------------------------------------
+
+TEST(StrToIntSetting, AcceptsPlainDecimalIntegersOnly) {
+    EXPECT_EQ(StrToIntSetting("250", "f"), 250);
+    EXPECT_EQ(StrToIntSetting("-5", "f"), -5);
+    EXPECT_EQ(StrToIntSetting("+7", "f"), 7);
+    EXPECT_EQ(StrToIntSetting("2147483647", "f"), 2147483647);
+    for (const char* bad : {"", "abc", "12.5", " 250", "250 ", "2147483648", "1e3", "0x10", "$10", "+-1", "+", "-"})
+        EXPECT_THROW(StrToIntSetting(bad, "f"), EConvertError) << bad;
+    try {
+        StrToIntSetting("abc", "Start height (cm)");
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value (Start height (cm))");
+    }
+}
+
+// ---- flat-section search ----------------------------------------------------------
+
+struct SectionWant {
+    int32_t start, end, diam;
+};
+
+TEST(FindFlatSections, FindsRunsAsTheProfileShowsThem) {
+    struct Case {
+        const char* what;
+        Ints diams;
+        std::vector<SectionWant> want;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"one value", {300}, {}},
+        {"run to the end", {300, 300}, {{0, 10, 300}}},
+        {"rise spanned", {300, 302, 300, 299}, {{0, 20, 300}}},
+        {"rise then drop", {300, 298, 298, 300, 296}, {{10, 30, 298}}},
+        {"steady taper", {300, 299, 298, 297}, {}},
+        {"worked example", kExampleDiams, {{20, 50, 296}, {80, 110, 286}}},
+    };
+    for (const auto& c : cases) {
+        const auto got = FindFlatSections(c.diams, Positions(c.diams.size()));
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].FlatStart, c.want[k].start) << c.what;
+            EXPECT_EQ(got[k].FlatEnd, c.want[k].end) << c.what;
+            EXPECT_EQ(got[k].FlatLength, c.want[k].end - c.want[k].start) << c.what;
+            EXPECT_EQ(got[k].FlatDiamOb, c.want[k].diam) << c.what;
+        }
+    }
+}
+
+TEST(FindFlatSections, StemWithoutDiameterVectorIsOneZeroLengthSection) {
+    const Ints zeros(500, 0);
+    const auto got = FindFlatSections(zeros, zeros);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].FlatStart, 0);
+    EXPECT_EQ(got[0].FlatEnd, 0);
+    TStem s = MakeStem(1, zeros, zeros);
+    AnalyseStem(s, {250, 120});
+    EXPECT_EQ(s.FlatSections[0].FlatStartNextFlat, 0);
+    EXPECT_EQ(s.FlatTriangleArea, 0.0f);
+    EXPECT_EQ(s.SumLength, 0);
+}
+
+TEST(LinkFlatSections, LastSectionLinksToThePointBeyondItsEnd) {
+    struct Case {
+        int32_t lastEnd;
+        size_t vectorLength;
+        int32_t wantStartNext;
+        int32_t wantDiamNext;  // stemDiam[j] holds 1000 + j
+    };
+    const Case cases[] = {
+        {495, 60, 510, 1051},  // 49.5 rounds to the even 50
+        {485, 60, 490, 1049},  // 48.5 rounds to the even 48
+        {495, 51, 510, 0},     // j beyond the vector
+        {110, 16, 120, 1012},
+    };
+    for (const auto& c : cases) {
+        Ints diams(c.vectorLength);
+        std::iota(diams.begin(), diams.end(), 1000);
+        std::vector<TFlatSections> sections(2);
+        sections[0].FlatStart = 0;
+        sections[0].FlatEnd = 20;
+        sections[1].FlatStart = 300;
+        sections[1].FlatEnd = c.lastEnd;
+        sections[1].FlatDiamOb = -4;
+        LinkFlatSections(sections, diams);
+        EXPECT_EQ(sections[0].FlatStartNextFlat, 300);
+        EXPECT_EQ(sections[0].FlatDiamObNextFlat, 0) << "a negative next diameter links as 0";
+        EXPECT_EQ(sections[1].FlatStartNextFlat, c.wantStartNext) << c.lastEnd;
+        EXPECT_EQ(sections[1].FlatDiamObNextFlat, c.wantDiamNext) << c.lastEnd;
+    }
+}
+
+TEST(LinkFlatSections, SingleSectionStaysUnlinked) {
+    std::vector<TFlatSections> sections(1);
+    sections[0].FlatEnd = 110;
+    LinkFlatSections(sections, kExampleDiams);
+    EXPECT_EQ(sections[0].FlatStartNextFlat, 0);
+    EXPECT_EQ(sections[0].FlatDiamObNextFlat, 0);
+}
+
+// ---- one stem -----------------------------------------------------------------------
+
+TEST(AnalyseStem, WorkedExample) {
+    TStem s = MakeStem(7, kExampleDiams);
+    AnalyseStem(s, {20, 100});
+    EXPECT_EQ(s.SumLength, 140);
+    ASSERT_EQ(s.FlatSections.size(), 2u);
+    const auto& f1 = s.FlatSections[0];
+    const auto& f2 = s.FlatSections[1];
+    EXPECT_EQ(f1.FlatDiamObNextFlat, 286);
+    EXPECT_EQ(f1.FlatStartNextFlat, 80);
+    EXPECT_EQ(f2.FlatDiamObNextFlat, 280);
+    EXPECT_EQ(f2.FlatStartNextFlat, 120);
+    EXPECT_EQ(f1.TriangleArea, 750.0f);
+    EXPECT_EQ(f2.TriangleArea, 675.0f);
+    EXPECT_EQ(s.FlatTriangleArea, 1425.0f);
+
+    const TTriangle t1 = SectionTriangle(f1);
+    EXPECT_EQ(t1.b, static_cast<float>(-10.0 / 60.0));
+    EXPECT_EQ(t1.a, 299.333343505859375f);
+    EXPECT_EQ(t1.h, 5.0f);
+    const TTriangle t2 = SectionTriangle(f2);
+    EXPECT_EQ(t2.b, -0.15f);
+    EXPECT_EQ(t2.a, 298.0f);
+    EXPECT_EQ(t2.h, 4.5f);
+
+    EXPECT_EQ(TriangleGridRow(7, f1, t1, '.'),
+              (std::vector<std::string>{"7", "20", "296", "80", "286", "299.333343505859", "-0.16666667163372", "300", "5",
+                                        "750"}));
+    EXPECT_EQ(TriangleGridRow(7, f2, t2, ',')[6], "-0,150000005960464");
+}
+
+TEST(AnalyseStem, StartIndexRoundsHalfToEven) {
+    const Ints diams(30, 200);  // one run over the whole vector; every point counts above the start
+    struct Case {
+        int32_t startH, wantSumLength;
+    };
+    for (const Case& c : {Case{250, 50}, Case{255, 40}, Case{245, 60}, Case{0, 300}, Case{-40, 300}}) {
+        TStem s = MakeStem(1, diams);
+        AnalyseStem(s, {c.startH, 120});
+        EXPECT_EQ(s.SumLength, c.wantSumLength) << c.startH;
+    }
+    TStem s = MakeStem(1, diams);
+    AnalyseStem(s, {0, 200});  // the diameter must exceed MinDia
+    EXPECT_EQ(s.SumLength, 0);
+}
+
+TEST(AnalyseStem, QualifyingNeedsLengthStartAndNextDiameter) {
+    struct Case {
+        const char* what;
+        TFlatSettings settings;
+        float wantArea;
+    };
+    const Case cases[] = {
+        {"both qualify", {20, 100}, 1425},
+        {"first starts below StartH", {50, 100}, 675},
+        {"StartH equal to the start counts", {80, 100}, 675},
+        {"next diameter must exceed MinDia", {20, 280}, 750},
+        {"nothing qualifies", {20, 286}, 0},
+    };
+    for (const auto& c : cases) {
+        TStem s = MakeStem(1, kExampleDiams);
+        AnalyseStem(s, c.settings);
+        EXPECT_EQ(s.FlatTriangleArea, c.wantArea) << c.what;
+    }
+    // A flat run of three points at 10 cm spacing is 20 cm: never an area.
+    TStem s = MakeStem(1, {300, 298, 298, 298, 290, 288, 288, 288, 280, 270});
+    AnalyseStem(s, {0, 0});
+    EXPECT_EQ(s.FlatSections.size(), 2u);
+    EXPECT_EQ(s.FlatTriangleArea, 0.0f);
+}
+
+// ---- the workspace operation ----------------------------------------------------------
+
+class TriangleAreaTest : public ::testing::Test {
+protected:
+    TCollectingUserInterface ui;
+    TWorkspace ws{ui};
+
+    void AddStem(TStem s) { ws.hprData.stem.push_back(std::move(s)); }
+    bool MemoHas(const std::string& line) const {
+        return std::find(ws.Memo1.begin(), ws.Memo1.end(), line) != ws.Memo1.end();
+    }
+};
+
+TEST_F(TriangleAreaTest, FirstStemFillsTheGridAndTheBrowserRange) {
+    ws.lbledtStartH = "20";
+    ws.lbledtMinDia = "100";
+    AddStem(MakeStem(501, kExampleDiams));
+    AddStem(MakeStem(502, {300, 300, 300, 300, 290, 290, 290, 290, 280}));
+    ws.sgDataTriangle.SetCell(3, 5, "left over");
+    ws.CalculateStemTriangleArea(ws.hprData);
+
+    EXPECT_EQ(ws.sgDataTriangle.Row(0)[9], "TriangleArea");
+    EXPECT_EQ(ws.sgDataTriangle.Row(1)[0], "501");
+    EXPECT_EQ(ws.sgDataTriangle.Row(1)[9], "750");
+    EXPECT_EQ(ws.sgDataTriangle.Row(2)[1], "80");
+    EXPECT_EQ(ws.sgDataTriangle.Row(2)[8], "4.5");
+    EXPECT_EQ(ws.sgDataTriangle.Cell(0, 3), "");
+    EXPECT_EQ(ws.sgDataTriangle.Cell(3, 5), "left over") << "rows below the written ones are not cleared";
+    EXPECT_EQ(ws.UpDown1.max, 1);
+    EXPECT_EQ(ws.hprData.stem[1].FlatTriangleArea, 1125.0f);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ws.Memo1.front(), "Stems error sorting diameter vector:");
+}
+
+TEST_F(TriangleAreaTest, DisorderIsLoggedOnceAndOrderedBeforeTheSearch) {
+    ws.lbledtStartH = "0";
+    ws.lbledtMinDia = "100";
+    AddStem(MakeStem(11, {300, 298, 296, 297, 290, 289}, {0, 10, 30, 20, 50, 40}));
+    ws.CalculateStemTriangleArea(ws.hprData);
+    EXPECT_TRUE(MemoHas("StemKey 11 Pos=30"));
+    EXPECT_FALSE(MemoHas("StemKey 11 Pos=50")) << "only the first disorder of a stem";
+    EXPECT_EQ(ws.hprData.stem[0].stemDiamPos, (Ints{0, 10, 20, 30, 40, 50}));
+    EXPECT_EQ(ws.hprData.stem[0].stemDiam_Avrg, (Ints{300, 298, 297, 296, 289, 290}));
+}
+
+TEST_F(TriangleAreaTest, DisorderBelowTheStartHeightIsNotSeen) {
+    ws.lbledtStartH = "30";
+    ws.lbledtMinDia = "100";
+    AddStem(MakeStem(12, {300, 300, 298, 296, 294}, {10, 0, 20, 30, 40}));
+    ws.CalculateStemTriangleArea(ws.hprData);
+    EXPECT_EQ(std::count_if(ws.Memo1.begin(), ws.Memo1.end(), [](auto& l) { return l.rfind("StemKey", 0) == 0; }), 0);
+    EXPECT_EQ(ws.hprData.stem[0].stemDiamPos[0], 10);
+    ASSERT_EQ(ws.hprData.stem[0].FlatSections.size(), 1u);
+    EXPECT_EQ(ws.hprData.stem[0].FlatSections[0].FlatEnd, 0) << "the search walks the given order";
+}
+
+TEST_F(TriangleAreaTest, DbhDiagnosticNeedsMoreThanFourMillimetres) {
+    ws.lbledtStartH = "0";
+    ws.lbledtMinDia = "100";
+    Ints diams(20, 250);
+    for (size_t k = 0; k < diams.size(); ++k) diams[k] = 300 - static_cast<int32_t>(k);
+    diams[12] = 246;
+    TStem close = MakeStem(21, diams);
+    close.dbh = 250;
+    diams[12] = 245;
+    TStem far = MakeStem(22, diams);
+    far.dbh = 250;
+    AddStem(close);
+    AddStem(far);
+    ws.CalculateStemTriangleArea(ws.hprData);
+    EXPECT_FALSE(MemoHas("StemKey 21; DBH=250; DiaVector[12]=246"));
+    EXPECT_TRUE(MemoHas("StemKey 22; DBH=250; DiaVector[12]=245"));
+    EXPECT_EQ(std::count(ws.Memo1.begin(), ws.Memo1.end(), "Diff DBH vs DiaVector[12] > 4 mm:"), 2);
+}
+
+TEST_F(TriangleAreaTest, SettingThatIsNotAWholeNumberKeepsWhatWasComputed) {
+    AddStem(MakeStem(31, kExampleDiams));
+    ws.lbledtStartH = "20";
+    ws.lbledtMinDia = "100";
+    ws.CalculateStemTriangleArea(ws.hprData);
+    ASSERT_EQ(ws.hprData.stem[0].FlatTriangleArea, 1425.0f);
+    AddStem(MakeStem(32, kExampleDiams));
+    ws.lbledtMinDia = "1,5";
+    ws.CalculateStemTriangleArea(ws.hprData);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, "error");
+    EXPECT_NE(ui.messages[0].text.find("'1,5'"), std::string::npos);
+    EXPECT_EQ(ws.lastError, ui.messages[0].text);
+    EXPECT_EQ(ws.hprData.stem[0].FlatTriangleArea, 1425.0f);
+    EXPECT_EQ(ws.UpDown1.max, 0) << "the browser range is not updated";
+}
+
+TEST_F(TriangleAreaTest, NoStemsNeedNoSettings) {
+    ws.lbledtStartH = "abc";
+    ws.CalculateStemTriangleArea(ws.hprData);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ws.UpDown1.max, -1);
+}
+
+TEST_F(TriangleAreaTest, RepeatedRunsGiveTheSameResults) {
+    ws.lbledtStartH = "0";
+    ws.lbledtMinDia = "100";
+    AddStem(MakeStem(41, {300, 296, 296, 296, 296, 290, 290, 290, 290, 280}, {0, 10, 30, 20, 40, 50, 60, 70, 80, 90}));
+    ws.CalculateStemTriangleArea(ws.hprData);
+    const TStem first = ws.hprData.stem[0];
+    ws.CalculateStemTriangleArea(ws.hprData);
+    const TStem& second = ws.hprData.stem[0];
+    EXPECT_EQ(second.FlatTriangleArea, first.FlatTriangleArea);
+    EXPECT_EQ(second.SumLength, first.SumLength);
+    EXPECT_EQ(second.FlatSections.size(), first.FlatSections.size());
+}
+
+}  // namespace

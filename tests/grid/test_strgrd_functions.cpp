@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grid/StrGrdFunctions.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TStringGrid MakeGrid(const Rows& rows, int colCount, int rowCount) {
+    TStringGrid g("g", colCount, rowCount);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) g.SetCell(static_cast<int>(c), static_cast<int>(r), rows[r][c]);
+    return g;
+}
+
+std::vector<std::string> Column(const TStringGrid& g, int col, int from, int to) {
+    std::vector<std::string> out;
+    for (int r = from; r <= to; ++r) out.push_back(g.Cell(col, r));
+    return out;
+}
+
+TEST(CopyAllStrGrd, NumbersGetTheChosenSeparatorOthersStayAsTheyAre) {
+    const TStringGrid g = MakeGrid({{"Stem", "Dia"}, {"12.5", "-3.5"}, {"2019.05.14", "Övr"}, {"1,5", ".5"}}, 2, 4);
+    EXPECT_EQ(CopyAllStrGrd(g, true), "Stem\tDia\r\n12,5\t-3.5\r\n2019,05,14\tÖvr\r\n1,5\t.5\r\n");
+    EXPECT_EQ(CopyAllStrGrd(g, false), "Stem\tDia\r\n12.5\t-3.5\r\n2019.05.14\tÖvr\r\n1.5\t.5\r\n");
+}
+
+TEST(CopyAllStrGrd, EveryRowGivesALineEvenWhenEmpty) {
+    const TStringGrid g("g", 3, 2);
+    EXPECT_EQ(CopyAllStrGrd(g, true), "\t\t\r\n\t\t\r\n");
+}
+
+TEST(ClearStrGrd, EmptiesTheRectangleOnly) {
+    TStringGrid g = MakeGrid({{"h0", "h1", "h2"}, {"a", "b", "c"}, {"d", "e", "f"}}, 3, 3);
+    ClearStrGrd(g, 0, 1, 9, 0);  // rows 1 to 0: nothing
+    EXPECT_EQ(g.Cell(0, 1), "a");
+    ClearStrGrd(g, 1, 1, 2, 2);
+    EXPECT_EQ(g.Row(1), (std::vector<std::string>{"a", "", ""}));
+    EXPECT_EQ(g.Row(2), (std::vector<std::string>{"d", "", ""}));
+    EXPECT_EQ(g.Cell(1, 0), "h1");
+}
+
+TEST(SortingStringGridAlfa, SortsAsTextAndDescendingIsTheExactReverse) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        std::vector<std::string> ascending;
+    };
+    const Case cases[] = {
+        {"numbers sort as text", {"9", "10", "100"}, {"10", "100", "9"}},
+        {"a prefix comes first", {"ab", "abc", "a"}, {"a", "ab", "abc"}},
+        {"case is ignored", {"b", "A", "a2", "B1"}, {"A", "a2", "b", "B1"}},
+        {"Swedish letters fold too", {"ÖVR2", "övr"}, {"övr", "ÖVR2"}},
+    };
+    for (const auto& c : cases) {
+        Rows rows = {{"Key", "Other"}};
+        for (const auto& k : c.keys) rows.push_back({k, "x" + k});
+        const int last = static_cast<int>(c.keys.size());
+        TStringGrid g = MakeGrid(rows, 2, 10);
+        SortingStringGridAlfa(g, 0, true);
+        EXPECT_EQ(Column(g, 0, 1, last), c.ascending) << c.what;
+        for (int r = 1; r <= last; ++r) EXPECT_EQ(g.Cell(1, r), "x" + g.Cell(0, r)) << "rows stay whole: " << c.what;
+        SortingStringGridAlfa(g, 0, false);
+        const std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
+        EXPECT_EQ(Column(g, 0, 1, last), descending) << c.what;
+        EXPECT_EQ(g.Cell(0, 0), "Key");
+    }
+}
+
+TEST(SortingStringGridAlfa, EqualKeysAreOrderedByTheirRowTexts) {
+    TStringGrid g = MakeGrid({{"Name", "Key"}, {"B", "5"}, {"A", "5"}, {"C", "4"}}, 2, 4);
+    SortingStringGridAlfa(g, 1, true);
+    EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"C", "A", "B"}));
+    SortingStringGridAlfa(g, 1, false);
+    EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"B", "A", "C"}));
+}
+
+TEST(SortingStringGridAlfa, RowsWithAnEmptyKeyFollowInTheirOldOrder) {
+    // The selection leaves some raw-data columns empty for rows that did not pass.
+    TStringGrid g = MakeGrid({{"Stem", "Status"}, {"1", "OK"}, {"2", ""}, {"3", "Fail"}, {"4", ""}, {"", ""}, {"6", "OK"}},
+                             2, 20);
+    for (bool ascending : {true, false}) {
+        TStringGrid s = g;
+        SortingStringGridAlfa(s, 1, ascending);
+        const auto stems = Column(s, 0, 1, 6);
+        const std::vector<std::string> want = ascending ? std::vector<std::string>{"3", "1", "6", "2", "4", ""}
+                                                        : std::vector<std::string>{"6", "1", "3", "2", "4", ""};
+        EXPECT_EQ(stems, want) << ascending;
+        EXPECT_EQ(s.Cell(0, 7), "");
+    }
+}
+
+TEST(SortingStringGridAlfa, CellsWithLineBreaksStayWhole) {
+    TStringGrid g = MakeGrid({{"K", "V"}, {"b", "two\nlines"}, {"a", "one"}}, 2, 3);
+    SortingStringGridAlfa(g, 0, true);
+    EXPECT_EQ(g.Row(1), (std::vector<std::string>{"a", "one"}));
+    EXPECT_EQ(g.Row(2), (std::vector<std::string>{"b", "two\nlines"}));
+}
+
+TEST(SortingStringGridAlfa, GridWithoutDataRowsOrWithABadColumnIsLeftAlone) {
+    TStringGrid g = MakeGrid({{"K"}}, 1, 5);
+    SortingStringGridAlfa(g, 0, true);
+    EXPECT_EQ(g.Cell(0, 0), "K");
+    TStringGrid h = MakeGrid({{"K"}, {"b"}, {"a"}}, 1, 3);
+    SortingStringGridAlfa(h, 3, true);
+    SortingStringGridAlfa(h, -1, true);
+    EXPECT_EQ(Column(h, 0, 1, 2), (std::vector<std::string>{"b", "a"}));
+}
+
+}  // namespace
