@@ -55,6 +55,7 @@ def main():
     authorizer.add_user(args.user, args.password, os.path.realpath(args.root), perm="elr")
     TestHandler.authorizer = authorizer
     TestHandler.banner = "test server ready"
+    TestHandler.auth_failed_timeout = 0.1  # refused logins answer at once
     server = FTPServer(("127.0.0.1", 0), TestHandler)
     print(server.socket.getsockname()[1], flush=True)
     sys.stdout.close()

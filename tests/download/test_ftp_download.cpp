@@ -1,0 +1,321 @@
+// The download run against a real FTP server on loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "FtpTestServer.h"
+#include "TestSupport.h"
+#include "download/DownloadFun.h"
+#include "download/FtpDownload.h"
+
+namespace fs = std::filesystem;
+using ftptest::FtpTestServer;
+using ftptest::Gzip;
+using ftptest::PutFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using V = std::vector<std::string>;
+
+namespace {
+
+const char* const kUser = "forest";
+const char* const kPassword = "Gr4n-och-Tall!";
+const char* const kInRange = "2024-01-10 12:00:00";
+
+class TestListener : public IDownloadListener {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void LogChanged(const std::vector<std::string>& lines) override {
+        ++logChanges;
+        lastLog = lines;
+    }
+    std::string NowText() override { return "NOW"; }
+
+    V messages;
+    V lastLog;
+    int logChanges = 0;
+};
+
+class FtpDownloadTest : public ::testing::Test {
+protected:
+    FtpDownloadTest() : root(tmp.path() / "server"), dest(tmp.path() / "dest") {
+        fs::create_directories(root);
+        fs::create_directories(dest);
+    }
+
+    void Put(const std::string& rel, const std::string& utc = kInRange) {
+        PutFile(root, rel, Gzip("content of " + fs::path(rel).filename().string()), utc);
+    }
+
+    TDownloadParams Params(const FtpTestServer& server) const {
+        TDownloadParams p;
+        p.FtpServer = server.Address();
+        p.UserName = kUser;
+        p.Password = kPassword;
+        p.Destination = dest.string();  // no trailing separator
+        p.DatePickStart = DateTimeValue(2024, 1, 5, 14, 30);  // times of day do not count
+        p.DatePickEnd = DateTimeValue(2024, 1, 20, 8, 15);
+        p.FileType = "hpr";
+        p.Machines = {"0492", ""};
+        return p;
+    }
+
+    // Names of the files in the destination folder.
+    std::set<std::string> DestFiles() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dest)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    // The log after the status reply's lines, which the server writes.
+    static V AfterStatus(const V& log) {
+        const auto end = std::find(log.begin(), log.end(), "211 End of status.");
+        EXPECT_FALSE(log.empty());
+        if (!log.empty()) {
+            EXPECT_EQ(log.front(), "211-FTP server status:");
+        }
+        EXPECT_NE(end, log.end());
+        return end == log.end() ? log : V(end + 1, log.end());
+    }
+
+    TempDir tmp;
+    fs::path root, dest;
+    TestListener ui;
+};
+
+}  // namespace
+
+TEST_F(FtpDownloadTest, VisitsListedHarvestersAndLogsTheRun) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    Put("Harvester 1234/s1234_20240110.hpr.gz");
+    Put("Harvester 5555/s5555_20240110.hpr.gz");
+    FtpTestServer server(root, kUser, kPassword);
+    TDownloadParams p = Params(server);
+    p.Machines = {"0492", "", "9999", "1234\tSkogsbolaget; Norra"};
+
+    const TDownloadResult r = DownloadFiles(p, ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(AfterStatus(r.MemoLogg), (V{"katalog hittad: Harvester 0492", "Antal nedladdade filer: 1",
+                                          "katalog hittad: Harvester 1234", "Antal nedladdade filer: 1",
+                                          "Sluttid: NOW"}));
+    EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr", "s1234_20240110.hpr"}));
+    EXPECT_EQ(ReadFile((dest / "s0492_20240110.hpr").string()), "content of s0492_20240110.hpr.gz");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.lastLog, r.MemoLogg);  // the window saw every line as it came
+    EXPECT_GE(ui.logChanges, 5);
+}
+
+TEST_F(FtpDownloadTest, FileTypeTextChoosesTheFiles) {
+    for (const char* type : {"hpr", "hqc", "mom"}) Put(std::string("Harvester 0492/s0492_20240110.") + type + ".gz");
+    FtpTestServer server(root, kUser, kPassword);
+    const struct {
+        const char* text;
+        std::set<std::string> fetched;
+    } cases[] = {
+        {"hpr", {"s0492_20240110.hpr"}},
+        {"hpr; mom", {"s0492_20240110.hpr", "s0492_20240110.mom"}},
+        {"hpr; hqc", {"s0492_20240110.hpr", "s0492_20240110.hqc", "s0492_20240110.mom"}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        TDownloadParams p = Params(server);
+        p.FileType = c.text;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(DestFiles(), c.fetched) << c.text;
+    }
+}
+
+TEST_F(FtpDownloadTest, OnlyTimesStrictlyInsideTheRangeAreFetchedInAnyZone) {
+    Put("Harvester 0492/s0492_before.hpr.gz", "2024-01-04 23:59:59");
+    Put("Harvester 0492/s0492_start.hpr.gz", "2024-01-05 00:00:01");
+    Put("Harvester 0492/s0492_first.hpr.gz", "2024-01-05 00:00:02");
+    Put("Harvester 0492/s0492_last.hpr.gz", "2024-01-20 23:59:58");
+    Put("Harvester 0492/s0492_end.hpr.gz", "2024-01-20 23:59:59");
+    FtpTestServer server(root, kUser, kPassword);
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo"}) {
+        testsupport::ScopedTZ tz(zone);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        const TDownloadResult r = DownloadFiles(Params(server), ui);
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_first.hpr", "s0492_last.hpr"})) << zone;
+    }
+}
+
+TEST_F(FtpDownloadTest, ExistingCompressedNamesAndGpxNamesAreNotFetched) {
+    Put("Harvester 0492/s0492_old.hpr.gz");
+    Put("Harvester 0492/gpx0492_track.hpr.gz");
+    Put("Harvester 0492/s0492_new.hpr.gz");
+    testsupport::WriteFile((dest / "s0492_old.hpr.gz").string(), "kept as it is");
+    FtpTestServer server(root, kUser, kPassword);
+    TDownloadParams p = Params(server);
+    p.Destination = dest.string() + "/";
+
+    const TDownloadResult r = DownloadFiles(p, ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_old.hpr.gz", "s0492_new.hpr"}));
+    EXPECT_EQ(ReadFile((dest / "s0492_old.hpr.gz").string()), "kept as it is");
+    EXPECT_EQ(AfterStatus(r.MemoLogg)[1], "Antal nedladdade filer: 1");
+}
+
+TEST_F(FtpDownloadTest, SecondRunFetchesAgainAndOverwrites) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    FtpTestServer server(root, kUser, kPassword);
+    ASSERT_FALSE(DownloadFiles(Params(server), ui).error);
+    testsupport::WriteFile((dest / "s0492_20240110.hpr").string(), "edited locally");
+
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(AfterStatus(r.MemoLogg)[1], "Antal nedladdade filer: 1");
+    EXPECT_EQ(ReadFile((dest / "s0492_20240110.hpr").string()), "content of s0492_20240110.hpr.gz");
+    EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr"}));
+}
+
+TEST_F(FtpDownloadTest, DamagedFileEndsTheRunAndIsSkippedNextTime) {
+    Put("Harvester 1234/s1234_good.hpr.gz");
+    PutFile(root, "Harvester 0492/s0492_damaged.hpr.gz", "this is no gzip data", kInRange);
+    FtpTestServer server(root, kUser, kPassword);
+    TDownloadParams p = Params(server);
+    p.Machines = {"1234", "0492"};
+
+    TDownloadResult r = DownloadFiles(p, ui);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("s0492_damaged.hpr.gz"), std::string::npos) << *r.error;
+    EXPECT_EQ(AfterStatus(r.MemoLogg), (V{"katalog hittad: Harvester 1234", "Antal nedladdade filer: 1",
+                                          "katalog hittad: Harvester 0492", "Sluttid: NOW"}));
+    EXPECT_TRUE(fs::exists(dest / "s1234_good.hpr"));
+    EXPECT_TRUE(fs::exists(dest / "s0492_damaged.hpr.gz"));
+
+    r = DownloadFiles(p, ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(AfterStatus(r.MemoLogg)[3], "Antal nedladdade filer: 0");
+}
+
+TEST_F(FtpDownloadTest, RefusedLoginEndsTheRunWithoutEchoingThePassword) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    FtpTestServer server(root, kUser, "another password");
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->find(kPassword), std::string::npos) << *r.error;
+    EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"});
+    EXPECT_TRUE(DestFiles().empty());
+}
+
+TEST_F(FtpDownloadTest, StatusReplyOtherThan211To213Or500IsAnError) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    {
+        FtpTestServer server(root, kUser, kPassword, {"--stat-reply", "500 Unknown command."});
+        const TDownloadResult r = DownloadFiles(Params(server), ui);
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(r.MemoLogg, (V{"Starttid: NOW", "katalog hittad: Harvester 0492", "Antal nedladdade filer: 1",
+                                 "Sluttid: NOW"}));
+    }
+    {
+        FtpTestServer server(root, kUser, kPassword, {"--stat-reply", "502 Command not implemented."});
+        const TDownloadResult r = DownloadFiles(Params(server), ui);
+        ASSERT_TRUE(r.error);
+        EXPECT_NE(r.error->find("502 Command not implemented."), std::string::npos) << *r.error;
+        EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"});  // the listing had not begun
+    }
+}
+
+TEST_F(FtpDownloadTest, FailuresAfterTheListingBeganLogTheEndTime) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    const struct {
+        const char* what;
+        std::vector<std::string> serverArgs;
+        std::string machine;
+        const char* errorPart;
+    } cases[] = {
+        {"folder that cannot be entered",
+         {"--extra-mlsd", ".=modify=20240110120000;perm=el;type=dir; Ghost 7777"}, "7777", "Ghost 7777"},
+        {"failed transfer",
+         {"--extra-mlsd", "Harvester 0492=modify=20240110120000;perm=r;size=9;type=file; ghost_0492.hpr.gz"},
+         "0492", "ghost_0492.hpr.gz"},
+        {"unreadable time",
+         {"--extra-mlsd", "Harvester 0492=modify=2024011012;perm=r;size=9;type=file; badtime_0492.hpr.gz"},
+         "0492", "not a valid date and time"},
+    };
+    for (const auto& c : cases) {
+        FtpTestServer server(root, kUser, kPassword, c.serverArgs);
+        TDownloadParams p = Params(server);
+        p.Machines = {c.machine};
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_TRUE(r.error) << c.what;
+        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
+        EXPECT_EQ(r.MemoLogg.back(), "Sluttid: NOW") << c.what;
+        // A failed transfer leaves no partial file that would block the next run.
+        EXPECT_FALSE(fs::exists(dest / "ghost_0492.hpr.gz")) << c.what;
+    }
+}
+
+TEST_F(FtpDownloadTest, ListingNamesThatLeadOutOfTheDestinationAreSkipped) {
+    // A file the server would hand out for "../evil_0492.hpr.gz".
+    Put("evil_0492.hpr.gz");
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    const V hostile = {"../evil_0492.hpr.gz", "..\\evil_0492.hpr.gz", "/tmp/evil_0492.hpr.gz",
+                       "sub/evil_0492.hpr.gz"};
+    std::vector<std::string> args;
+    for (const auto& name : hostile) {
+        args.push_back("--extra-mlsd");
+        args.push_back("Harvester 0492=modify=20240110120000;perm=r;size=9;type=file; " + name);
+    }
+    FtpTestServer server(root, kUser, kPassword, args);
+
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    for (const auto& name : hostile)
+        EXPECT_NE(std::find(r.MemoLogg.begin(), r.MemoLogg.end(), "Otillåtet filnamn, hoppas över: " + name),
+                  r.MemoLogg.end())
+            << name;
+    EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr"}));
+    EXPECT_FALSE(fs::exists(tmp.path() / "evil_0492.hpr.gz"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "evil_0492.hpr"));
+    EXPECT_FALSE(fs::exists("/tmp/evil_0492.hpr"));
+}
+
+TEST_F(FtpDownloadTest, ChecksStopTheRunBeforeAnyConnection) {
+    testsupport::WriteFile((tmp.path() / "a file").string(), "");
+    const struct {
+        const char* password;
+        const char* user;
+        fs::path destination;
+        const char* message;
+    } cases[] = {
+        {"Password", kUser, dest, "Fel! Lösenord ej angivet"},
+        {"Password", "UserName", dest, "Fel! Lösenord ej angivet"},
+        {kPassword, "UserName", dest, "Fel! Användarnamn ej angivet"},
+        {kPassword, kUser, tmp.path() / "missing", "Fel! Katalog för nedladdning (Destination) saknas!"},
+        {kPassword, kUser, tmp.path() / "a file", "Fel! Katalog för nedladdning (Destination) saknas!"},
+    };
+    for (const auto& c : cases) {
+        TestListener listener;
+        TDownloadParams p;
+        p.FtpServer = "127.0.0.1:1";  // nothing listens: a connection attempt would be an error
+        p.Password = c.password;
+        p.UserName = c.user;
+        p.Destination = c.destination.string();
+        p.Machines = {"0492"};
+        const TDownloadResult r = DownloadFiles(p, listener);
+        EXPECT_FALSE(r.error) << c.message << ": " << *r.error;
+        EXPECT_EQ(listener.messages, V{c.message});
+        EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"});
+    }
+}
+
+TEST_F(FtpDownloadTest, MissingServerAddressIsAnError) {
+    TDownloadParams p;
+    p.UserName = kUser;
+    p.Password = kPassword;
+    p.Destination = dest.string();
+    for (const char* address : {"", "host/path", "user@host", "host:99999"}) {
+        p.FtpServer = address;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_TRUE(r.error) << address;
+        EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"}) << address;
+    }
+}
