@@ -1,0 +1,143 @@
+// hprtrevald-cli download against a loopback FTP server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "../download/FtpTestServer.h"
+#include "TestSupport.h"
+#include "cli/Commands.h"
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using V = std::vector<std::string>;
+
+namespace {
+
+const char* const kPassword = "Kv1st-och-Bark";
+
+struct CliResult {
+    int rc;
+    std::string out, err;
+};
+
+CliResult DownloadCli(V args) {
+    args.insert(args.begin(), "download");
+    std::ostringstream out, err;
+    const int rc = RunCli(args, out, err);
+    return {rc, out.str(), err.str()};
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class CliDownloadTest : public ::testing::Test {
+protected:
+    CliDownloadTest() : root(tmp.path() / "server"), dest(tmp.path() / "dest"), passwordFile(tmp.file("pw.txt")) {
+        fs::create_directories(dest);
+        ftptest::PutFile(root, "Harvester 0492/s0492_20240110.hpr.gz", ftptest::Gzip("hpr text"),
+                         "2024-01-10 12:00:00");
+        testsupport::WriteFile(passwordFile, std::string(kPassword) + "\n");
+    }
+
+    V Options(const ftptest::FtpTestServer& server) const {
+        return {"--server", server.Address(), "--user", "forest", "--dest", dest.string(),
+                "--start-date", "2024-01-05T23:00:00", "--end-date", "2024-01-20",
+                "--machine", "0492", "--machine", ""};
+    }
+
+    TempDir tmp;
+    fs::path root, dest;
+    std::string passwordFile;
+    ScopedEnv noEnvPassword{"HPRTREVALD_FTP_PASSWORD", nullptr};
+};
+
+}  // namespace
+
+TEST_F(CliDownloadTest, RunPrintsTheLogAndUnpacksTheFiles) {
+    ftptest::FtpTestServer server(root, "forest", kPassword);
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile});
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^\{"MemoLogg":\["211-FTP server status:",)")));
+    EXPECT_NE(r.out.find(R"("katalog hittad: Harvester 0492","Antal nedladdade filer: 1","Sluttid: )"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(R"("messages":[],"error":null}
+)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hpr").string()), "hpr text");
+}
+
+TEST_F(CliDownloadTest, PasswordFromTheEnvironment) {
+    ftptest::FtpTestServer server(root, "forest", kPassword);
+    ScopedEnv env("HPRTREVALD_FTP_PASSWORD", kPassword);
+    const CliResult r = DownloadCli(Options(server));
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dest / "s0492_20240110.hpr"));
+}
+
+TEST_F(CliDownloadTest, RefusedLoginExitsWithOneAndNeverShowsThePassword) {
+    ftptest::FtpTestServer server(root, "forest", "the server's own password");
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile});
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(std::regex_match(
+        r.out, std::regex(R"(\{"MemoLogg":\["Starttid: [^"]+"\],"messages":\[\],"error":"FTP connection to .+"\}\n)")))
+        << r.out;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.out.find(kPassword), std::string::npos);
+    EXPECT_EQ(r.err.find(kPassword), std::string::npos);
+}
+
+TEST_F(CliDownloadTest, CheckMessageIsANormalEnd) {
+    const CliResult r = DownloadCli({"--server", "127.0.0.1:1", "--user", "UserName", "--dest", dest.string()});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(
+        r.out, std::regex(R"(\{"MemoLogg":\["Starttid: [^"]+"\],"messages":\[\{"kind":"message","text":"Fel! Användarnamn ej angivet"\}\],"error":null\}
+)")))
+        << r.out;
+}
+
+TEST_F(CliDownloadTest, WrongUsageExitsWithTwoAndPrintsNothing) {
+    const V cases[] = {
+        {"--password", kPassword},
+        {"--start-date", "2024-13-01"},
+        {"--end-date", "20.01.2024"},
+        {"--bogus", "1"},
+        {"--dest"},
+        {"--password-file", tmp.file("missing.txt")},
+    };
+    for (const auto& args : cases) {
+        const CliResult r = DownloadCli(args);
+        EXPECT_EQ(r.rc, 2) << args[0];
+        EXPECT_TRUE(r.out.empty()) << args[0];
+        EXPECT_FALSE(r.err.empty()) << args[0];
+        EXPECT_EQ(r.err.find(kPassword), std::string::npos) << args[0];
+    }
+}
