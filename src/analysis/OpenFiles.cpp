@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -114,7 +113,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
             const std::string message = e.what();
             // Name the file unless the message already does.
             if (message.find(files[i]) != std::string::npos) throw;
-            throw std::runtime_error(FileNameOf(files[i]) + ": " + message);
+            throw std::runtime_error(files[i] + ": " + message);
         }
     }
 }
@@ -134,8 +133,7 @@ void TWorkspace::OpenOneFile(const std::string& path, size_t& nStmPrevious, size
     } else {
         {
             // The document ends at the first NUL character.
-            const std::string_view text(HprStr.data(), std::strlen(HprStr.c_str()));
-            TXMLSeqParser parser(text, FileNameOf(path));
+            TXMLSeqParser parser(TextBeforeNul(HprStr), path);
             ReadHpr_Oxml(hprData, parser, false, [this](const std::string& m) { ui_.ShowMessage(m); });
         }
         for (size_t k = nStmPrevious; k < hprData.stem.size(); ++k) {

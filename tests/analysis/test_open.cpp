@@ -343,7 +343,8 @@ TEST_F(OpenTest, FailingFileEndsTheClickAndKeepsEarlierFiles) {
     Open({Doc("a.hpr", a), bad, Doc("c.hpr", c)});
 
     ASSERT_FALSE(ws.lastError.empty());
-    EXPECT_NE(ws.lastError.find("broken.hpr"), std::string::npos) << ws.lastError;
+    EXPECT_NE(ws.lastError.find(bad), std::string::npos) << ws.lastError;
+    EXPECT_NE(ws.lastError.find("line 5"), std::string::npos) << ws.lastError;
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, "error");
     EXPECT_EQ(ui.messages[0].text, ws.lastError);
@@ -355,6 +356,17 @@ TEST_F(OpenTest, FailingFileEndsTheClickAndKeepsEarlierFiles) {
     EXPECT_TRUE(ws.hprData.stem[0].FlatSections.empty()) << "no flat sections for this click";
     EXPECT_TRUE(BusyBalanced());
     EXPECT_EQ(ui.progress.size(), 2u);
+}
+
+TEST_F(OpenTest, ReaderErrorNamesTheFileAndTheBadText) {
+    DocSpec a;
+    a.stems = Stems(1, 1);
+    std::string text = HprDocument(a);
+    text.replace(text.find("<DBH>250</DBH>"), 14, "<DBH>25x</DBH>");
+    const std::string path = Write("baddbh.hpr", text);
+    Open({path});
+    EXPECT_EQ(ws.lastError.rfind(path, 0), 0u) << ws.lastError;
+    EXPECT_NE(ws.lastError.find("25x"), std::string::npos) << ws.lastError;
 }
 
 TEST_F(OpenTest, MissingFileIsReportedByName) {

@@ -1,0 +1,43 @@
+#pragma once
+// Command-line arguments of the commands that drive the main window's
+// workspace (open, calc): the settings, the files of each use of the open
+// button, and options a command adds of its own.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TWorkspace;
+
+struct TWorkspaceArgs {
+    // Settings texts, verbatim; unset ones keep the program's defaults.
+    std::optional<int> group;  // 0 harvester, 1 week
+    std::optional<std::string> startH, minDia, maxDbh, factor, intercept;
+    bool noStems = false;
+    // One entry per use of the open button; nullopt is a cancelled dialog.
+    std::vector<std::optional<std::vector<std::string>>> clicks;
+    // The command's own options with their values, in the order given.
+    std::vector<std::pair<std::string, std::string>> extra;
+
+    // The value of the last `name` among the extra options.
+    std::optional<std::string> Extra(const std::string& name) const;
+};
+
+// Parses `args`. `extraOptions` names the command's own options, each taking
+// one value. A lone "+" separates the files of two clicks ("+" with no file
+// after it: a cancelled dialog); "--" ends the options. Returns false with a
+// message in `error` on wrong usage.
+bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<std::string>& extraOptions,
+                        TWorkspaceArgs& out, std::string& error);
+
+// Types the settings into the workspace and clicks the grouping as the user
+// would before opening.
+void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args);
+
+// Runs the clicks of the open button in order; stops at the first that ends
+// with an error. Returns false then.
+bool RunOpenClicks(TWorkspace& ws, const TWorkspaceArgs& args);
+
+// A whole number given on the command line (plain decimal, optional sign).
+bool ParseIntArg(const std::string& text, int& value);

@@ -1,0 +1,73 @@
+#include "cli/WorkspaceJson.h"
+
+#include "analysis/Workspace.h"
+
+namespace {
+
+void WriteCheckList(TJsonWriter& json, const std::vector<TCheckListItem>& items) {
+    json.BeginArray();
+    for (const auto& item : items) {
+        json.BeginObject();
+        json.Field("text", item.text);
+        json.Field("checked", item.checked);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteEnabled(TJsonWriter& json, bool enabled) {
+    json.BeginObject();
+    json.Field("enabled", enabled);
+    json.EndObject();
+}
+
+}  // namespace
+
+void WriteGrid(TJsonWriter& json, const TStringGrid& grid) {
+    json.BeginObject();
+    json.Field("ColCount", grid.ColCount());
+    json.Field("RowCount", grid.RowCount());
+    json.Key("rows");
+    json.BeginArray();
+    const int last = grid.LastUsedRow();
+    for (int r = 0; r <= last; ++r) json.Value(grid.Row(r));
+    json.EndArray();
+    json.EndObject();
+}
+
+void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages) {
+    json.BeginArray();
+    for (const auto& m : messages) {
+        json.BeginObject();
+        json.Field("kind", m.kind);
+        json.Field("text", m.text);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
+    json.Field("Memo1", ws.Memo1);
+    json.Key("CheckListBoxMachine");
+    WriteCheckList(json, ws.CheckListBoxMachine);
+    json.Key("CheckListBoxMachineName");
+    WriteCheckList(json, ws.CheckListBoxMachineName);
+    json.Field("strListMchnKey", ws.strListMchnKey);
+    json.Key("sgDataTriangle");
+    WriteGrid(json, ws.sgDataTriangle);
+    json.Key("UpDown1");
+    json.BeginObject();
+    json.Field("position", ws.UpDown1.position);
+    json.Field("max", ws.UpDown1.max);
+    json.EndObject();
+    json.Key("bttnCalculate");
+    WriteEnabled(json, ws.bttnCalculateEnabled);
+    json.Key("bttnReset");
+    WriteEnabled(json, ws.bttnResetEnabled);
+    json.Key("RadioGroup1");
+    json.BeginObject();
+    json.Field("enabled", ws.RadioGroup1Enabled);
+    json.Field("itemIndex", ws.RadioGroup1ItemIndex);
+    json.EndObject();
+    json.Field("flagChangeGrouping", ws.flagChangeGrouping);
+}

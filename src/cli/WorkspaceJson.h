@@ -1,0 +1,22 @@
+#pragma once
+// The main window's state as JSON, for the commands that drive the workspace.
+
+#include <vector>
+
+#include "analysis/UserInterface.h"
+#include "cli/Json.h"
+#include "grid/StrGrid.h"
+
+class TWorkspace;
+
+// {"ColCount", "RowCount", "rows"}: rows 0 to the last row with a non-empty
+// cell, each with ColCount texts.
+void WriteGrid(TJsonWriter& json, const TStringGrid& grid);
+
+// [{"kind", "text"}, ...] in the order shown.
+void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages);
+
+// The fields every workspace command prints, as keys of the open object:
+// Memo1, CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
+// sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping.
+void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws);
