@@ -156,7 +156,10 @@ TfrmMainFormTrevald::TfrmMainFormTrevald(QWidget* parent) : QMainWindow(parent),
     ShowWorkspace();
 }
 
-TfrmMainFormTrevald::~TfrmMainFormTrevald() = default;
+TfrmMainFormTrevald::~TfrmMainFormTrevald() {
+    // The grid views read the workspace's grids, which go before the widgets would.
+    delete takeCentralWidget();
+}
 
 // ---- layout -----------------------------------------------------------------
 

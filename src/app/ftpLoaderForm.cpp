@@ -1,0 +1,209 @@
+#include "app/ftpLoaderForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "download/DownloadFun.h"
+#include "download/FtpDownload.h"
+#include "download/ProtectedPassword.h"
+
+namespace {
+
+constexpr int kMachineLines = 20;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+double DateValue(const QDate& d) { return DateTimeValue(d.year(), d.month(), d.day()); }
+
+QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split(QLatin1Char('\n')); }
+
+}  // namespace
+
+// The run's way back into the window: boxes, and the log shown line by line.
+class TFormListener : public IDownloadListener {
+public:
+    explicit TFormListener(TForm1& form) : form_(form) {}
+
+    void ShowMessage(const std::string& text) override {
+        // Plain box with OK, centred on the screen: no parent.
+        QMessageBox box(QMessageBox::NoIcon, form_.windowTitle(), Q(text), QMessageBox::Ok);
+        box.exec();
+    }
+
+    void LogChanged(const std::vector<std::string>& lines) override {
+        QStringList text;
+        for (const auto& line : lines) text << Q(line);
+        form_.MemoLogg->setPlainText(text.join(QLatin1Char('\n')));
+        form_.MemoLogg->verticalScrollBar()->setValue(form_.MemoLogg->verticalScrollBar()->maximum());
+        // Show progress, but take no clicks: the run owns the window until it ends.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    std::string NowText() override {
+        return S(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Ned-laddning av hpr från Verdalo_FTP"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    BuildLayout();
+    resize(560, 372);
+
+    const QDate today = QDate::currentDate();
+    DatePickEnd->setDate(today);
+    DatePickStart->setDate(today.addDays(-14));
+    RestoreSettings();
+}
+
+void TForm1::BuildLayout() {
+    auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+    auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setBuddy(buddy);
+        return l;
+    };
+
+    edtPassword = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtUserName = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtUserName"));
+    edtDestination = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtDestination"));
+    Button3 = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Välj mapp ..."), this), "Button3"));
+    cmbbxFileType = static_cast<QComboBox*>(named(new QComboBox(this), "cmbbxFileType"));
+    cmbbxFileType->setEditable(true);
+    cmbbxFileType->setInsertPolicy(QComboBox::NoInsert);
+    cmbbxFileType->addItems({QStringLiteral("hpr"), QStringLiteral("hqc"), QStringLiteral("hpr; hqc")});
+    cmbbxFileType->setCurrentText(QStringLiteral("hpr"));
+    for (QDateEdit** pick : {&DatePickStart, &DatePickEnd}) {
+        *pick = new QDateEdit(this);
+        (*pick)->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        (*pick)->setCalendarPopup(true);
+    }
+    named(DatePickStart, "DatePickStart");
+    named(DatePickEnd, "DatePickEnd");
+    MemoSdcGpx = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "MemoSdcGpx"));
+    MemoSdcGpx->setToolTip(QStringLiteral("Enbart fyra siffro, t.ex. 1234"));
+    MemoSdcGpx->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoLogg = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "MemoLogg"));
+    MemoLogg->setReadOnly(true);
+    MemoLogg->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Button1 = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Ladda ner filer"), this), "Button1"));
+
+    auto* fields = new QVBoxLayout;
+    fields->addWidget(label("Lösenord:", edtPassword));
+    fields->addWidget(edtPassword);
+    fields->addWidget(label("Användarnamn:", edtUserName));
+    fields->addWidget(edtUserName);
+    fields->addWidget(label("Destination (mapp):", edtDestination));
+    fields->addWidget(edtDestination);
+    fields->addWidget(Button3);
+    fields->addWidget(label("Filtyper:", cmbbxFileType));
+    fields->addWidget(cmbbxFileType);
+    fields->addWidget(label("Startdatum:", DatePickStart));
+    fields->addWidget(DatePickStart);
+    fields->addWidget(label("Slutdatum:", DatePickEnd));
+    fields->addWidget(DatePickEnd);
+    fields->addStretch();
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(fields, 0, 0, 2, 1);
+    grid->addWidget(label("Aktuella maskiner (sdcgpx);", MemoSdcGpx), 0, 1);
+    grid->addWidget(MemoSdcGpx, 1, 1);
+    grid->addWidget(label("Logg:", MemoLogg), 0, 2);
+    grid->addWidget(MemoLogg, 1, 2);
+    grid->addWidget(Button1, 2, 0, 1, 3);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 5);
+    grid->setRowStretch(1, 1);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+}
+
+void TForm1::RestoreSettings() {
+    QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    store.beginGroup(QStringLiteral("Settings"));
+    edtDestination->setText(store.value(QStringLiteral("DefaultFolder"), QStringLiteral("c:\\")).toString());
+    // A value that cannot be opened (key lost or changed) counts as missing.
+    const std::string stored = S(store.value(QStringLiteral("Password"), QStringLiteral("-")).toString());
+    edtPassword->setText(Q(UnprotectPassword(stored).value_or("-")));
+    edtUserName->setText(store.value(QStringLiteral("UserName"), QStringLiteral("-")).toString());
+    ftpServer_ = store.value(QStringLiteral("FtpServer"), QString()).toString();
+    QStringList machines;
+    for (int k = 1; k <= kMachineLines; ++k)
+        machines << store.value(QStringLiteral("Machine%1").arg(k), QString()).toString();
+    MemoSdcGpx->setPlainText(machines.join(QLatin1Char('\n')));
+}
+
+void TForm1::SaveSettings() {
+    QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    store.beginGroup(QStringLiteral("Settings"));
+    store.setValue(QStringLiteral("DefaultFolder"), edtDestination->text());
+    try {
+        store.setValue(QStringLiteral("Password"), Q(ProtectPassword(S(edtPassword->text()))));
+    } catch (const EPasswordProtectionError&) {
+        // Never written in clear: the stored value stays as it was.
+    }
+    store.setValue(QStringLiteral("UserName"), edtUserName->text());
+    store.setValue(QStringLiteral("FtpServer"), ftpServer_);
+    const QStringList lines = Lines(MemoSdcGpx);
+    for (int k = 1; k <= kMachineLines; ++k)
+        store.setValue(QStringLiteral("Machine%1").arg(k), k <= lines.size() ? lines[k - 1] : QString());
+}
+
+void TForm1::done(int result) {
+    SaveSettings();
+    QDialog::done(result);
+}
+
+void TForm1::Button3Click() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select directory "), edtDestination->text());
+    if (!folder.isEmpty()) edtDestination->setText(folder);
+}
+
+void TForm1::Button1Click() {
+    if (running_) return;
+    running_ = true;
+    TDownloadParams p;
+    p.FtpServer = S(ftpServer_);
+    p.UserName = S(edtUserName->text());
+    p.Password = S(edtPassword->text());
+    p.Destination = S(edtDestination->text());
+    p.DatePickStart = DateValue(DatePickStart->date());
+    p.DatePickEnd = DateValue(DatePickEnd->date());
+    p.FileType = S(cmbbxFileType->currentText());
+    for (const QString& line : Lines(MemoSdcGpx)) p.Machines.push_back(S(line));
+
+    TFormListener listener(*this);
+    repaint();
+    const TDownloadResult result = DownloadFiles(p, listener);
+    listener.LogChanged(result.MemoLogg);
+    running_ = false;
+    if (result.error) QMessageBox::critical(this, windowTitle(), Q(*result.error));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The download window: fetches compressed production files for a list of
+// harvesters and a date range from the production-data FTP server, unpacks
+// them into a folder and shows the log of the run.
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TForm1 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+public slots:
+    void Button1Click();  // "Ladda ner filer"
+    void Button3Click();  // "Välj mapp ..."
+
+protected:
+    // Every way of closing (close box, Esc) passes here: the settings are saved.
+    void done(int result) override;
+
+private:
+    void BuildLayout();
+    void RestoreSettings();
+    void SaveSettings();
+
+    QLineEdit* edtPassword = nullptr;
+    QLineEdit* edtUserName = nullptr;
+    QLineEdit* edtDestination = nullptr;
+    QPushButton* Button3 = nullptr;
+    QComboBox* cmbbxFileType = nullptr;
+    QDateEdit* DatePickStart = nullptr;
+    QDateEdit* DatePickEnd = nullptr;
+    QPlainTextEdit* MemoSdcGpx = nullptr;
+    QPlainTextEdit* MemoLogg = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    QString ftpServer_;  // the setting "FtpServer": "host" or "host:port"
+    bool running_ = false;
+
+    friend class TFormListener;
+};

@@ -1,0 +1,691 @@
+// The main window driven through its named controls, offscreen: opening,
+// calculating, what the pages show, Reset, the grouping lock, settings,
+// clipboard, sorting and the triangle browser.
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QXYSeries>
+#include <QtTest>
+
+#include "TestSupport.h"
+#include "Version.h"
+#include "app/ChartView.h"
+#include "app/MainFormTrevald.h"
+#include "app/StringGridView.h"
+#include "app/UpDownControl.h"
+#include "app/WindowRules.h"
+#include "hpr/XMLFun.h"
+
+namespace {
+
+const char* const kRealWithDiameters = "HPR_V0302_TimberMaticH_020513_20240117.hpr";
+const char* const kRealWithoutDiameters = "HPR_V0306_TimberMaticH_021015_20241119.hpr";
+
+QString RealPath(const char* name) { return QString::fromStdString(testsupport::RealFile(name)); }
+
+QStringList SamplePaths() {
+    QDir dir(QStringLiteral(HPR_SAMPLES_DIR));
+    QStringList paths;
+    for (const QString& name : dir.entryList({QStringLiteral("*.hpr")}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+template <typename T>
+T* Child(QObject* window, const char* name) {
+    auto* child = window->findChild<T*>(QLatin1String(name));
+    if (!child) throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
+
+QAbstractButton* RadioItem(QObject* window, const char* text) {
+    for (auto* radio : Child<QGroupBox>(window, "RadioGroup1")->findChildren<QRadioButton*>())
+        if (radio->text() == QLatin1String(text)) return radio;
+    throw std::runtime_error(std::string("no grouping item ") + text);
+}
+
+// Answers every message box that opens while it lives, keeping what it said.
+class TBoxAnswerer : public QObject {
+public:
+    TBoxAnswerer() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                icons << box->icon();
+                box->accept();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+    QList<QMessageBox::Icon> icons;
+
+private:
+    QTimer timer_;
+};
+
+// A click on a grouping item's indicator, where a user would click.
+void ClickItem(QAbstractButton* radio) {
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
+std::unique_ptr<TfrmMainFormTrevald> ShownWindow() {
+    auto window = std::make_unique<TfrmMainFormTrevald>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) throw std::runtime_error("window not shown");
+    return window;
+}
+
+// "Open hpr-files.." with `paths` chosen in the dialog.
+void Open(TfrmMainFormTrevald& window, const QStringList& paths) {
+    window.SetFileChooser([paths] { return std::optional<QStringList>(paths); });
+    QTest::mouseClick(Child<QPushButton>(&window, "bttnOpen"), Qt::LeftButton);
+}
+
+void ShowPage(TfrmMainFormTrevald& window, const char* page) {
+    auto* pages = Child<QTabWidget>(&window, "PageControl1");
+    pages->setCurrentWidget(Child<QWidget>(&window, page));
+    QApplication::processEvents();
+}
+
+void ClickHeader(TfrmMainFormTrevald& window, const char* grid, int col) {
+    QHeaderView* header = Child<TStringGridView>(&window, grid)->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList Column(const TStringGridView* view, int col) {
+    QStringList cells;
+    for (int row = 1; row < view->model()->rowCount() + 1; ++row) cells << view->CellText(col, row);
+    return cells;
+}
+
+// Every cell the view shows is the workspace grid's cell.
+void CheckGridShowsWorkspace(const TStringGridView* view, const TStringGrid& grid) {
+    QCOMPARE(view->model()->columnCount(), grid.ColCount());
+    QCOMPARE(view->model()->rowCount(), grid.RowCount() - 1);
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            if (view->CellText(col, row) != QString::fromStdString(grid.Cell(col, row)))
+                QFAIL(qPrintable(QStringLiteral("%1 cell (%2, %3)").arg(view->objectName()).arg(col).arg(row)));
+}
+
+// Every chart shows the workspace's titles, and every series its points at
+// their x positions with their labels, gaps kept.
+void CheckChartsShowWorkspace(TfrmMainFormTrevald& window) {
+    TWorkspace& ws = window.Workspace();
+    for (const std::string& chartName : kChartNames) {
+        auto* chart = Child<TChartView>(&window, chartName.c_str());
+        const TChartTitles& titles = ws.charts[chartName];
+        QString title = QString::fromStdString(titles.Title);
+        if (!titles.SubTitle.empty()) title += QLatin1Char('\n') + QString::fromStdString(titles.SubTitle);
+        QCOMPARE(chart->TitleText(), title);
+        QCOMPARE(chart->BottomAxisTitle(), QString::fromStdString(titles.BottomAxisTitle));
+
+        if (chart->Bars()) {
+            const QStringList categories = chart->Categories();
+            auto* axis = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
+            QVERIFY(axis);
+            QCOMPARE(axis->count(), categories.size());  // no category lost as a duplicate
+            double minX = INFINITY, maxX = -INFINITY;
+            for (QBarSet* set : chart->Bars()->barSets()) {
+                const TChartSeries& s = ws.series.at(set->objectName().toStdString());
+                QCOMPARE(set->label(), QString::fromStdString(s.ShownTitle()));
+                QCOMPARE(set->count(), categories.size());
+                for (const TSeriesPoint& p : s.points) {
+                    minX = std::min(minX, p.x);
+                    maxX = std::max(maxX, p.x);
+                    const qsizetype at = categories.indexOf(QString::fromStdString(p.label));
+                    QVERIFY2(at >= 0, qPrintable(set->objectName() + QStringLiteral(" label ") +
+                                                 QString::fromStdString(p.label)));
+                    QCOMPARE(set->at(at), p.y);
+                }
+            }
+            if (minX <= maxX) QCOMPARE(categories.size(), qsizetype(maxX - minX + 1));
+        } else {
+            for (QAbstractSeries* series : chart->chart()->series()) {
+                auto* xy = qobject_cast<QXYSeries*>(series);
+                QVERIFY(xy);
+                const TChartSeries& s = ws.series.at(xy->objectName().toStdString());
+                QCOMPARE(xy->name(), QString::fromStdString(s.ShownTitle()));
+                QCOMPARE(xy->count(), qsizetype(s.points.size()));
+                for (size_t i = 0; i < s.points.size(); ++i)
+                    QCOMPARE(xy->at(qsizetype(i)), QPointF(s.points[i].x, s.points[i].y));
+            }
+        }
+    }
+}
+
+bool AllSeriesEmpty(TfrmMainFormTrevald& window) {
+    for (const std::string& chartName : kChartNames) {
+        auto* chart = Child<TChartView>(&window, chartName.c_str());
+        if (chart->Bars() && !chart->Categories().isEmpty()) return false;
+        for (QAbstractSeries* series : chart->chart()->series())
+            if (auto* xy = qobject_cast<QXYSeries*>(series); xy && xy->count() > 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        // Every test starts as a first start: no stored settings, default locale.
+        QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")).remove(QStringLiteral("Settings"));
+        QLocale::setDefault(QLocale::c());
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void startsWithLayoutAndDefaults() {
+        auto window = ShownWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("hprTrevald v" HPRTREVALD_VERSION));
+
+        const std::vector<std::pair<const char*, const char*>> pages = {
+            {"TabSheet1", "Scatter diagram"},
+            {"TabSheet9", "Acceptable diameter measuring per DBH-class"},
+            {"TabSheet10", "Acceptable diameter measuring per week"},
+            {"TabSheet3", "Diagram per species"},
+            {"TabSheet4", "Diagram per machine"},
+            {"TabSheet5", "Trend line per machine"},
+            {"TabSheet7", "Diagram deviation per species"},
+            {"TabSheet8", "Diagram deviation per machine"},
+            {"TabSheet11", "Settings"},
+            {"TabSheet6", "Logg"},
+            {"TabSheet2", "Raw data"},
+            {"TabSheet12", "Raw data per Triangle"}};
+        auto* pageControl = Child<QTabWidget>(window.get(), "PageControl1");
+        QCOMPARE(pageControl->count(), int(pages.size()));
+        for (int i = 0; i < pageControl->count(); ++i) {
+            QCOMPARE(pageControl->widget(i)->objectName(), QLatin1String(pages[size_t(i)].first));
+            QCOMPARE(pageControl->tabText(i), QString::fromUtf8(pages[size_t(i)].second));
+        }
+        QCOMPARE(pageControl->currentIndex(), 0);
+
+        const std::vector<std::tuple<const char*, const char*, bool>> buttons = {
+            {"bttnOpen", "Open hpr-files..", true},
+            {"bttnReset", "Reset", false},
+            {"bttnCalculate", "Run calculation", false},
+            {"Button1", "Download from Verdalo ftp...", true},
+            {"bttnCopyRawData", "Copy raw data", true},
+            {"bttnCopyRawTrianlge", "Copy raw data per triangle", true}};
+        for (const auto& [name, caption, enabled] : buttons) {
+            auto* button = Child<QPushButton>(window.get(), name);
+            QCOMPARE(button->text(), QLatin1String(caption));
+            QCOMPARE(button->isEnabled(), enabled);
+        }
+
+        const std::vector<std::tuple<const char*, const char*, const char*>> edits = {
+            {"lbledtStartH", "250", "Default 250"},
+            {"lbledtMinDia", "120", "Default 120"},
+            {"lbledtMaxDBH", "999", "Default 999"},
+            {"edtUpperLimitFactor", "1.40", ""},
+            {"edtUpperLimitIntercept", "0.3", ""}};
+        for (const auto& [name, text, hint] : edits) {
+            auto* edit = Child<QLineEdit>(window.get(), name);
+            QCOMPARE(edit->text(), QLatin1String(text));
+            QCOMPARE(edit->toolTip(), QLatin1String(hint));
+        }
+
+        QCOMPARE(Child<QGroupBox>(window.get(), "RadioGroup1")->title(), QStringLiteral("Group per machine or week"));
+        QVERIFY(RadioItem(window.get(), "Harvester")->isChecked());
+        QCOMPARE(Child<QLabel>(window.get(), "lblGrpCategory")->text(), QStringLiteral("Harvester/Skördare:"));
+        QVERIFY(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->isVisible());
+        QVERIFY(!Child<QListWidget>(window.get(), "CheckListBoxMachine")->isVisible());
+        auto* species = Child<QListWidget>(window.get(), "chkbxSpecies");
+        QCOMPARE(species->count(), 3);
+        QCOMPARE(species->item(2)->text(), QStringLiteral("Övr/Muu/Other"));
+        QCOMPARE(Child<QDateTimeEdit>(window.get(), "DatePickStart")->text(), QStringLiteral("2010/10/05"));
+        QCOMPARE(Child<QDateTimeEdit>(window.get(), "DatePickEnd")->date(), QDate::currentDate());
+
+        auto* counts = Child<TStringGridView>(window.get(), "sgAntStam");
+        QCOMPARE(counts->CellText(1, 0), QStringLiteral("Antal stam"));
+        QCOMPARE(counts->CellText(0, 3), QStringLiteral("Övr"));
+        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo2")->toPlainText(), QStringLiteral("Regression lines"));
+        QCOMPARE(Child<TUpDownControl>(window.get(), "UpDown1")->Max(), 100);
+
+        // Closing the first start stores all five values, as texts.
+        window->close();
+        QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+        store.beginGroup(QStringLiteral("Settings"));
+        for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+                 {"StartH", "250"}, {"MinDia", "120"}, {"MaxDBH", "999"}, {"UpperLimitFactor", "1.40"},
+                 {"UpperLimitIntercept", "0.3"}}) {
+            const QVariant stored = store.value(QLatin1String(key));
+            QCOMPARE(stored.typeId(), int(QMetaType::QString));
+            QCOMPARE(stored.toString(), QLatin1String(text));
+        }
+    }
+
+    void settingsComeBackVerbatim_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not a number") << QStringLiteral("abc");
+        QTest::newRow("decimal comma") << QStringLiteral("1,40");
+        QTest::newRow("blanks around") << QStringLiteral("  7 ");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("leading at sign") << QStringLiteral("@Variant(x)");
+        QTest::newRow("non-ASCII") << QStringLiteral("Övr; 3=4");
+    }
+
+    void settingsComeBackVerbatim() {
+        QFETCH(QString, text);
+        const char* const names[] = {"lbledtStartH", "lbledtMinDia", "lbledtMaxDBH", "edtUpperLimitFactor",
+                                     "edtUpperLimitIntercept"};
+        {
+            auto window = ShownWindow();
+            int n = 0;
+            for (const char* name : names) Child<QLineEdit>(window.get(), name)->setText(text + QString::number(n++));
+            window->close();
+        }
+        auto window = ShownWindow();
+        int n = 0;
+        for (const char* name : names) QCOMPARE(Child<QLineEdit>(window.get(), name)->text(), text + QString::number(n++));
+    }
+
+    void openAndCalculateShowTheWorkspace() {
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        Open(*window, {RealPath(kRealWithDiameters)});
+
+        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
+        auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
+        QCOMPARE(groups->count(), 1);
+        QCOMPARE(groups->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachine")->item(0)->text(),
+                 QString::fromStdString(ws.CheckListBoxMachine[0].text));
+        QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
+        QVERIFY(Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
+        QCOMPARE(Child<TUpDownControl>(window.get(), "UpDown1")->Max(), int(ws.hprData.stem.size()) - 1);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(ws.lastError.empty());
+        QCOMPARE(ws.sgData.RowCount(), int(ws.hprData.stem.size()) + 1);
+        QVERIFY(!ws.series["Series1"].points.empty() || !ws.series["Series2"].points.empty() ||
+                !ws.series["Series3"].points.empty());
+        QCOMPARE(Child<TChartView>(window.get(), "Chart8")->Categories().last(), QStringLiteral("Medel"));
+
+        for (const auto& [name, grid] : std::vector<std::pair<const char*, const TStringGrid*>>{
+                 {"sgData", &ws.sgData}, {"sgDataTriangle", &ws.sgDataTriangle}, {"sgAntStam", &ws.sgAntStam},
+                 {"sgMeanStemVol", &ws.sgMeanStemVol}, {"sgNoOfStmsPerMachine", &ws.sgNoOfStmsPerMachine},
+                 {"sgKeyFigure", &ws.sgKeyFigure}}) {
+            CheckGridShowsWorkspace(Child<TStringGridView>(window.get(), name), *grid);
+            if (QTest::currentTestFailed()) return;
+        }
+        CheckChartsShowWorkspace(*window);
+    }
+
+    void layOutBarsKeepsPositionsGapsAndLabels() {
+        const auto series = [](std::vector<TSeriesPoint> points) {
+            TChartSeries s;
+            s.points = std::move(points);
+            return s;
+        };
+        // Weeks 10 and 12 at x 0 and 1, "Medel" at x 3 leaving x 2 empty.
+        const TChartSeries acc = series({{0, 5, "10-"}, {1, 6, "12-"}, {3, 11, "Medel"}});
+        const TChartSeries notAcc = series({{0, 1, "10-"}, {1, 2, "12-"}, {3, 3, "Medel"}});
+        TBarLayout weeks = LayOutBars({&acc, &notAcc});
+        QCOMPARE(weeks.categories, QStringList({"10-", "12-", "", "Medel"}));
+        QCOMPARE(weeks.values[0], QList<qreal>({5, 6, 0, 11}));
+        QCOMPARE(weeks.values[1], QList<qreal>({1, 2, 0, 3}));
+
+        // Series with different classes share one axis from the smallest x to the largest.
+        const TChartSeries tall = series({{6, 1.5, "12-"}, {8, 2.0, "16-"}});
+        const TChartSeries gran = series({{7, 1.7, "14-"}});
+        const TChartSeries none;
+        TBarLayout classes = LayOutBars({&tall, &none, &gran});
+        QCOMPARE(classes.categories, QStringList({"12-", "14-", "16-"}));
+        QCOMPARE(classes.values[0], QList<qreal>({1.5, 0, 2.0}));
+        QCOMPARE(classes.values[1], QList<qreal>({0, 0, 0}));
+        QCOMPARE(classes.values[2], QList<qreal>({0, 1.7, 0}));
+
+        // Nothing to place: no categories; a non-number is no bar.
+        QVERIFY(LayOutBars({&none}).categories.isEmpty());
+        const TChartSeries odd = series({{2, NAN, "a"}, {NAN, 4, "b"}, {3, INFINITY, "c"}});
+        TBarLayout oddLayout = LayOutBars({&odd});
+        QCOMPARE(oddLayout.categories, QStringList({"a", "c"}));
+        QCOMPARE(oddLayout.values[0], QList<qreal>({0, 0}));
+    }
+
+    void resetEmptiesDataAndKeepsResults() {
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        QVERIFY(!AllSeriesEmpty(*window));
+        const QString log = Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText();
+        const QString regression = Child<QPlainTextEdit>(window.get(), "Memo2")->toPlainText();
+        auto* keyFigures = Child<TStringGridView>(window.get(), "sgKeyFigure");
+        const QString keyFigure = keyFigures->CellText(1, 1);
+        QVERIFY(!keyFigure.isEmpty());
+
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+
+        for (const char* name : {"sgData", "sgDataTriangle"}) {
+            auto* grid = Child<TStringGridView>(window.get(), name);
+            QVERIFY(!grid->CellText(0, 0).isEmpty());  // the header row stays
+            for (int col = 0; col < grid->model()->columnCount(); ++col)
+                QVERIFY(Column(grid, col).join(QString()).isEmpty());
+        }
+        QVERIFY(AllSeriesEmpty(*window));
+        QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->count(), 0);
+        QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachine")->count(), 0);
+        QVERIFY(!Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
+        QVERIFY(!Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
+        QVERIFY(Child<QGroupBox>(window.get(), "RadioGroup1")->isEnabled());
+        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
+        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo2")->toPlainText(), regression);
+        QCOMPARE(keyFigures->CellText(1, 1), keyFigure);
+        QVERIFY(ws.hprData.stem.empty());
+    }
+
+    void groupingSwitchesUntilFilesAreOpened() {
+        auto window = ShownWindow();
+        auto* label = Child<QLabel>(window.get(), "lblGrpCategory");
+        auto* pages = Child<QTabWidget>(window.get(), "PageControl1");
+        auto* radioGroup = Child<QGroupBox>(window.get(), "RadioGroup1");
+        TBoxAnswerer boxes;
+
+        ClickItem(RadioItem(window.get(), "Week"));
+        QCOMPARE(label->text(), QStringLiteral("Weeks/Veckor"));
+        QCOMPARE(pages->tabText(pages->indexOf(Child<QWidget>(window.get(), "TabSheet4"))), QStringLiteral("Diagram per week"));
+        QCOMPARE(pages->tabText(pages->indexOf(Child<QWidget>(window.get(), "TabSheet5"))), QStringLiteral("Trend line per week"));
+        QCOMPARE(pages->tabText(pages->indexOf(Child<QWidget>(window.get(), "TabSheet8"))),
+                 QStringLiteral("Diagram deviation per week"));
+        QCOMPARE(Child<TChartView>(window.get(), "Chart3")->BarSet(QStringLiteral("SeriesMachine1"))->label(),
+                 QStringLiteral("Week 1"));
+        QCOMPARE(Child<TChartView>(window.get(), "Chart4")->XYSeries(QStringLiteral("serRegr6"))->name(),
+                 QStringLiteral("Week 6"));
+        ClickItem(RadioItem(window.get(), "Harvester"));
+        QCOMPARE(label->text(), QStringLiteral("Harvester/Skördare"));
+        QVERIFY(boxes.texts.isEmpty());
+
+        // Once files are opened, a switch is refused once and the group locks.
+        Open(*window, {RealPath(kRealWithDiameters)});
+        ClickItem(RadioItem(window.get(), "Week"));
+        QCOMPARE(boxes.texts, QStringList({"Application must be \"Reset\" to change between week and machine!"}));
+        QCOMPARE(boxes.icons.value(0), QMessageBox::NoIcon);
+        QVERIFY(RadioItem(window.get(), "Harvester")->isChecked());
+        QVERIFY(!radioGroup->isEnabled());
+        QCOMPARE(label->text(), QStringLiteral("Harvester/Skördare"));
+
+        // Reset unlocks; files opened in week grouping list their weeks.
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        QVERIFY(radioGroup->isEnabled());
+        ClickItem(RadioItem(window.get(), "Week"));
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(label->text(), QStringLiteral("Weeks/Veckor"));
+        Open(*window, {RealPath(kRealWithDiameters)});
+        auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
+        QCOMPARE(groups->count(), 1);
+        const std::string week = WeekLabel(XMLTimeStamp2DateTime(window->Workspace().hprData.creationDate));
+        QCOMPARE(groups->item(0)->text(), QString::fromStdString(week));
+    }
+
+    void groupListClickMirrorsChecksAndRecalculates() {
+        const QStringList samples = SamplePaths();
+        if (samples.size() < 2) QSKIP("the sample files are not there");
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        TBoxAnswerer boxes;  // samples may hold stems without diameters
+        Open(*window, samples);
+        window->RunCalculation();
+        auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
+        if (groups->count() < 2) QSKIP("the samples hold a single machine");
+        auto* chart = Child<TChartView>(window.get(), "Chart3");
+        QVERIFY(!ws.series["SeriesMachine2"].points.empty());
+
+        // Weeks stand at consecutive positions, "Medel" one further on.
+        QStringList weeks = Child<TChartView>(window.get(), "Chart9")->Categories();
+        QVERIFY(weeks.size() >= 3);
+        QCOMPARE(weeks.last(), QStringLiteral("Medel"));
+        QCOMPARE(weeks[weeks.size() - 2], QString());
+
+        groups->item(1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachine")->item(1)->checkState(), Qt::Unchecked);
+        QVERIFY(ws.CheckListBoxMachine[0].checked);
+        QVERIFY(!ws.CheckListBoxMachine[1].checked);
+        QVERIFY(ws.series["SeriesMachine2"].points.empty());
+        QBarSet* second = chart->BarSet(QStringLiteral("SeriesMachine2"));
+        for (qsizetype i = 0; i < second->count(); ++i) QCOMPARE(second->at(i), 0.0);
+        CheckChartsShowWorkspace(*window);
+    }
+
+    void copyButtonsPutTheGridTexts() {
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        ShowPage(*window, "TabSheet2");
+
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCopyRawData"), Qt::LeftButton);
+        const QString raw = QGuiApplication::clipboard()->text();
+        QCOMPARE(raw, QString::fromStdString(ws.bttnCopyRawDataText()));
+        QVERIFY(raw.startsWith(QStringLiteral("stemKey\ttrsl\tdbh\t")));
+        QCOMPARE(raw.count(QStringLiteral("\r\n")), ws.sgData.RowCount());
+        const QString firstVolume = raw.section(QStringLiteral("\r\n"), 1, 1).section(QLatin1Char('\t'), 7, 7);
+        QVERIFY2(firstVolume.contains(QLatin1Char(',')), qPrintable(firstVolume));  // numbers with decimal commas
+
+        ShowPage(*window, "TabSheet12");
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCopyRawTrianlge"), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(ws.bttnCopyRawTrianlgeText()));
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("StemKey\t")));
+    }
+
+    void headerClicksSortTheClickedGrid() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        auto* data = Child<TStringGridView>(window.get(), "sgData");
+        auto* triangles = Child<TStringGridView>(window.get(), "sgDataTriangle");
+        const QStringList keys = Column(data, 0).filter(QRegularExpression(QStringLiteral(".+")));
+        const QStringList triangleRows = Column(triangles, 0);
+
+        ShowPage(*window, "TabSheet2");
+        ClickHeader(*window, "sgData", 0);
+        const QStringList ascending = Column(data, 0).mid(0, keys.size());
+        QStringList expected = keys;
+        expected.sort(Qt::CaseInsensitive);
+        QCOMPARE(ascending, expected);
+        QCOMPARE(Column(triangles, 0), triangleRows);  // the other grid stays
+
+        ClickHeader(*window, "sgData", 0);
+        QStringList descending = Column(data, 0).mid(0, keys.size());
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(descending, expected);
+        CheckGridShowsWorkspace(data, window->Workspace().sgData);
+
+        // A click on the triangle grid sorts that grid, not the raw-data grid.
+        const QStringList before = Column(data, 0);
+        ShowPage(*window, "TabSheet12");
+        ClickHeader(*window, "sgDataTriangle", 1);
+        QCOMPARE(Column(data, 0), before);
+        CheckGridShowsWorkspace(triangles, window->Workspace().sgDataTriangle);
+    }
+
+    void browserStepsWithinItsRange() {
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        ShowPage(*window, "TabSheet12");
+        auto* upDown = Child<TUpDownControl>(window.get(), "UpDown1");
+        auto* grid = Child<TStringGridView>(window.get(), "sgDataTriangle");
+        const int last = int(ws.hprData.stem.size()) - 1;
+        QCOMPARE(upDown->Max(), last);
+        const auto shownKey = [&](int stem) {
+            const TStem& s = ws.hprData.stem[size_t(stem)];
+            return s.FlatSections.empty() ? QString() : QString::number(s.stemKey);
+        };
+
+        const std::vector<std::tuple<const char*, QToolButton*, int, int>> steps = {
+            {"right from the first", upDown->RightArrow(), 1, 1},
+            {"left back", upDown->LeftArrow(), 1, 0},
+            {"left at the first stays", upDown->LeftArrow(), 1, 0},
+            {"right past the last stops", upDown->RightArrow(), last + 3, last},
+        };
+        for (const auto& [what, arrow, clicks, position] : steps) {
+            for (int i = 0; i < clicks; ++i) QTest::mouseClick(arrow, Qt::LeftButton);
+            QVERIFY2(upDown->Position() == position, what);
+            QCOMPARE(ws.UpDown1.position, position);
+            QCOMPARE(grid->CellText(0, 1), shownKey(position));
+            CheckGridShowsWorkspace(grid, ws.sgDataTriangle);
+        }
+    }
+
+    void stemCountPanelFollowsItsCheckBox() {
+        auto window = ShownWindow();
+        ShowPage(*window, "TabSheet4");
+        auto* panel = Child<QWidget>(window.get(), "Panel5");
+        auto* grid = Child<TStringGridView>(window.get(), "sgNoOfStmsPerMachine");
+        auto* box = Child<QCheckBox>(window.get(), "CheckBox1");
+        QCOMPARE(box->text(), QStringLiteral("Visa antal stammar"));
+        QCOMPARE(panel->height(), 185);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(panel->height(), 31);
+        QVERIFY(!grid->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(panel->height(), 185);
+        QVERIFY(grid->isVisible());
+    }
+
+    void acceptanceChartsSplitHalfPlus20() {
+        const std::vector<std::tuple<int, int, int>> cases = {
+            {521, 745, 653},  // 1266 / 2 + 20
+            {521, 746, 654},  // 633.5 rounds to the even 634
+            {520, 745, 652},  // 632.5 rounds to the even 632
+        };
+        for (const auto& [left, right, expected] : cases) QCOMPARE(LeftChartWidth(left, right), expected);
+
+        auto window = ShownWindow();
+        for (const auto& [page, splitterName] :
+             std::vector<std::pair<const char*, const char*>>{{"TabSheet9", "Splitter1"}, {"TabSheet10", "Splitter2"}}) {
+            ShowPage(*window, page);
+            for (const QSize size : {QSize(1523, 683), QSize(1300, 700)}) {
+                window->resize(size);
+                QApplication::processEvents();
+                const QList<int> widths = Child<QSplitter>(window.get(), splitterName)->sizes();
+                QCOMPARE(widths.size(), 2);
+                QVERIFY(widths[0] > 0 && widths[1] > 0);
+                QCOMPARE(widths[0], RoundHalfEven((widths[0] + widths[1]) / 2.0) + 20);
+            }
+        }
+    }
+
+    void numbersFollowTheLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden) << QChar(',');
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << QChar('.');
+    }
+
+    void numbersFollowTheLocale() {
+        QFETCH(QLocale, locale);
+        QFETCH(QChar, separator);
+        QLocale::setDefault(locale);
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        const QString volume = Child<TStringGridView>(window.get(), "sgData")->CellText(7, 1);  // m3sub
+        QCOMPARE(volume.size(), 6);
+        QCOMPARE(volume[1], separator);
+    }
+
+    void messagesReachTheUserAndLoadedDataStays_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stems without diameter vectors")
+            << RealPath(kRealWithoutDiameters) << int(QMessageBox::Warning)
+            << QStringLiteral("File not read. File with stems does not include diameter vector: ") +
+                   QLatin1String(kRealWithoutDiameters);
+        QTest::newRow("malformed document") << QStringLiteral("bad.hpr") << int(QMessageBox::Critical)
+                                            << QStringLiteral("bad.hpr");
+    }
+
+    void messagesReachTheUserAndLoadedDataStays() {
+        QFETCH(QString, file);
+        QFETCH(int, icon);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        if (file == QLatin1String("bad.hpr")) {
+            file = dir.filePath(file);
+            testsupport::WriteFile(file.toStdString(),
+                                   "<?xml version=\"1.0\"?>\n<HarvestedProduction><Machine><Stem>\n"
+                                   "<StemDiameters>1 2 3</Machine>\n");
+        }
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        const size_t stems = ws.hprData.stem.size();
+        QVERIFY(stems > 0);
+
+        TBoxAnswerer boxes;
+        Open(*window, {file});
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(text), qPrintable(boxes.texts[0]));
+        QCOMPARE(int(boxes.icons[0]), icon);
+        QCOMPARE(ws.hprData.stem.size(), stems);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
+        QVERIFY(Child<QPushButton>(window.get(), "bttnOpen")->isEnabled());
+    }
+
+    void dialogFilterAndDroppedFiles() {
+        QCOMPARE(QtFileFilter(QLatin1String(kOpenDialogFilter)),
+                 QStringLiteral("Hpr-, thp-, oin-, pin-, spi-files (*.hpr *.thp *.oin *.pin *.spi);;"
+                                "Stm files (*.stm);;Apt files (*.apt);;Pri files (*.pri);;Alla filer (*)"));
+
+        auto window = ShownWindow();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(RealPath(kRealWithDiameters))});
+        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QTRY_COMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->count(), 1);
+        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // The tests write settings: they go to a folder of their own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window.moc"
