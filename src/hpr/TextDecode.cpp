@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -126,8 +127,23 @@ bool StartsWithBytes(std::string_view s, const char* bom, size_t n) { return s.s
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
+    std::error_code dirEc;
+    if (std::filesystem::is_directory(path, dirEc)) throw EReadError("\"" + path + "\" is a folder, not a file");
     std::ifstream f(path, std::ios::binary);
     if (!f) throw EReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    // One buffer of a regular file's size: growing a stream buffer copies a
+    // large file several times over.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) {
+            std::string bytes(static_cast<size_t>(size), '\0');
+            f.read(bytes.data(), static_cast<std::streamsize>(size));
+            if (f.bad()) throw EReadError("Cannot read file \"" + path + "\"");
+            bytes.resize(static_cast<size_t>(f.gcount()));
+            return bytes;
+        }
+    }
     std::ostringstream s;
     s << f.rdbuf();
     if (f.bad()) throw EReadError("Cannot read file \"" + path + "\"");
@@ -140,6 +156,15 @@ std::string DecodeHprText(std::string_view bytes) {
     if (StartsWithBytes(bytes, "\xFE\xFF", 2)) return Utf16ToUtf8(bytes.substr(2), true);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
+}
+
+std::string DecodeHprText(std::string&& bytes) {
+    // Text that is already UTF-8 keeps its buffer: no second copy of a large file.
+    const bool bom = StartsWithBytes(bytes, "\xEF\xBB\xBF", 3);
+    const bool utf16 = !bom && (StartsWithBytes(bytes, "\xFF\xFE", 2) || StartsWithBytes(bytes, "\xFE\xFF", 2));
+    if (utf16 || !IsValidUtf8(std::string_view(bytes).substr(bom ? 3 : 0))) return DecodeHprText(std::string_view(bytes));
+    if (bom) bytes.erase(0, 3);
+    return std::move(bytes);
 }
 
 std::string_view TextBeforeNul(std::string_view text) {

@@ -31,6 +31,8 @@ std::string ReadWholeFile(const std::string& path);
 // is and anything else is read as Windows-1252. Throws EReadError on bytes
 // that cannot be decoded (such as a broken UTF-16 surrogate).
 std::string DecodeHprText(std::string_view bytes);
+// The same, reusing the buffer when the bytes already are the text.
+std::string DecodeHprText(std::string&& bytes);
 
 // The part of a text before its first NUL character (a document ends there).
 std::string_view TextBeforeNul(std::string_view text);
