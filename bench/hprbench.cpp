@@ -1,0 +1,186 @@
+// One measurement per process, so that each has its own peak memory:
+//   hprbench MODE FILE...
+// MODE: plain (read the bytes: the floor), libxml2 (bare xmlTextReader walk
+// over the bytes), pugixml (document parse), read (our reader, as the read
+// command runs it), open (the open button), calc (the calculation after an
+// untimed open). Prints one JSON line: mode, seconds (CPU time of the
+// measured step), bytes, stems, maxrss_kb.
+
+#include <libxml/xmlreader.h>
+#include <sys/resource.h>
+
+#include <ctime>
+#include <cstdio>
+#include <iostream>
+#include <pugixml.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/UserInterface.h"
+#include "analysis/Workspace.h"
+#include "hpr/XmlSeqParser.h"
+#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/typedefsReadHpr.h"
+
+namespace {
+
+// CPU time of this process: on a machine shared with builds it measures the
+// work done rather than the time slices granted.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+    }
+};
+
+struct TResult {
+    double seconds = 0;
+    long long bytes = 0;
+    long long stems = 0;
+    long long nodes = 0;
+    std::string error;
+};
+
+double Since(Clock::time_point t0) { return Clock::now() - t0; }
+
+// The floor: one read into a buffer of the file's size.
+std::string ReadBytes(const std::string& path) {
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) throw std::runtime_error("cannot open " + path);
+    std::fseek(fp, 0, SEEK_END);
+    std::string bytes(static_cast<size_t>(std::ftell(fp)), '\0');
+    std::fseek(fp, 0, SEEK_SET);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), fp);
+    std::fclose(fp);
+    if (got != bytes.size()) throw std::runtime_error("cannot read " + path);
+    return bytes;
+}
+
+TResult Plain(const std::vector<std::string>& files) {
+    TResult r;
+    const auto t0 = Clock::now();
+    for (const auto& f : files) r.bytes += static_cast<long long>(ReadBytes(f).size());
+    r.seconds = Since(t0);
+    return r;
+}
+
+TResult LibXml2(const std::vector<std::string>& files) {
+    TResult r;
+    const auto t0 = Clock::now();
+    for (const auto& f : files) {
+        const std::string bytes = ReadBytes(f);
+        r.bytes += static_cast<long long>(bytes.size());
+        xmlTextReaderPtr reader = xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+        int ret;
+        while ((ret = xmlTextReaderRead(reader)) == 1) ++r.nodes;
+        if (ret != 0) r.error = "libxml2 failed on " + f;
+        xmlFreeTextReader(reader);
+    }
+    r.seconds = Since(t0);
+    return r;
+}
+
+TResult Pugixml(const std::vector<std::string>& files) {
+    TResult r;
+    const auto t0 = Clock::now();
+    for (const auto& f : files) {
+        const std::string bytes = ReadBytes(f);
+        r.bytes += static_cast<long long>(bytes.size());
+        pugi::xml_document doc;
+        const auto result = doc.load_buffer(bytes.data(), bytes.size());
+        if (!result) r.error = std::string("pugixml: ") + result.description();
+        for (auto stem : doc.document_element().child("Machine").children("Stem")) (void)stem, ++r.stems;
+    }
+    r.seconds = Since(t0);
+    return r;
+}
+
+TResult Read(const std::vector<std::string>& files) {
+    TResult r;
+    THprData data;
+    CreateReadHpr(data);
+    const auto t0 = Clock::now();
+    try {
+        for (const auto& f : files) {
+            const std::string bytes = ReadWholeFile(f);
+            r.bytes += static_cast<long long>(bytes.size());
+            const std::string text = DecodeHprText(bytes);
+            TXMLSeqParser parser(TextBeforeNul(text), f);
+            ReadHpr_Oxml(data, parser, false, [](const std::string&) {});
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.seconds = Since(t0);
+    r.stems = static_cast<long long>(data.stem.size());
+    return r;
+}
+
+long long FileBytes(const std::vector<std::string>& files) {
+    long long total = 0;
+    for (const auto& f : files) {
+        std::FILE* fp = std::fopen(f.c_str(), "rb");
+        if (!fp) continue;
+        std::fseek(fp, 0, SEEK_END);
+        total += std::ftell(fp);
+        std::fclose(fp);
+    }
+    return total;
+}
+
+TResult Open(const std::vector<std::string>& files, bool calc) {
+    TResult r;
+    r.bytes = FileBytes(files);
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    auto t0 = Clock::now();
+    ws.bttnOpenClick(files);
+    if (calc) {
+        t0 = Clock::now();
+        ws.bttnCalculateClick();
+    }
+    r.seconds = Since(t0);
+    r.stems = static_cast<long long>(ws.hprData.stem.size());
+    r.error = ws.lastError;
+    return r;
+}
+
+std::string JsonText(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: hprbench plain|libxml2|pugixml|read|open|calc FILE...\n";
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const std::vector<std::string> files(argv + 2, argv + argc);
+    TResult r;
+    if (mode == "plain") r = Plain(files);
+    else if (mode == "libxml2") r = LibXml2(files);
+    else if (mode == "pugixml") r = Pugixml(files);
+    else if (mode == "read") r = Read(files);
+    else if (mode == "open") r = Open(files, false);
+    else if (mode == "calc") r = Open(files, true);
+    else {
+        std::cerr << "hprbench: unknown mode " << mode << "\n";
+        return 2;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"error\": %s}\n",
+                JsonText(mode).c_str(), r.seconds, r.bytes, r.stems, r.nodes, usage.ru_maxrss, JsonText(r.error).c_str());
+    return r.error.empty() ? 0 : 1;
+}

@@ -1,0 +1,211 @@
+"""Benchmarks side by side in one run, printed as one table.
+
+    run.py --build DIR [--large] [--repeat N] [--regen] [--no-many] [--no-etree]
+
+Inputs are generated into bench/data/ (kept between runs, remade when the
+generator options change). Every measurement runs in its own process so that
+its peak memory is its own (read from wait4's rusage).
+"""
+import argparse
+import json
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PY = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+# name -> (path relative to the data folder, generator options)
+INPUTS = {
+    "10 MB": ("size10.hpr", "--seed 10 --target-mb 10 --multi-tree 0.03 --felled 0.02"),
+    "100 MB": ("size100.hpr", "--seed 100 --target-mb 100 --multi-tree 0.03 --felled 0.02"),
+    "500 MB": ("size500.hpr", "--seed 500 --target-mb 500 --multi-tree 0.03 --felled 0.02"),
+    # The same 100000 stems as one file and as 50 files of 2000.
+    "1×100000": ("one100k.hpr", "--seed 7 --dbh-mean 110 --stems 100000"),
+    "50×2000": ("many", "--seed 7 --dbh-mean 110 --files 50 --stems 2000"),
+}
+
+MODES = ["plain", "libxml2", "pugixml", "etree", "read", "open", "calc"]
+LABEL = {
+    "plain": "plain read (floor)",
+    "libxml2": "libxml2 reader walk",
+    "pugixml": "pugixml parse",
+    "etree": "Python ElementTree",
+    "read": "read",
+    "open": "open",
+    "calc": "calc (after open)",
+}
+
+
+def generate(gen, data, name, regen):
+    rel, opts = INPUTS[name]
+    path = os.path.join(data, rel)
+    stamp = path.rstrip("/") + ".options"
+    if not regen and os.path.exists(path) and os.path.exists(stamp) and open(stamp).read() == opts:
+        return files_of(path)
+    print(f"generating {rel} ...", file=sys.stderr, flush=True)
+    if os.path.isdir(path):
+        for f in os.listdir(path):
+            os.remove(os.path.join(path, f))
+    subprocess.run([gen, "--quiet", "--out", path] + shlex.split(opts), check=True)
+    with open(stamp, "w") as f:
+        f.write(opts)
+    return files_of(path)
+
+
+def files_of(path):
+    if os.path.isdir(path):
+        return sorted(os.path.join(path, f) for f in os.listdir(path) if f.endswith(".hpr"))
+    return [path]
+
+
+def run_once(cmd):
+    """Runs one measurement; its peak memory comes from wait4's rusage."""
+    with tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err)
+        out = proc.stdout.read()
+        proc.stdout.close()
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        err.seek(0)
+        message = err.read().decode(errors="replace").strip()
+    try:
+        result = json.loads(out.decode().strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        raise RuntimeError(f"{' '.join(cmd[:2])} failed ({proc.returncode}): {message[:500]}")
+    result["maxrss_kb"] = usage.ru_maxrss
+    if result.get("error"):
+        result["error"] = result["error"][:200]
+    return result
+
+
+def measure(bench, mode, files, repeat):
+    cmd = [PY, os.path.join(HERE, "etree_walk.py")] + files if mode == "etree" else [bench, mode] + files
+    best = None
+    for _ in range(repeat):
+        r = run_once(cmd)
+        if best is None or r["seconds"] < best["seconds"]:
+            peak = max(r["maxrss_kb"], best["maxrss_kb"] if best else 0)
+            best = r
+            best["maxrss_kb"] = peak
+    return best
+
+
+class Table:
+    COLS = ["input", "measurement", "MB", "seconds", "MB/s", "ratio", "peak MB", "peak/size", "target", "ok"]
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, **cells):
+        self.rows.append([cells.get(c.replace(" ", "_").replace("/", "_per_"), "") for c in self.COLS])
+
+    def print(self):
+        widths = [max(len(str(r[i])) for r in self.rows + [self.COLS]) for i in range(len(self.COLS))]
+        line = lambda r: "  ".join(str(c).ljust(w) if i < 2 or i >= 8 else str(c).rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
+        print(line(self.COLS))
+        print("  ".join("-" * w for w in widths))
+        for r in self.rows:
+            print(line(r))
+
+
+def fmt(x, digits=2):
+    return f"{x:.{digits}f}"
+
+
+def verdict(ok):
+    return "yes" if ok else "NO"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--data", default=os.path.join(HERE, "data"))
+    ap.add_argument("--large", action="store_true", help="add the 500 MB file")
+    ap.add_argument("--repeat", type=int, default=3, help="runs per measurement on files under 50 MB (fastest kept)")
+    ap.add_argument("--regen", action="store_true", help="generate the inputs again")
+    ap.add_argument("--no-many", action="store_true", help="skip the 100000-stem comparisons")
+    ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
+    args = ap.parse_args()
+
+    gen = os.path.join(args.build, "tools", "hprgen")
+    bench = os.path.join(args.build, "bench", "hprbench")
+    os.makedirs(args.data, exist_ok=True)
+    sizes = ["10 MB", "100 MB"] + (["500 MB"] if args.large else [])
+    table = Table()
+    failed = []
+    results = {}
+
+    for name in sizes:
+        files = generate(gen, args.data, name, args.regen)
+        size = sum(os.path.getsize(f) for f in files)
+        mb = size / 1e6
+        repeat = args.repeat if size < 50e6 else 1
+        base = None
+        for mode in MODES:
+            if mode == "etree" and args.no_etree:
+                continue
+            print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
+            r = measure(bench, mode, files, repeat)
+            results[(name, mode)] = r
+            if mode == "libxml2":
+                base = r["seconds"]
+            ratio = base / r["seconds"] if base and r["seconds"] > 0 and mode not in ("plain", "libxml2", "calc") else None
+            peak = r["maxrss_kb"] * 1024 / size
+            target, ok = "", ""
+            if mode == "read":
+                target, ok = "≥ 0.5, < 3× size", verdict(ratio >= 0.5 and peak < 3)
+            elif mode == "open":
+                target, ok = "≥ 0.6, < 3× size", verdict(ratio >= 0.6 and peak < 3)
+            elif mode == "calc":
+                target, ok = "< 3× size", verdict(peak < 3)
+            if ok == "NO" or r.get("error"):
+                failed.append(f"{name} {mode}")
+            table.add(input=name, measurement=LABEL[mode] + (" ERROR " + r["error"] if r.get("error") else ""),
+                      MB=fmt(mb, 1), seconds=fmt(r["seconds"], 3), MB_per_s=fmt(mb / r["seconds"], 1) if r["seconds"] > 0 else "",
+                      ratio=fmt(ratio) if ratio else "", peak_MB=fmt(r["maxrss_kb"] / 1024, 0), peak_per_size=fmt(peak),
+                      target=target, ok=ok)
+
+    if "100 MB" in sizes:
+        ratio = results[("100 MB", "open")]["seconds"] / results[("100 MB", "read")]["seconds"]
+        ok = ratio <= 1.3
+        failed += [] if ok else ["open/read"]
+        table.add(input="100 MB", measurement="open time / read time", ratio=fmt(ratio), target="≤ 1.3", ok=verdict(ok))
+
+    if not args.no_many:
+        one = generate(gen, args.data, "1×100000", args.regen)
+        many = generate(gen, args.data, "50×2000", args.regen)
+        rows = {}
+        for name, files, mode in (("1×100000", one, "open"), ("50×2000", many, "open"), ("1×100000", one, "calc")):
+            print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
+            r = measure(bench, mode, files, 1)
+            rows[(name, mode)] = r
+            size = sum(os.path.getsize(f) for f in files)
+            peak = r["maxrss_kb"] * 1024 / size
+            table.add(input=name + " stems", measurement=LABEL[mode] + (" ERROR " + r["error"] if r.get("error") else ""),
+                      MB=fmt(size / 1e6, 1), seconds=fmt(r["seconds"], 3), MB_per_s=fmt(size / 1e6 / r["seconds"], 1),
+                      peak_MB=fmt(r["maxrss_kb"] / 1024, 0), peak_per_size=fmt(peak), target="< 3× size", ok=verdict(peak < 3))
+            if peak >= 3 or r.get("error"):
+                failed.append(f"{name} {mode}")
+        ratio = rows[("50×2000", "open")]["seconds"] / rows[("1×100000", "open")]["seconds"]
+        table.add(input="100000 stems", measurement="open 50 files / open 1 file", ratio=fmt(ratio), target="≤ 1.5",
+                  ok=verdict(ratio <= 1.5))
+        ratio2 = rows[("1×100000", "calc")]["seconds"] / rows[("1×100000", "open")]["seconds"]
+        table.add(input="100000 stems", measurement="calc time / open time", ratio=fmt(ratio2, 3), target="≤ 0.1",
+                  ok=verdict(ratio2 <= 0.1))
+        failed += [] if ratio <= 1.5 else ["many/one"]
+        failed += [] if ratio2 <= 0.1 else ["calc/open"]
+
+    print()
+    print("seconds: CPU time of the measured step; ratio: speed against the libxml2 reader walk on the same bytes")
+    print("(higher is faster), or the ratio named; peak: peak resident memory of the measuring process")
+    table.print()
+    if failed:
+        print("\nmissed: " + ", ".join(failed))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
