@@ -126,8 +126,8 @@ void TXMLSeqParser::Fail() {
     // libxml2's reader reports a document cut off inside an element as extra
     // content; with elements still open it can only be a cut.
     if (emptyText_) reader_->error = "the document is empty";
-    if (!path_.empty() && reader_->error.rfind("Extra content", 0) == 0)
-        reader_->error = "the document ends before element <" + path_.back() + "> is closed";
+    if (depth_ > 0 && reader_->error.rfind("Extra content", 0) == 0)
+        reader_->error = "the document ends before element <" + Innermost() + "> is closed";
     msg += "malformed XML";
     if (line > 0) msg += " at line " + std::to_string(line);
     msg += ": " + (reader_->error.empty() ? std::string("the document cannot be read") : reader_->error);
@@ -149,7 +149,7 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
         if (rc < 0) Fail();
         if (rc == 0) {
             if (!reader_->error.empty()) Fail();
-            if (!path_.empty()) {
+            if (depth_ > 0) {
                 reader_->error = "the document ends inside an element";
                 Fail();
             }
@@ -180,18 +180,19 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
 // The start event just returned by Next() becomes an open element.
 void TXMLSeqParser::Consume(Ev ev) {
     if (ev == Ev::Start) {
-        path_.emplace_back(Chars(xmlTextReaderConstName(reader_->r)));
+        if (depth_ == path_.size()) path_.emplace_back();
+        path_[depth_++].assign(Chars(xmlTextReaderConstName(reader_->r)));
         if (curEmpty_) syntheticEnd_ = true;  // <a/> closes with an end of its own
     } else if (ev == Ev::End) {
-        if (!path_.empty()) path_.pop_back();
+        if (depth_ > 0) --depth_;
     }
 }
 
 bool TXMLSeqParser::GoToPath(std::string_view path) {
     if (path == "..") {
-        if (path_.empty()) return true;
+        if (depth_ == 0) return true;
         pendingStart_ = false;
-        SkipToDepth(path_.size() - 1);
+        SkipToDepth(depth_ - 1);
         return cur_ != Ev::Eof;
     }
     std::vector<std::string_view> target;
@@ -203,7 +204,7 @@ bool TXMLSeqParser::GoToPath(std::string_view path) {
         start = slash + 1;
     }
     auto atTarget = [&] {
-        if (path_.size() != target.size()) return false;
+        if (depth_ != target.size()) return false;
         for (size_t i = 0; i < target.size(); ++i)
             if (path_[i] != target[i]) return false;
         return true;
@@ -224,7 +225,7 @@ bool TXMLSeqParser::GoToPath(std::string_view path) {
 
 // Reads events until only `depth` elements are open.
 void TXMLSeqParser::SkipToDepth(size_t depth) {
-    while (path_.size() > depth) {
+    while (depth_ > depth) {
         const Ev ev = Next();
         if (ev == Ev::Eof) return;
         Consume(ev);
@@ -239,7 +240,7 @@ bool TXMLSeqParser::GoToNextChildElement(std::string& name) {
             case Ev::Start:
                 Consume(ev);
                 pendingStart_ = true;
-                name = path_.back();
+                name = Innermost();
                 return true;
             case Ev::End:
                 Consume(ev);
@@ -297,7 +298,7 @@ void TXMLSeqParser::ReadAttributes(TXMLNode& node) {
 // Reads the element whose start is current (and open) to its end.
 TXMLNode* TXMLSeqParser::ReadElementTree() {
     TXMLNode* root = NewNode(TXMLNode::Kind::Element);
-    root->name_.assign(path_.back());
+    root->name_.assign(Innermost());
     ReadAttributes(*root);
     if (curEmpty_) {
         Next();  // its end
@@ -354,7 +355,7 @@ bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen) {
     isOpen = false;
     if (!StartAhead()) return false;
     node = NewNode(TXMLNode::Kind::Element);
-    node->name_.assign(path_.back());
+    node->name_.assign(Innermost());
     ReadAttributes(*node);
     isOpen = !curEmpty_;
     if (!isOpen) {
@@ -366,6 +367,6 @@ bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen) {
 
 bool TXMLSeqParser::SkipNextChildNode() {
     if (!StartAhead()) return false;
-    SkipToDepth(path_.size() - 1);
+    SkipToDepth(depth_ - 1);
     return true;
 }

@@ -80,8 +80,9 @@ public:
     bool ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen);
     bool SkipNextChildNode();
 
-    // Names of the open elements, outermost first.
-    const std::vector<std::string>& OpenPath() const { return path_; }
+    // Number of open elements, and their names outermost first.
+    size_t Depth() const { return depth_; }
+    std::vector<std::string> OpenPath() const { return {path_.begin(), path_.begin() + static_cast<long>(depth_)}; }
     // Line of the parser's position (1-based), 0 when unknown.
     int Line() const;
 
@@ -101,7 +102,11 @@ private:
     struct Reader;
     std::unique_ptr<Reader> reader_;
     std::string docName_;
+    // Names of the open elements in path_[0, depth_); the strings beyond are
+    // kept for their storage.
     std::vector<std::string> path_;
+    size_t depth_ = 0;
+    const std::string& Innermost() const { return path_[depth_ - 1]; }
     Ev cur_ = Ev::None;
     bool haveUnread_ = false;
     bool pendingStart_ = false;  // an element start was reported; its attributes and content are unread

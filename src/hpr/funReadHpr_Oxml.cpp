@@ -163,6 +163,7 @@ private:
     void StoreStem(TStem& S);
     void FelledStem();
     void ProcessedStem();
+    void ReadDiameters(TStem& S);
     void ReadLog();
 
     THprData& D;
@@ -201,6 +202,9 @@ private:
     int32_t logCount = 0, prevLogs = 0;
     std::string stemName;  // name of the processing element of the stem being stored
     bool stemInProgress = false;
+    // Reused buffers of the stem being stored.
+    std::vector<int32_t> avrg, avrgPos, second, secondPos;
+    std::vector<TLog> logs;
 };
 
 std::string THprReader::Where(std::string_view what) const {
@@ -644,7 +648,7 @@ void THprReader::StoreStem(TStem& S) {
 
 void THprReader::FelledStem() {
     stemName = aName;
-    const size_t depth = P.OpenPath().size();
+    const size_t depth = P.Depth();
     TStem& S = BeginStem();
     StoreStem(S);
     if (StartsWith(aName, "StemV")) {
@@ -654,13 +658,13 @@ void THprReader::FelledStem() {
             S.m3sub = Decimal(Text(), aNode->NodeName());
     }
     // The rest of the felled-stem element, when it has not ended yet.
-    while (P.OpenPath().size() >= depth) P.GoToPath("..");
+    while (P.Depth() >= depth) P.GoToPath("..");
     stemInProgress = false;
 }
 
 void THprReader::ProcessedStem() {
     stemName = aName;
-    const size_t depth = P.OpenPath().size();
+    const size_t depth = P.Depth();
     TStem& S = BeginStem();
     prevLogs = 0;
     S.creationDate = D.creationDate;
@@ -679,45 +683,56 @@ void THprReader::ProcessedStem() {
         P.GoToNextChildElement(aName);
     }
 
-    for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg, &S.stemDiam_2nd,
-                    &S.stemDiamPos_2nd})
-        v->assign(maxDiameterCount, 0);
     if (aName == "StemDiameters") {
         P.ReadNextChildNode(aNode);
-        const TXMLChildNodeList& children = aNode->GetChildNodes();
-        size_t a = 0, b = 0;
-        for (int i = 2; i < children.GetCount() && a < static_cast<size_t>(maxDiameterCount); ++i) {
-            const TXMLNode* c = children.Get(i);
-            const std::string& cat = c->GetAttribute("diameterMeasurementCategory");
-            if (cat == "Average") {
-                S.stemDiam_Avrg[a] = S.stemDiam[a] = Int(c->GetText(), "DiameterValue");
-                S.stemDiamPos_Avrg[a] = S.stemDiamPos[a] = Int(c->GetAttribute("diameterPosition"), "diameterPosition");
-                ++a;
-            } else if (cat == "Second" && b < static_cast<size_t>(maxDiameterCount)) {
-                S.stemDiam_2nd[b] = Int(c->GetText(), "DiameterValue");
-                S.stemDiamPos_2nd[b] = Int(c->GetAttribute("diameterPosition"), "diameterPosition");
-                ++b;
-            }
-        }
-        for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg}) v->resize(a);
-        S.stemDiam_2nd.resize(b);
-        S.stemDiamPos_2nd.resize(b);
+        ReadDiameters(S);
+    } else {
+        // No diameter element: 500 zeros each, which the opening step counts.
+        for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg, &S.stemDiam_2nd,
+                        &S.stemDiamPos_2nd})
+            v->assign(maxDiameterCount, 0);
     }
 
     S.forestFuel = TForestFuel{};
     S.m3sk = S.m3sob = S.m3sub = 0;
     S.machKey = machKey;
-    S.log.assign(maxLogCount, TLog{});
+    // Logs are gathered in a reused buffer and stored at their final number.
+    logs.assign(maxLogCount, TLog{});
     if (aName == "Log") ReadLog();
-    while (P.OpenPath().size() >= depth && P.GoToNextChildElement(aName)) {
+    while (P.Depth() >= depth && P.GoToNextChildElement(aName)) {
         if (aName == "Log")
             ReadLog();
         else
             P.GoToPath("..");
     }
-    S.log.resize(static_cast<size_t>(prevLogs + logCount));
+    S.log.assign(logs.begin(), logs.begin() + prevLogs + logCount);
     prevLogs = logCount;
     stemInProgress = false;
+}
+
+// The children of "StemDiameters" from the third on; values are gathered in
+// reused buffers so each stem gets vectors of its own length only.
+void THprReader::ReadDiameters(TStem& S) {
+    const TXMLChildNodeList& children = aNode->GetChildNodes();
+    avrg.clear();
+    avrgPos.clear();
+    second.clear();
+    secondPos.clear();
+    for (int i = 2; i < children.GetCount() && avrg.size() < static_cast<size_t>(maxDiameterCount); ++i) {
+        const TXMLNode* c = children.Get(i);
+        const std::string& cat = c->GetAttribute("diameterMeasurementCategory");
+        if (cat == "Average") {
+            avrg.push_back(Int(c->GetText(), "DiameterValue"));
+            avrgPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
+        } else if (cat == "Second" && second.size() < static_cast<size_t>(maxDiameterCount)) {
+            second.push_back(Int(c->GetText(), "DiameterValue"));
+            secondPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
+        }
+    }
+    S.stemDiam_Avrg = S.stemDiam = avrg;
+    S.stemDiamPos_Avrg = S.stemDiamPos = avrgPos;
+    S.stemDiam_2nd = second;
+    S.stemDiamPos_2nd = secondPos;
 }
 
 // ---- Logs -------------------------------------------------------------------------
@@ -731,7 +746,7 @@ void THprReader::ReadLog() {
             return;
         }
         ++logCount;
-        TLog& L = S.log[static_cast<size_t>(prevLogs + logCount - 1)];
+        TLog& L = logs[static_cast<size_t>(prevLogs + logCount - 1)];
         L.m3sub = 0;
         L.m3sob = 0;
         S.LastLogStartTime.clear();

@@ -646,11 +646,17 @@ TEST(DecodeHprText, ByteOrderMarksUtf8AndWindows1252) {
     EXPECT_EQ(TextBeforeNul(std::string("ab\0cd", 5)), "ab");
 }
 
-TEST(DecodeHprText, MissingFileNamesThePath) {
-    try {
-        ReadWholeFile("/nonexistent/dir/x.hpr");
-        FAIL();
-    } catch (const EReadError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/x.hpr"), std::string::npos);
+TEST(DecodeHprText, UnreadablePathsAreNamed) {
+    testsupport::TempDir tmp;
+    for (const std::string& path : {std::string("/nonexistent/dir/x.hpr"), tmp.path().string()}) {
+        try {
+            ReadWholeFile(path);
+            ADD_FAILURE() << path;
+        } catch (const EReadError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+        }
     }
+    // The buffer-reusing form gives the same texts.
+    for (const std::string& bytes : {std::string("\xEF\xBB\xBF<a/>"), std::string("<a>\xE5</a>"), std::string("<a/>")})
+        EXPECT_EQ(DecodeHprText(std::string(bytes)), DecodeHprText(std::string_view(bytes)));
 }
