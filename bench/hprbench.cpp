@@ -98,27 +98,6 @@ TResult Pugixml(const std::vector<std::string>& files) {
     return r;
 }
 
-TResult Read(const std::vector<std::string>& files) {
-    TResult r;
-    THprData data;
-    CreateReadHpr(data);
-    const auto t0 = Clock::now();
-    try {
-        for (const auto& f : files) {
-            const std::string bytes = ReadWholeFile(f);
-            r.bytes += static_cast<long long>(bytes.size());
-            const std::string text = DecodeHprText(bytes);
-            TXMLSeqParser parser(TextBeforeNul(text), f);
-            ReadHpr_Oxml(data, parser, false, [](const std::string&) {});
-        }
-    } catch (const std::exception& e) {
-        r.error = e.what();
-    }
-    r.seconds = Since(t0);
-    r.stems = static_cast<long long>(data.stem.size());
-    return r;
-}
-
 long long FileBytes(const std::vector<std::string>& files) {
     long long total = 0;
     for (const auto& f : files) {
@@ -129,6 +108,27 @@ long long FileBytes(const std::vector<std::string>& files) {
         std::fclose(fp);
     }
     return total;
+}
+
+TResult Read(const std::vector<std::string>& files) {
+    TResult r;
+    r.bytes = FileBytes(files);
+    THprData data;
+    CreateReadHpr(data);
+    const auto t0 = Clock::now();
+    try {
+        for (const auto& f : files) {
+            // As the read command does it.
+            const std::string text = DecodeHprText(ReadWholeFile(f));
+            TXMLSeqParser parser(TextBeforeNul(text), f);
+            ReadHpr_Oxml(data, parser, false, [](const std::string&) {});
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.seconds = Since(t0);
+    r.stems = static_cast<long long>(data.stem.size());
+    return r;
 }
 
 TResult Open(const std::vector<std::string>& files, bool calc) {

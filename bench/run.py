@@ -23,8 +23,8 @@ INPUTS = {
     "100 MB": ("size100.hpr", "--seed 100 --target-mb 100 --multi-tree 0.03 --felled 0.02"),
     "500 MB": ("size500.hpr", "--seed 500 --target-mb 500 --multi-tree 0.03 --felled 0.02"),
     # The same 100000 stems as one file and as 50 files of 2000.
-    "1×100000": ("one100k.hpr", "--seed 7 --dbh-mean 110 --stems 100000"),
-    "50×2000": ("many", "--seed 7 --dbh-mean 110 --files 50 --stems 2000"),
+    "1×100000": ("one100k.hpr", "--seed 7 --dbh-mean 90 --stems 100000"),
+    "50×2000": ("many", "--seed 7 --dbh-mean 90 --files 50 --stems 2000"),
 }
 
 MODES = ["plain", "libxml2", "pugixml", "etree", "read", "open", "calc"]
