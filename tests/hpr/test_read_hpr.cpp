@@ -296,6 +296,20 @@ TEST(ReadHprDefinitions, ExtractNumbers) {
     EXPECT_THROW(ExtractNumbers("AB\xD9\xA1", nullptr), EConvertError);
 }
 
+TEST(ReadHprDefinitions, ResetRecordCannotBeReadIntoUntilRecreated) {
+    Reading r;
+    r.Read(Doc(kMachine + Stem(1, "<DBH>100</DBH>")));
+    NollstallReadHpr(r.data);
+    EXPECT_TRUE(r.data.stem.empty());
+    EXPECT_TRUE(r.data.LastHarvDate.empty());
+    EXPECT_EQ(r.data.spGrIndexDict, nullptr);
+    EXPECT_THROW(r.Read(Doc(kMachine)), EReadError);
+    CreateReadHpr(r.data);
+    r.Read(Doc(kMachine + Stem(1, "<DBH>100</DBH>")));  // the old key is gone with the reset
+    EXPECT_EQ(r.data.stem.size(), 1u);
+    EXPECT_EQ(r.data.LastHarvDate, "2024-01-17T11:33:41+01:00");
+}
+
 TEST(ReadHprDefinitions, DocumentsWithoutProductionAddNothing) {
     Reading r;
     r.Read(Doc(kMachine + Stem(1, "<DBH>100</DBH>")));

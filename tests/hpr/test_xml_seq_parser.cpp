@@ -180,6 +180,17 @@ TEST(XMLSeqParser, SkipDoesNotDisturbTheNodeReadLast) {
     EXPECT_EQ(n->GetChildCount(), 1);
 }
 
+TEST(XMLSeqParser, WhitespaceOnlyTextIsNotKept) {
+    TXMLSeqParser p("<r>\n  <a>  \n </a>\t<b> x </b>  </r>");
+    EXPECT_EQ(Next(p), "r");
+    TXMLNode* n = nullptr;
+    ASSERT_TRUE(p.ReadNextChildNode(n));
+    ASSERT_EQ(n->GetChildCount(), 2);
+    EXPECT_EQ(n->GetChildNodes().Get(0)->GetChildCount(), 0);
+    EXPECT_EQ(n->GetChildNodes().Get(0)->GetText(), "");
+    EXPECT_EQ(n->GetChildNodes().Get(1)->GetText(), " x ");
+}
+
 TEST(XMLSeqParser, NamespacesAndForcedUtf8) {
     // The declared encoding is overridden: the text is UTF-8.
     const std::string doc =
