@@ -326,6 +326,8 @@ private slots:
         QVERIFY(Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
         QCOMPARE(Child<TUpDownControl>(window.get(), "UpDown1")->Max(), int(ws.hprData.stem.size()) - 1);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // The end date picker carries the time of day it was set to, not just the date.
+        QVERIFY(std::abs(ws.DatePickEnd - NowDateTime()) < 1.0 / (24 * 60));
 
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -658,6 +660,20 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnOpen")->isEnabled());
+    }
+
+    void downloadButtonShowsItsWindowModally() {
+        auto window = ShownWindow();
+        QDialog download;
+        window->SetDownloadWindow(&download);
+        bool shownModally = false;
+        QTimer::singleShot(0, &download, [&] {
+            shownModally = QApplication::activeModalWidget() == &download;
+            download.reject();
+        });
+        QTest::mouseClick(Child<QPushButton>(window.get(), "Button1"), Qt::LeftButton);
+        QVERIFY(shownModally);
+        QVERIFY(!download.isVisible());
     }
 
     void dialogFilterAndDroppedFiles() {
