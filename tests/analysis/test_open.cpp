@@ -462,4 +462,19 @@ TEST_F(OpenTest, RealFileInWeekGrouping) {
     EXPECT_EQ(Keys(), (std::vector<std::string>{"2024 V. 3"}));
 }
 
+TEST_F(OpenTest, GroupListClickCopiesChecksAndRunsTheCalculation) {
+    Open({RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr")});
+    ASSERT_EQ(ws.lastError, "");
+    ws.CheckListBoxMachineNameClick();
+    const int rowsChecked = ws.sgData.LastUsedRow();
+    EXPECT_GT(rowsChecked, 0) << "the calculation ran";
+    const size_t pointsChecked = ws.Series("Series3").points.size();
+    ASSERT_GT(pointsChecked, 0u);
+
+    ws.CheckListBoxMachineName[0].checked = false;
+    ws.CheckListBoxMachineNameClick();
+    EXPECT_FALSE(ws.CheckListBoxMachine[0].checked);
+    EXPECT_EQ(ws.Series("Series3").points.size(), 0u) << "the unchecked machine's stems are left out";
+}
+
 }  // namespace
