@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 
 #include "analysis/Workspace.h"
 #include "hpr/XMLFun.h"
@@ -98,28 +99,42 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     CalculateStemTriangleArea(hprData);
 }
 
-void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
-    size_t nStmPrevious = 0;
-    // Working vectors are refreshed once over every stem at the first file,
-    // then only for the stems each later file adds (see OpenOneFile).
+// What one click carries from file to file.
+struct TWorkspace::TOpenRun {
+    size_t nStmPrevious = 0;  // stems examined for harvest date and diameter vector
+    // Working vectors are refreshed over every stem at the first file, then
+    // only for the stems each later file adds (see OpenOneFile).
     size_t refreshedStems = 0;
     bool refreshedAll = false;
+    bool listed = false;  // a file of this click entered the group lists
+};
+
+void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
+    TOpenRun run;
+    // Every listing checks all entries; checking them once when the files are
+    // done (or one failed) leaves the same checks without a pass per file.
+    const auto checkAll = [&] {
+        if (!run.listed) return;
+        for (auto& item : CheckListBoxMachine) item.checked = true;
+        for (auto& item : CheckListBoxMachineName) item.checked = true;
+    };
     for (size_t i = 0; i < files.size(); ++i) {
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
         if (!HasHprExtension(files[i])) continue;  // other filter types are never read
         try {
-            OpenOneFile(files[i], nStmPrevious, refreshedStems, refreshedAll);
+            OpenOneFile(files[i], run);
         } catch (const std::exception& e) {
+            checkAll();
             const std::string message = e.what();
             // Name the file unless the message already does.
             if (message.find(files[i]) != std::string::npos) throw;
             throw std::runtime_error(files[i] + ": " + message);
         }
     }
+    checkAll();
 }
 
-void TWorkspace::OpenOneFile(const std::string& path, size_t& nStmPrevious, size_t& refreshedStems,
-                             bool& refreshedAll) {
+void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run) {
     hprData.fallda = 0;
     std::string HprStr = DecodeHprText(ReadWholeFile(path));
     RepairContactInformation(HprStr);
@@ -136,26 +151,26 @@ void TWorkspace::OpenOneFile(const std::string& path, size_t& nStmPrevious, size
             TXMLSeqParser parser(TextBeforeNul(HprStr), path);
             ReadHpr_Oxml(hprData, parser, false, [this](const std::string& m) { ui_.ShowMessage(m); });
         }
-        for (size_t k = nStmPrevious; k < hprData.stem.size(); ++k) {
+        for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];
             if (stem.harvDate.empty()) stem.harvDate = hprData.LastHarvDate;
             if ((stem.stemDiam_Avrg.empty() || stem.stemDiam_Avrg[0] <= 0) && stem.ProcessCat == "SingleTreeProcessing")
                 ++nStemsWithoutDiamVector;
         }
-        nStmPrevious = hprData.stem.size();
+        run.nStmPrevious = hprData.stem.size();
     }
 
     // The working vector is the "Average" vector. Between two refreshes of one
     // click only the reader runs, and it appends stems without touching the
     // older ones, so refreshing the new stems gives what refreshing all would.
-    const size_t from = refreshedAll ? refreshedStems : 0;
+    const size_t from = run.refreshedAll ? run.refreshedStems : 0;
     for (size_t k = from; k < hprData.stem.size(); ++k) {
         TStem& stem = hprData.stem[k];
         stem.stemDiam = stem.stemDiam_Avrg;
         stem.stemDiamPos = stem.stemDiamPos_Avrg;
     }
-    refreshedAll = true;
-    refreshedStems = hprData.stem.size();
+    run.refreshedAll = true;
+    run.refreshedStems = hprData.stem.size();
 
     if (!hasStemDiameters) return;
     Memo1.push_back("MachineKey: " + hprData.machineKey);
@@ -171,32 +186,40 @@ void TWorkspace::OpenOneFile(const std::string& path, size_t& nStmPrevious, size
     Memo1.push_back(std::string(50, '*'));
     Memo1.push_back("");
     AddGroupEntry();
+    run.listed = true;
 }
 
 void TWorkspace::AddGroupEntry() {
     if (RadioGroup1ItemIndex == 0) {
-        CheckListBoxMachine.push_back({hprData.machineKey, false});
+        CheckListBoxMachine.push_back({hprData.machineKey, true});
         CheckListBoxMachineName.push_back(
-            {hprData.machineManufacturer + " " + hprData.machineModel + " / " + hprData.machineUserID, false});
+            {hprData.machineManufacturer + " " + hprData.machineModel + " / " + hprData.machineUserID, true});
     } else {
         const std::string label = WeekLabel(XMLTimeStamp2DateTime(hprData.creationDate));
-        CheckListBoxMachine.push_back({label, false});
-        CheckListBoxMachineName.push_back({label, false});
+        CheckListBoxMachine.push_back({label, true});
+        CheckListBoxMachineName.push_back({label, true});
     }
-    for (auto& item : CheckListBoxMachine) item.checked = true;
-    for (auto& item : CheckListBoxMachineName) item.checked = true;
 }
 
 void TWorkspace::RemoveDuplicateGroups() {
-    // The first occurrence of a key survives, with the text it was added with.
-    for (size_t n = CheckListBoxMachine.size(); n-- > 1;) {
-        const std::string& key = CheckListBoxMachine[n].text;
-        const bool seenBefore = std::any_of(CheckListBoxMachine.begin(), CheckListBoxMachine.begin() + static_cast<std::ptrdiff_t>(n),
-                                            [&](const TCheckListItem& item) { return item.text == key; });
-        if (!seenBefore) continue;
-        const auto at = static_cast<std::ptrdiff_t>(n);
-        CheckListBoxMachine.erase(CheckListBoxMachine.begin() + at);
-        if (n < CheckListBoxMachineName.size()) CheckListBoxMachineName.erase(CheckListBoxMachineName.begin() + at);
-        if (n < strListMchnKey.size()) strListMchnKey.erase(strListMchnKey.begin() + at);
+    // An entry goes when an equal key stands before it, so the first
+    // occurrence of each key survives, with the text it was added with, and
+    // the three lists stay parallel.
+    std::unordered_set<std::string> seen;
+    size_t kept = 0;
+    for (size_t n = 0; n < CheckListBoxMachine.size(); ++n) {
+        if (!seen.insert(CheckListBoxMachine[n].text).second) continue;
+        if (kept != n) {
+            CheckListBoxMachine[kept] = std::move(CheckListBoxMachine[n]);
+            if (n < CheckListBoxMachineName.size()) CheckListBoxMachineName[kept] = std::move(CheckListBoxMachineName[n]);
+            if (n < strListMchnKey.size()) strListMchnKey[kept] = std::move(strListMchnKey[n]);
+        }
+        ++kept;
     }
+    const auto trim = [kept](auto& list) {
+        if (list.size() > kept) list.resize(kept);
+    };
+    trim(CheckListBoxMachine);
+    trim(CheckListBoxMachineName);
+    trim(strListMchnKey);
 }

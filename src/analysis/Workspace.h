@@ -131,8 +131,9 @@ public:
     TFlatSettings ReadFlatSettings() const;
 
 private:
+    struct TOpenRun;
     void OpenFiles(const std::vector<std::string>& files);
-    void OpenOneFile(const std::string& path, size_t& nStmPrevious, size_t& refreshedStems, bool& refreshedAll);
+    void OpenOneFile(const std::string& path, TOpenRun& run);
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);

@@ -162,6 +162,34 @@ TEST_F(OpenTest, HarvesterGroupingLogsEachFileAndKeepsOneEntryPerMachine) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(OpenTest, FirstOccurrenceOfAKeySurvivesAndChecksAreRenewedByListedFiles) {
+    const auto doc = [&](const std::string& key, const std::string& user, int64_t firstKey) {
+        DocSpec d;
+        d.machineKey = key;
+        d.userId = user;
+        d.stems = Stems(firstKey, 1);
+        return Doc(key + user + ".hpr", d);
+    };
+    Open({doc("A", "H1", 10), doc("B", "H2", 20), doc("A", "H9", 30), doc("C", "H3", 40), doc("B", "H8", 50)});
+    ASSERT_EQ(ws.lastError, "");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Maker M1 / H1", "Maker M1 / H2", "Maker M1 / H3"}));
+    EXPECT_EQ(ws.strListMchnKey, Keys());
+
+    // A click whose only file is refused lists nothing and leaves the checks.
+    ws.CheckListBoxMachineName[1].checked = ws.CheckListBoxMachine[1].checked = false;
+    DocSpec bare;
+    bare.stems = Stems(60, 1);
+    bare.stems[0].withDiameters = false;
+    Open({Doc("bare.hpr", bare)});
+    EXPECT_FALSE(ws.CheckListBoxMachineName[1].checked);
+    EXPECT_EQ(ws.strListMchnKey, Keys());
+
+    Open({doc("D", "H4", 70)});
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(ws.CheckListBoxMachineName[i].checked && ws.CheckListBoxMachine[i].checked);
+}
+
 TEST_F(OpenTest, OpenEndsWithTheFlatSectionsOfEveryStem) {
     ws.lbledtStartH = "20";
     ws.lbledtMinDia = "100";
