@@ -20,8 +20,12 @@ constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// The extension is the file name from its last dot, so ".hpr" alone counts too.
 bool HasHprExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
+    const std::string name = FileNameOf(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".hpr";
 }
