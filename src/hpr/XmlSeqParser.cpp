@@ -104,7 +104,8 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
     // No entity substitution, no DTD loading, no network, no huge-document mode;
     // the text is UTF-8 whatever its declaration says.
     const int options =
-        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
+        XML_PARSE_BIG_LINES;
     // An empty buffer is not accepted by libxml2; give it a blank instead so the
     // result is the ordinary "no root element" error.
     static const char blank[] = " ";
@@ -118,7 +119,15 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
 
 TXMLSeqParser::~TXMLSeqParser() = default;
 
-int TXMLSeqParser::Line() const { return reader_->r ? xmlTextReaderGetParserLineNumber(reader_->r) : 0; }
+// The line of the node at the cursor; the parser itself may have read ahead.
+int TXMLSeqParser::Line() const {
+    if (!reader_->r) return 0;
+    if (xmlNodePtr node = xmlTextReaderCurrentNode(reader_->r)) {
+        const long line = xmlGetLineNo(node);
+        if (line > 0) return static_cast<int>(line);
+    }
+    return xmlTextReaderGetParserLineNumber(reader_->r);
+}
 
 void TXMLSeqParser::Fail() {
     std::string msg = docName_.empty() ? "" : docName_ + ": ";

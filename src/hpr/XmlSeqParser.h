@@ -83,7 +83,7 @@ public:
     // Number of open elements, and their names outermost first.
     size_t Depth() const { return depth_; }
     std::vector<std::string> OpenPath() const { return {path_.begin(), path_.begin() + static_cast<long>(depth_)}; }
-    // Line of the parser's position (1-based), 0 when unknown.
+    // Line of the node at the cursor (1-based), 0 when unknown.
     int Line() const;
 
 private:

@@ -592,7 +592,7 @@ TEST(ReadHprErrors, BadValuesEndTheReadAndKeepWhatWasStored) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {Stem(2, "<DBH>12x</DBH>"), {"'12x' is not a valid integer value", "DBH", "line"}},
+        {Stem(2, "<DBH>12x</DBH>"), {"'12x' is not a valid integer value (element \"DBH\", line 23)"}},
         {Stem(2, "<DBH> 12</DBH>"), {"' 12' is not a valid integer value"}},
         {Stem(2, "<DBH>1</DBH>" + Log(Volume("m3sub", "0,5"))), {"'0,5' is not a valid floating point value"}},
         {"<Stem><StemKey>3</StemKey><SpeciesGroupKey>77</SpeciesGroupKey></Stem>", {"77", "species group"}},
