@@ -1,7 +1,9 @@
 #include "grid/DisplayFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,42 @@ Decimal Exact(double value) {
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') d.digits += *p;
     d.exponent = std::atoi(p + 1);
+    return d;
+}
+
+// |value| to 40 significant digits, correctly rounded. Printing the whole
+// expansion costs microseconds, and the grids format numbers per stem.
+constexpr int kLeadingDigits = 40;
+
+Decimal Leading(double value) {
+    char buf[96];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                                   kLeadingDigits - 1);
+    *res.ptr = '\0';
+    Decimal d;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') d.digits += *p;
+    d.exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    return d;
+}
+
+// Whether the digits after the first `keep` read 5000… or 4999… to the end:
+// only then can the rounding of 40 digits differ from that of the expansion.
+bool NearHalf(const Decimal& d, int keep) {
+    if (static_cast<size_t>(keep) >= d.digits.size()) return true;
+    const char first = d.digits[static_cast<size_t>(keep)];
+    const char rest = first == '5' ? '0' : first == '4' ? '9' : '\0';
+    return rest != '\0' && d.digits.find_first_not_of(rest, static_cast<size_t>(keep) + 1) == std::string::npos;
+}
+
+// Digits of |value| that round at `keepOf(exponent)` digits exactly as its
+// full expansion does.
+template <typename KeepOf>
+Decimal DigitsToRound(double value, KeepOf keepOf) {
+    Decimal d = Leading(value);
+    const int keep = keepOf(d.exponent);
+    if (keep >= 0 && (keep >= kLeadingDigits - 1 || NearHalf(d, keep))) return Exact(value);
     return d;
 }
 
@@ -99,6 +137,51 @@ std::string Fixed(bool negative, const Decimal& d, int decimals, char sep) {
     return out;
 }
 
+// |value| × 10^decimals rounded half away from zero, worked out exactly in
+// integers: the common case of the fixed format without printing digits.
+// False when the result needs `precision` digits or more, or the numbers do
+// not fit; the digit path takes those.
+bool ScaledInteger(double value, int precision, int decimals, uint64_t& scaled) {
+    static constexpr uint64_t kPow5[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
+    if (decimals > 9 || precision > 18) return false;
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(value), &e);  // |value| = fraction · 2^e
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    e -= 53;
+    // mantissa · 5^decimals < 2^74; the product with 2^(e + decimals) is the scaled value.
+    const unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kPow5[decimals];
+    const int shift = e + decimals;
+    unsigned __int128 q = 0;
+    if (shift >= 0) {
+        if (shift > 40) return false;
+        q = n << shift;
+    } else if (-shift < 100) {
+        const int s = -shift;
+        q = n >> s;
+        const unsigned __int128 rest = n - (q << s);
+        if (rest >= (static_cast<unsigned __int128>(1) << (s - 1))) ++q;
+    }
+    uint64_t limit = 1;
+    for (int i = 0; i < precision; ++i) limit *= 10;
+    if (q >= limit) return false;
+    scaled = static_cast<uint64_t>(q);
+    return true;
+}
+
+std::string WriteScaled(bool negative, uint64_t scaled, int decimals, char sep) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, scaled);
+    std::string digits(buf, res.ptr);
+    if (digits.size() < static_cast<size_t>(decimals) + 1) digits.insert(0, decimals + 1 - digits.size(), '0');
+    std::string out = negative && scaled != 0 ? "-" : "";
+    out.append(digits, 0, digits.size() - static_cast<size_t>(decimals));
+    if (decimals > 0) {
+        out += sep;
+        out.append(digits, digits.size() - static_cast<size_t>(decimals));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string FormatFixed(double value, int precision, int decimals, char sep) {
@@ -107,11 +190,15 @@ std::string FormatFixed(double value, int precision, int decimals, char sep) {
     decimals = std::max(decimals, 0);
     const bool negative = std::signbit(value);
     if (value == 0) return Fixed(false, {"0", 0}, decimals, sep);
-    const Decimal exact = Exact(value);
-    if (exact.exponent + 1 > precision) return Exponential(negative, RoundTo(exact, precision), sep);
-    // One rounding: to the significant digits or to the decimals, whichever keeps fewer.
-    const int keep = std::min(precision, exact.exponent + 1 + decimals);
-    Decimal rounded = RoundTo(exact, keep);
+    uint64_t scaled = 0;
+    if (ScaledInteger(value, precision, decimals, scaled)) return WriteScaled(negative, scaled, decimals, sep);
+    auto keepOf = [&](int exponent) {
+        // One rounding: to the significant digits or to the decimals, whichever keeps fewer.
+        return exponent + 1 > precision ? precision : std::min(precision, exponent + 1 + decimals);
+    };
+    const Decimal digits = DigitsToRound(value, keepOf);
+    if (digits.exponent + 1 > precision) return Exponential(negative, RoundTo(digits, precision), sep);
+    Decimal rounded = RoundTo(digits, keepOf(digits.exponent));
     if (rounded.exponent + 1 > precision) return Exponential(negative, rounded, sep);
     return Fixed(negative, rounded, decimals, sep);
 }
@@ -121,7 +208,7 @@ std::string FormatGeneral(double value, char sep) {
     if (value == 0) return "0";
     constexpr int precision = 15;
     const bool negative = std::signbit(value);
-    const Decimal rounded = RoundTo(Exact(value), precision);
+    const Decimal rounded = RoundTo(DigitsToRound(value, [](int) { return precision; }), precision);
     if (rounded.exponent >= precision || rounded.exponent < -5) return Exponential(negative, rounded, sep);
     return Fixed(negative, rounded, -1, sep);
 }
