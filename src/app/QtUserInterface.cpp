@@ -14,6 +14,8 @@ namespace {
 const QString kBoxTitle = QStringLiteral("hprTrevald");
 // A single file this large opens slowly enough to deserve a progress dialog.
 constexpr std::uintmax_t kLargeFileBytes = 20u * 1024u * 1024u;
+// Many small files get the dialog once opening them has taken this long.
+constexpr qint64 kProgressDelayMs = 500;
 
 bool IsLargeFile(const std::string& path) {
     std::error_code ec;
@@ -59,9 +61,9 @@ void TQtUserInterface::SetBusy(bool busy) {
 
 void TQtUserInterface::Progress(int index, int count, const std::string& path) {
     if (unattended_) return;
+    const bool large = IsLargeFile(path);
     if (!progress_) {
-        // One small file opens in a blink: the wait cursor says enough.
-        const bool large = IsLargeFile(path);
+        // A few small files open in a blink: the wait cursor says enough.
         if (count < 2 && !large) return;
         progress_ = new QProgressDialog(window_);
         progress_->setWindowTitle(kBoxTitle);
@@ -69,14 +71,18 @@ void TQtUserInterface::Progress(int index, int count, const std::string& path) {
         progress_->setCancelButton(nullptr);
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);
-        progress_->setMinimumDuration(large ? 0 : 500);
         progress_->setRange(0, count);
+        progressClock_.start();
     }
     progress_->setLabelText(QStringLiteral("%1 (%2/%3)")
                                 .arg(QFileInfo(QString::fromStdString(path)).fileName())
                                 .arg(index + 1)
                                 .arg(count));
-    progress_->setValue(index);  // a modal dialog repaints here
+    progress_->setValue(index);
+    // The open blocks the event loop, so the dialog is shown and painted here;
+    // user input waits until the open has ended.
+    if (!progress_->isVisible() && (large || progressClock_.elapsed() >= kProgressDelayMs)) progress_->show();
+    if (progress_->isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TQtUserInterface::EndProgress() { delete progress_.data(); }

@@ -2,6 +2,7 @@
 // The workspace's messages as message boxes, the wait cursor during long
 // operations and a progress dialog while many or large files are opened.
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include "analysis/UserInterface.h"
@@ -29,6 +30,7 @@ private:
 
     QPointer<QWidget> window_;
     QPointer<QProgressDialog> progress_;
+    QElapsedTimer progressClock_;
     int busyDepth_ = 0;
     bool unattended_ = false;
 };

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -674,6 +675,27 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(window.get(), "Button1"), Qt::LeftButton);
         QVERIFY(shownModally);
         QVERIFY(!download.isVisible());
+    }
+
+    void progressDialogOnlyForManyOrLargeFiles() {
+        QTemporaryDir dir;
+        QFile large(dir.filePath(QStringLiteral("large.hpr")));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(25 * 1024 * 1024));  // sparse
+        large.close();
+        const QString small = RealPath(kRealWithDiameters);
+
+        const std::vector<std::tuple<const char*, QString, int, bool>> cases = {
+            {"one small file", small, 1, false},
+            {"one large file", large.fileName(), 1, true},
+        };
+        for (const auto& [what, path, count, shown] : cases) {
+            auto window = ShownWindow();
+            window->UserInterface().Progress(0, count, path.toStdString());
+            auto* dialog = window->findChild<QProgressDialog*>();
+            QVERIFY2((dialog && dialog->isVisible()) == shown, what);
+            window->UserInterface().EndProgress();
+            QVERIFY2(!window->findChild<QProgressDialog*>(), what);
+        }
     }
 
     void dialogFilterAndDroppedFiles() {
