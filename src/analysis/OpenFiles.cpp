@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -48,25 +49,81 @@ size_t EmptyContactElementAt(std::string_view text, size_t at) {
     return 0;
 }
 
+// Room for the contact repairs of a usual file (each adds under 50 bytes).
+constexpr size_t kRepairRoom = 64 * 1024;
+
+// The file's bytes in a buffer with room to spare, which the decoded text
+// keeps when the file is UTF-8 already. Anything unusual (not a regular file,
+// a failed read) goes through ReadWholeFile, which gives the reader's own error.
+std::string ReadFileWithRoom(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        const auto size = std::filesystem::file_size(path, ec);
+        std::ifstream f(path, std::ios::binary);
+        if (!ec && f) {
+            std::string bytes;
+            bytes.reserve(static_cast<size_t>(size) + kRepairRoom);
+            bytes.resize(static_cast<size_t>(size));
+            f.read(bytes.data(), static_cast<std::streamsize>(size));
+            if (!f.bad()) {
+                bytes.resize(static_cast<size_t>(f.gcount()));
+                return bytes;
+            }
+        }
+    }
+    return ReadWholeFile(path);
+}
+
 }  // namespace
 
 // Gives every empty contact-information element a child, so the reader always
-// finds one there. Returns whether the text changed.
+// finds one there. Returns whether the text changed. Works inside the text's
+// own buffer when its capacity allows: a second buffer of a large file costs
+// as much as reading it.
 bool RepairContactInformation(std::string& text) {
-    std::string out;
-    size_t copied = 0;
+    struct Found {
+        size_t at, len;
+    };
+    std::vector<Found> found;
     for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
         const size_t len = EmptyContactElementAt(text, at);
         if (len == 0) continue;
-        if (out.empty()) out.reserve(text.size() + 64);
-        out.append(text, copied, at - copied);
-        out.append(kContactRepair);
-        copied = at + len;
-        at = copied - 1;
+        found.push_back({at, len});
+        at += len - 1;
     }
-    if (copied == 0) return false;
-    out.append(text, copied, std::string::npos);
-    text.swap(out);
+    if (found.empty()) return false;
+
+    size_t newSize = text.size();
+    for (const auto& f : found) newSize += kContactRepair.size() - f.len;
+    if (newSize > text.capacity()) {
+        std::string out;
+        out.reserve(newSize);
+        size_t copied = 0;
+        for (const auto& f : found) {
+            out.append(text, copied, f.at - copied);
+            out.append(kContactRepair);
+            copied = f.at + f.len;
+        }
+        out.append(text, copied, std::string::npos);
+        text.swap(out);
+        return true;
+    }
+
+    // From the back, each stretch after an element moves up by what the
+    // repairs before it add.
+    const size_t oldSize = text.size();
+    text.resize(newSize);
+    char* data = text.data();
+    size_t end = oldSize;     // end of the stretch still to move, old offsets
+    size_t newEnd = newSize;  // where it ends after the move
+    for (auto f = found.rbegin(); f != found.rend(); ++f) {
+        const size_t from = f->at + f->len;
+        const size_t count = end - from;
+        std::memmove(data + newEnd - count, data + from, count);
+        newEnd -= count + kContactRepair.size();
+        std::memcpy(data + newEnd, kContactRepair.data(), kContactRepair.size());
+        end = f->at;
+    }
     return true;
 }
 
@@ -140,7 +197,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
 
 void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run) {
     hprData.fallda = 0;
-    std::string HprStr = DecodeHprText(ReadWholeFile(path));
+    std::string HprStr = DecodeHprText(ReadFileWithRoom(path));
     RepairContactInformation(HprStr);
     const bool hasStemDiameters = HprStr.find("<StemDiameters") != std::string::npos;
     const bool hasStems = HprStr.find("<Stem>") != std::string::npos;

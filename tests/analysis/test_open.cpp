@@ -260,10 +260,17 @@ TEST_F(OpenTest, EmptyContactInformationIsRepairedInAnyCase) {
 }
 
 TEST(RepairContactInformation, ReplacesBothSpellingsOnly) {
-    std::string text = "<a><ContactInformation/><contactINFORMATION /><ContactInformation  /><ContactInformation></a>";
-    EXPECT_TRUE(RepairContactInformation(text));
     const std::string repaired = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
-    EXPECT_EQ(text, "<a>" + repaired + repaired + "<ContactInformation  /><ContactInformation></a>");
+    const std::string text = "<a><ContactInformation/><contactINFORMATION /><ContactInformation  />"
+                             "<ContactInformation>x</ContactInformation><CONTACTInformation/>";
+    const std::string want = "<a>" + repaired + repaired + "<ContactInformation  /><ContactInformation>x"
+                             "</ContactInformation>" + repaired;
+    for (size_t room : {size_t{0}, size_t{1000}}) {  // a new buffer, or the text's own
+        std::string t = text;
+        t.reserve(t.size() + room);
+        EXPECT_TRUE(RepairContactInformation(t));
+        EXPECT_EQ(t, want) << room;
+    }
     std::string untouched = "<ContactInformation><FirstName>A</FirstName></ContactInformation>";
     EXPECT_FALSE(RepairContactInformation(untouched));
 }
