@@ -122,7 +122,8 @@ std::string RepairSpeciesName(std::string name) {
 class THprReader {
 public:
     THprReader(THprData& data, TXMLSeqParser& parser, bool includeFelled, const TShowMessage& show)
-        : D(data), P(parser), IncludeFelledStems(includeFelled), ShowMessage(show) {}
+        : D(data), P(parser), IncludeFelledStems(includeFelled),
+          ShowMessage(show ? show : TShowMessage([](const std::string&) {})) {}
 
     void Read();
     // True while a stem is being stored: the last stem is not complete yet.
@@ -169,7 +170,7 @@ private:
     THprData& D;
     TXMLSeqParser& P;
     const bool IncludeFelledStems;
-    const TShowMessage& ShowMessage;
+    const TShowMessage ShowMessage;
 
     // Working values of one call.
     int32_t intMachKey = 0;
