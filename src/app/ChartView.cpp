@@ -74,6 +74,22 @@ QStringList UniqueCategories(const QStringList& labels) {
     return unique;
 }
 
+bool SamePoints(const std::vector<TSeriesPoint>& a, const std::vector<TSeriesPoint>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSeriesPoint& p, const TSeriesPoint& q) {
+        return p.x == q.x && p.y == q.y && p.label == q.label;
+    });
+}
+
+bool SameSeries(const TChartSeries& a, const TChartSeries& b) {
+    return a.Title == b.Title && a.LegendTitle == b.LegendTitle && a.BarWidthPercent == b.BarWidthPercent &&
+           SamePoints(a.points, b.points);
+}
+
+bool SameTitles(const TChartTitles& a, const TChartTitles& b) {
+    return a.Title == b.Title && a.SubTitle == b.SubTitle && a.BottomAxisTitle == b.BottomAxisTitle &&
+           a.LeftAxisTitle == b.LeftAxisTitle;
+}
+
 }  // namespace
 
 TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
@@ -211,7 +227,22 @@ void TChartView::SetFixedYRange(double min, double max) {
 
 void TChartView::SetLegendShown(bool shown) { chart()->legend()->setVisible(shown); }
 
+bool TChartView::ShowsAlready(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) const {
+    if (!shownTitles_ || !SameTitles(*shownTitles_, titles)) return false;
+    for (const std::string& name : order_) {
+        auto shown = shownSeries_.find(name);
+        if (shown == shownSeries_.end() || !SameSeries(shown->second, Find(series, name))) return false;
+    }
+    return true;
+}
+
 void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) {
+    // Most operations change few charts; redrawing thousands of points
+    // after every browser step would make the window lag.
+    if (ShowsAlready(titles, series)) return;
+    shownTitles_ = titles;
+    for (const std::string& name : order_) shownSeries_[name] = Find(series, name);
+
     const QString title = Text(titles.Title), sub = Text(titles.SubTitle);
     titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
     QString html = title.toHtmlEscaped();

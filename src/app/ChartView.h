@@ -8,6 +8,7 @@
 // x with its label, and positions without bars stay as gaps.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool ShowsAlready(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) const;
     void ShowXY(const std::map<std::string, TChartSeries>& series);
     void ShowBars(const std::map<std::string, TChartSeries>& series);
     void EnsureXYAxes();
@@ -90,4 +92,7 @@ private:
     bool fixedY_ = false;
     QString titleText_;
     QStringList categories_;
+    // What the chart shows now, to skip redrawing the same.
+    std::optional<TChartTitles> shownTitles_;
+    std::map<std::string, TChartSeries> shownSeries_;
 };
