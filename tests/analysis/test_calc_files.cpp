@@ -1,0 +1,80 @@
+// The calculation after opening real and generated production files.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "TestSupport.h"
+#include "analysis/Workspace.h"
+
+namespace {
+
+const std::string kGoodHead = std::string(HPR_SAMPLES_DIR) + "/good-head_2024-03-08.hpr";
+const std::string kPoorHead = std::string(HPR_SAMPLES_DIR) + "/poor-head_2024-03-08.hpr";
+
+double KeyFigure(const TWorkspace& ws, const std::string& group) {
+    for (int r = 1; r <= 6; ++r)
+        if (ws.sgKeyFigure.Cell(0, r).rfind(group, 0) == 0) return std::stod(ws.sgKeyFigure.Cell(1, r));
+    ADD_FAILURE() << "no key figure for " << group;
+    return 0;
+}
+
+TEST(CalcFiles, TwoHarvestersAreToldApart) {
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.bttnOpenClick(std::vector<std::string>{kGoodHead, kPoorHead});
+    ASSERT_EQ(ws.lastError, "");
+    ws.bttnCalculateClick();
+    ASSERT_EQ(ws.lastError, "");
+
+    // Every stem is listed with its status; the analysed ones are the scatter points.
+    const auto& stems = ws.hprData.stem;
+    ASSERT_GT(stems.size(), 100u);
+    EXPECT_EQ(ws.sgData.RowCount(), static_cast<int>(stems.size()) + 1);
+    std::map<std::string, int> statuses;
+    for (size_t i = 0; i < stems.size(); ++i) {
+        ++statuses[stems[i].StatusPredDiaDev];
+        EXPECT_EQ(ws.sgData.Cell(0, static_cast<int>(i) + 1), std::to_string(stems[i].stemKey));
+        EXPECT_EQ(ws.sgData.Cell(8, static_cast<int>(i) + 1), stems[i].StatusPredDiaDev);
+    }
+    EXPECT_EQ(statuses.size(), 3u);
+    const size_t points =
+        ws.Series("Series1").points.size() + ws.Series("Series2").points.size() + ws.Series("Series3").points.size();
+    EXPECT_EQ(points, static_cast<size_t>(statuses["Acceptable stddev"] + statuses["Not acceptable stddev"]));
+    for (const auto& line : ws.Memo1) EXPECT_EQ(line.find("Ej inläst stam"), std::string::npos) << line;
+
+    // The head that measures badly steps further from a smooth profile.
+    EXPECT_GT(KeyFigure(ws, "Nordhem"), KeyFigure(ws, "Torvik"));
+    EXPECT_EQ(ws.Memo2.size(), 2u);
+}
+
+TEST(CalcFiles, AClickInTheGroupListRecalculatesWithoutTheUncheckedGroup) {
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.bttnOpenClick(std::vector<std::string>{kGoodHead, kPoorHead});
+    ASSERT_EQ(ws.CheckListBoxMachineName.size(), 2u);
+    ws.CheckListBoxMachineName[1].checked = false;
+    ws.CheckListBoxMachineNameClick();
+    ASSERT_EQ(ws.lastError, "");
+    ASSERT_EQ(ws.Memo2.size(), 1u);
+    EXPECT_EQ(ws.Memo2[0].rfind(ws.CheckListBoxMachineName[0].text + " = ", 0), 0u);
+    EXPECT_EQ(ws.sgKeyFigure.Cell(0, 2), "-");
+    for (const auto& st : ws.hprData.stem)
+        if (st.machKey == ws.strListMchnKey[1]) EXPECT_EQ(st.StatusPredDiaDev, "Not analyzed");
+}
+
+TEST(CalcFiles, RealFileWithProfiles) {
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.bttnOpenClick(std::vector<std::string>{testsupport::RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr")});
+    ws.bttnCalculateClick();
+    ASSERT_EQ(ws.lastError, "");
+    // Its species groups are not the two named ones: all in the third selection class.
+    EXPECT_EQ(ws.sgAntStam.Cell(1, 3), "37");
+    for (const auto& st : ws.hprData.stem)
+        EXPECT_EQ(ws.hprData.spGrDef[static_cast<size_t>(ws.hprData.spGrIndexDict->at(st.spGrKey))].spGrInfo, "3");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
