@@ -19,6 +19,10 @@
 
 #include "GenOptions.h"
 #include "Generator.h"
+#include "hpr/Errors.h"
+#include "hpr/XmlSeqParser.h"
+#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/typedefsReadHpr.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +84,7 @@ xmlNode* Child(xmlNode* n, const std::string& name) {
 }
 
 struct TLogView {
-    double m3sob = 0;
+    double m3sob = 0, m3sub = 0;
     int start = 0, length = 0;
 };
 
@@ -135,7 +139,11 @@ TStemView ReadStem(xmlNode* stem) {
         if (name == "Log") {
             TLogView log;
             for (xmlNode* v : Children(c))
-                if (NameOf(v) == "LogVolume" && Attr(v, "logVolumeCategory").rfind("m3sob", 0) == 0) log.m3sob = std::stod(Text(v));
+                if (NameOf(v) == "LogVolume") {
+                    const std::string category = Attr(v, "logVolumeCategory");
+                    if (category.rfind("m3sob", 0) == 0) log.m3sob = std::stod(Text(v));
+                    if (category.rfind("m3sub", 0) == 0) log.m3sub = std::stod(Text(v));
+                }
             log.length = std::stoi(Text(Child(Child(c, "LogMeasurement"), "LogLength")));
             log.start = s.logs.empty() ? 0 : s.logs.back().start + s.logs.back().length;
             s.logs.push_back(log);
@@ -472,4 +480,74 @@ TEST(Generator, BadOptionsAreRefused) {
     EXPECT_TRUE(ParseGenOptions({"--out=f.hpr", "--seed=5", "--bom"}, o));
     EXPECT_EQ(o.seed, 5u);
     EXPECT_EQ(o.out, "f.hpr");
+}
+
+namespace {
+
+THprData ReadWithReader(const std::string& path, bool includeFelled) {
+    THprData data;
+    CreateReadHpr(data);
+    const std::string text = DecodeHprText(ReadWholeFile(path));
+    TXMLSeqParser parser(TextBeforeNul(text), path);
+    ReadHpr_Oxml(data, parser, includeFelled, [](const std::string&) {});
+    return data;
+}
+
+}  // namespace
+
+TEST(Generator, TheReaderTakesEveryGeneratedStemAsWritten) {
+    TempFolder tmp;
+    const std::string path = GenerateOne(tmp.file("r.hpr"), {"--stems", "150", "--multi-tree", "0.1", "--felled", "0.1",
+                                                             "--dup-stems", "0.05", "--no-diameters", "0.05",
+                                                             "--disorder", "0.1", "--bom"}).path;
+    const TDocView doc = ReadDoc(path);
+    // A key met again is skipped; felled stems count only when asked for.
+    std::vector<const TStemView*> firsts;
+    std::set<long long> seen;
+    for (const auto& s : doc.stems)
+        if (seen.insert(s.key).second) firsts.push_back(&s);
+    ASSERT_LT(firsts.size(), doc.stems.size()) << "some keys are duplicated";
+
+    for (const bool felled : {false, true}) {
+        SCOPED_TRACE(felled ? "with felled stems" : "processed stems only");
+        const THprData data = ReadWithReader(path, felled);
+        std::vector<const TStemView*> expected;
+        for (const auto* s : firsts)
+            if (felled || s->processing.find("Felled") == std::string::npos) expected.push_back(s);
+        ASSERT_EQ(data.stem.size(), expected.size());
+        EXPECT_EQ(data.machineKey, doc.machineKey);
+        EXPECT_EQ(data.creationDate, doc.creationDate);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const TStem& got = data.stem[i];
+            const TStemView& want = *expected[i];
+            SCOPED_TRACE("stem " + std::to_string(want.key));
+            EXPECT_EQ(got.stemKey, want.key);
+            EXPECT_EQ(got.dbh, want.dbh);
+            EXPECT_EQ(got.ProcessCat, want.category);
+            if (want.processing.find("Felled") != std::string::npos) continue;
+            if (want.hasDiameters) {
+                // The profile in the order written, out-of-order positions included.
+                EXPECT_EQ(got.stemDiam_Avrg, want.diam);
+                EXPECT_EQ(got.stemDiamPos_Avrg, want.pos);
+            } else {
+                EXPECT_EQ(got.stemDiam_Avrg, std::vector<int32_t>(500, 0)) << "no profile reads as zeros";
+            }
+            double m3sub = 0;
+            for (const auto& log : want.logs) m3sub += log.m3sub;
+            EXPECT_NEAR(got.m3sub, m3sub, 1e-9);
+            EXPECT_EQ(got.log.size(), want.logs.size());
+        }
+    }
+}
+
+TEST(Generator, TheReaderMendsEveryNameEncoding) {
+    TempFolder tmp;
+    for (const std::string option : {"--bom", "--windows-1252", "--mojibake"}) {
+        SCOPED_TRACE(option);
+        const THprData data = ReadWithReader(GenerateOne(tmp.file("e.hpr"), {"--stems", "3", option}).path, false);
+        std::set<std::string> names;
+        for (const auto& sp : data.spGrDef) names.insert(sp.spGrName);
+        EXPECT_EQ(names, (std::set<std::string>{"Tall", "Gran", "Björk", "Övr löv"}));
+        EXPECT_EQ(data.stem.size(), 3u);
+    }
 }
