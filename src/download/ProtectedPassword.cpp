@@ -125,6 +125,7 @@ std::string ProtectPassword(const std::string& password, const std::string& keyP
 std::optional<std::string> UnprotectPassword(const std::string& stored, const std::string& keyPath) {
     if (!IsProtectedPassword(stored)) return stored;
     const std::string b64 = stored.substr(kPrefix.size());
+    if (b64.empty()) return std::nullopt;
     InitSodium();
     std::vector<unsigned char> box(b64.size());
     size_t boxLen = 0;
