@@ -165,6 +165,8 @@ struct SelectionCase {
     bool taken;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
 class Selection : public CalcTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(Selection, DecidesWhichStemsTakePart) {
@@ -284,6 +286,8 @@ struct FailureCase {
     std::function<void(TWorkspace&, TStemSpec&)> setup;
     std::vector<std::string> row;  // sgData row 1
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StemFailure : public CalcTest, public ::testing::WithParamInterface<FailureCase> {};
 

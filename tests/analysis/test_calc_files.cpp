@@ -60,8 +60,11 @@ TEST(CalcFiles, AClickInTheGroupListRecalculatesWithoutTheUncheckedGroup) {
     ASSERT_EQ(ws.Memo2.size(), 1u);
     EXPECT_EQ(ws.Memo2[0].rfind(ws.CheckListBoxMachineName[0].text + " = ", 0), 0u);
     EXPECT_EQ(ws.sgKeyFigure.Cell(0, 2), "-");
-    for (const auto& st : ws.hprData.stem)
-        if (st.machKey == ws.strListMchnKey[1]) EXPECT_EQ(st.StatusPredDiaDev, "Not analyzed");
+    for (const auto& st : ws.hprData.stem) {
+        if (st.machKey == ws.strListMchnKey[1]) {
+            EXPECT_EQ(st.StatusPredDiaDev, "Not analyzed");
+        }
+    }
 }
 
 TEST(CalcFiles, RealFileWithProfiles) {
