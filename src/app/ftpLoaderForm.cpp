@@ -19,6 +19,7 @@
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
 #include "download/ProtectedPassword.h"
+#include "hpr/XMLFun.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr int kMachineLines = 20;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-double DateValue(const QDate& d) { return DateTimeValue(d.year(), d.month(), d.day()); }
+double DateValue(const QDate& d) { return EncodeDateTime(d.year(), d.month(), d.day()); }
 
 QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split(QLatin1Char('\n')); }
 

@@ -6,6 +6,7 @@
 #include "cli/Json.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
+#include "hpr/XMLFun.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool ReadPasswordFile(const std::string& path, std::string& password) {
 
 // Fills `p` from the options; false with a message on `err` for wrong usage.
 bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std::ostream& err) {
-    const double today = static_cast<double>(DayStartSeconds(NowLocalDateTime()) / 86400);
+    const double today = static_cast<double>(DayStartSeconds(NowDateTime()) / 86400);
     p.UserName = "-";
     p.Password = "-";
     p.Destination = "c:\\";

@@ -88,17 +88,6 @@ std::optional<int64_t> ParseDateTimeSeconds(const std::string& text) {
 
 int64_t DayStartSeconds(double value) { return static_cast<int64_t>(std::floor(value)) * kSecondsPerDay; }
 
-double DateTimeValue(int year, int month, int day, int hour, int minute, int second) {
-    return static_cast<double>(DaysFromCivil(year, month, day)) + (hour * 3600 + minute * 60 + second) / 86400.0;
-}
-
-double NowLocalDateTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return DateTimeValue(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-}
-
 std::string NowLocalText() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};

@@ -27,12 +27,6 @@ std::optional<int64_t> ParseDateTimeSeconds(const std::string& text);
 // Seconds since 1899-12-30 00:00:00 of midnight on the date of a date-time value.
 int64_t DayStartSeconds(double value);
 
-// Date-time value of a calendar date and time; no zone conversion.
-double DateTimeValue(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
-
-// Current local date and time as a date-time value.
-double NowLocalDateTime();
-
 // Current local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string NowLocalText();
 

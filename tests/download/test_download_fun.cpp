@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "download/DownloadFun.h"
+#include "hpr/XMLFun.h"
 
 TEST(Split, FieldsAreTakenExactly) {
     using V = std::vector<std::string>;
@@ -49,7 +50,7 @@ TEST(FixFtpDateStr, RewritesFourteenDigits) {
 }
 
 TEST(ParseDateTimeSeconds, ReadsValidTimesOnly) {
-    const auto day = [](int y, int m, int d) { return static_cast<int64_t>(DateTimeValue(y, m, d)) * 86400; };
+    const auto day = [](int y, int m, int d) { return static_cast<int64_t>(EncodeDateTime(y, m, d)) * 86400; };
     EXPECT_EQ(ParseDateTimeSeconds("1899-12-30 00:00:00"), 0);
     EXPECT_EQ(ParseDateTimeSeconds("2024-01-17 09:30:05"), day(2024, 1, 17) + 9 * 3600 + 30 * 60 + 5);
     EXPECT_EQ(ParseDateTimeSeconds("2024-02-29 23:59:59"), day(2024, 3, 1) - 1);
@@ -57,7 +58,7 @@ TEST(ParseDateTimeSeconds, ReadsValidTimesOnly) {
                             "2024-01-17 10:60:00", "2024-01-17 10:00:60", "2024-01-1x 10:00:00",
                             "2024-01-17 10:00", "", "2024-01-17T10:00:00"})
         EXPECT_FALSE(ParseDateTimeSeconds(bad).has_value()) << bad;
-    EXPECT_DOUBLE_EQ(DateTimeValue(2024, 1, 17), 45308.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2024, 1, 17), 45308.0);
     EXPECT_EQ(DayStartSeconds(45308.9999), int64_t{45308} * 86400);
 }
 

@@ -8,6 +8,7 @@
 #include "FtpTestServer.h"
 #include "TestSupport.h"
 #include "download/DownloadFun.h"
+#include "hpr/XMLFun.h"
 #include "download/FtpDownload.h"
 
 namespace fs = std::filesystem;
@@ -55,8 +56,8 @@ protected:
         p.UserName = kUser;
         p.Password = kPassword;
         p.Destination = dest.string();  // no trailing separator
-        p.DatePickStart = DateTimeValue(2024, 1, 5, 14, 30);  // times of day do not count
-        p.DatePickEnd = DateTimeValue(2024, 1, 20, 8, 15);
+        p.DatePickStart = EncodeDateTime(2024, 1, 5, 14, 30);  // times of day do not count
+        p.DatePickEnd = EncodeDateTime(2024, 1, 20, 8, 15);
         p.FileType = "hpr";
         p.Machines = {"0492", ""};
         return p;
