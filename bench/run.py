@@ -124,7 +124,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--data", default=os.path.join(HERE, "data"))
     ap.add_argument("--large", action="store_true", help="add the 500 MB file")
-    ap.add_argument("--repeat", type=int, default=3, help="runs per measurement on files under 50 MB (fastest kept)")
+    ap.add_argument("--repeat", type=int, default=3, help="runs per measurement (the fastest is kept)")
     ap.add_argument("--regen", action="store_true", help="generate the inputs again")
     ap.add_argument("--no-many", action="store_true", help="skip the 100000-stem comparisons")
     ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
@@ -142,7 +142,7 @@ def main():
         files = generate(gen, args.data, name, args.regen)
         size = sum(os.path.getsize(f) for f in files)
         mb = size / 1e6
-        repeat = args.repeat if size < 50e6 else 1
+        repeat = args.repeat
         base = None
         for mode in MODES:
             if mode == "etree" and args.no_etree:
@@ -180,7 +180,7 @@ def main():
         rows = {}
         for name, files, mode in (("1×100000", one, "open"), ("50×2000", many, "open"), ("1×100000", one, "calc")):
             print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
-            r = measure(bench, mode, files, 1)
+            r = measure(bench, mode, files, args.repeat)
             rows[(name, mode)] = r
             size = sum(os.path.getsize(f) for f in files)
             peak = r["maxrss_kb"] * 1024 / size
