@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "analysis/Workspace.h"
-#include "cli/CalcJson.h"
 #include "cli/Commands.h"
-#include "cli/HprDataJson.h"
-#include "cli/Json.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
 #include "hpr/XMLFun.h"
@@ -158,23 +155,5 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (ws.bttnCalculateEnabled) ws.bttnCalculateClick();
     }
 
-    TJsonWriter json;
-    json.BeginObject();
-    json.Key("hprData");
-    WriteHprData(json, ws.hprData, !parsed.noStems);
-    json.Key("messages");
-    WriteMessages(json, ui.messages);
-    json.Key("error");
-    if (ws.lastError.empty())
-        json.Null();
-    else
-        json.String(ws.lastError);
-    WriteWorkspaceFields(json, ws);
-    WriteCalcFields(json, ws);
-    json.EndObject();
-    out << json.str() << "\n";
-
-    if (ws.lastError.empty()) return 0;
-    err << ws.lastError << "\n";
-    return 1;
+    return PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, true);
 }

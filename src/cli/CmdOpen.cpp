@@ -5,8 +5,6 @@
 
 #include "analysis/Workspace.h"
 #include "cli/Commands.h"
-#include "cli/HprDataJson.h"
-#include "cli/Json.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
 
@@ -26,22 +24,5 @@ int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     ApplySettings(ws, parsed);
     if (RunOpenClicks(ws, parsed) && parsed.Extra("--browse")) ws.BrowseTo(browse);
 
-    TJsonWriter json;
-    json.BeginObject();
-    json.Key("hprData");
-    WriteHprData(json, ws.hprData, !parsed.noStems);
-    json.Key("messages");
-    WriteMessages(json, ui.messages);
-    json.Key("error");
-    if (ws.lastError.empty())
-        json.Null();
-    else
-        json.String(ws.lastError);
-    WriteWorkspaceFields(json, ws);
-    json.EndObject();
-    out << json.str() << "\n";
-
-    if (ws.lastError.empty()) return 0;
-    err << ws.lastError << "\n";
-    return 1;
+    return PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, false);
 }

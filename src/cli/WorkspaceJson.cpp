@@ -1,6 +1,8 @@
 #include "cli/WorkspaceJson.h"
 
 #include "analysis/Workspace.h"
+#include "cli/CalcJson.h"
+#include "cli/HprDataJson.h"
 
 namespace {
 
@@ -70,4 +72,27 @@ void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Field("itemIndex", ws.RadioGroup1ItemIndex);
     json.EndObject();
     json.Field("flagChangeGrouping", ws.flagChangeGrouping);
+}
+
+int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace& ws,
+                         const std::vector<TUserMessage>& messages, bool includeStems, bool withCalcFields) {
+    TJsonWriter json;
+    json.BeginObject();
+    json.Key("hprData");
+    WriteHprData(json, ws.hprData, includeStems);
+    json.Key("messages");
+    WriteMessages(json, messages);
+    json.Key("error");
+    if (ws.lastError.empty())
+        json.Null();
+    else
+        json.String(ws.lastError);
+    WriteWorkspaceFields(json, ws);
+    if (withCalcFields) WriteCalcFields(json, ws);
+    json.EndObject();
+    out << json.str() << "\n";
+
+    if (ws.lastError.empty()) return 0;
+    err << ws.lastError << "\n";
+    return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's state as JSON, for the commands that drive the workspace.
 
+#include <ostream>
 #include <vector>
 
 #include "analysis/UserInterface.h"
@@ -20,3 +21,9 @@ void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages)
 // Memo1, CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
 // sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping.
 void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws);
+
+// Prints the result of a workspace command (hprData, messages, error, the
+// workspace fields and, after a calculation, its outputs) and returns the
+// exit status: 0, or 1 when an error ended the operation (also on `err`).
+int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace& ws,
+                         const std::vector<TUserMessage>& messages, bool includeStems, bool withCalcFields);

@@ -170,10 +170,10 @@ void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 class Selection : public CalcTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(Selection, DecidesWhichStemsTakePart) {
-    TStemSpec spec;
+    TStemSpec given;
     AddGroup("M2", "Ponsse M2");
-    GetParam().setup(ws, spec);
-    AddStem(spec);
+    GetParam().setup(ws, given);
+    AddStem(given);
     Calculate();
     EXPECT_EQ(Cell(ws.sgData, 3, 1).empty(), !GetParam().taken);
     EXPECT_EQ(Status(0), GetParam().taken ? "Acceptable stddev" : "Not analyzed");
@@ -292,9 +292,9 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class StemFailure : public CalcTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StemFailure, IsLoggedAndTheNextStemGoesOn) {
-    TStemSpec spec;
-    GetParam().setup(ws, spec);
-    AddStem(spec);
+    TStemSpec given;
+    GetParam().setup(ws, given);
+    AddStem(given);
     AddStem({});
     Calculate();
     EXPECT_EQ(ws.Memo1, std::vector<std::string>{kLog0});

@@ -26,24 +26,24 @@ void CalcTest::AddGroup(const std::string& key, const std::string& name, bool ch
     ws.strListMchnKey.push_back(key);
 }
 
-int CalcTest::AddStem(const TStemSpec& spec) {
+int CalcTest::AddStem(const TStemSpec& given) {
     TStem st;
     const int index = static_cast<int>(ws.hprData.stem.size());
-    st.stemKey = spec.stemKey != 0 ? spec.stemKey : 1000 + index;
-    st.dbh = spec.dbh;
-    st.FlatTriangleArea = spec.FlatTriangleArea;
-    st.SumLength = spec.SumLength;
-    st.m3sub = spec.m3sub;
-    st.spGrKey = spec.spGrKey;
-    st.machKey = spec.machKey;
-    st.creationDate = spec.creationDate;
-    st.harvDate = spec.harvDate;
+    st.stemKey = given.stemKey != 0 ? given.stemKey : 1000 + index;
+    st.dbh = given.dbh;
+    st.FlatTriangleArea = given.FlatTriangleArea;
+    st.SumLength = given.SumLength;
+    st.m3sub = given.m3sub;
+    st.spGrKey = given.spGrKey;
+    st.machKey = given.machKey;
+    st.creationDate = given.creationDate;
+    st.harvDate = given.harvDate;
     ws.hprData.stem.push_back(st);
     return index;
 }
 
-void CalcTest::AddStems(int count, const TStemSpec& spec) {
-    for (int i = 0; i < count; ++i) AddStem(spec);
+void CalcTest::AddStems(int count, const TStemSpec& given) {
+    for (int i = 0; i < count; ++i) AddStem(given);
 }
 
 }  // namespace calctest

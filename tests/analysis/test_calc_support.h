@@ -50,8 +50,8 @@ protected:
     // A group entry in the three parallel lists.
     void AddGroup(const std::string& key, const std::string& name, bool checked = true);
     // A stem; returns its index.
-    int AddStem(const TStemSpec& spec);
-    void AddStems(int count, const TStemSpec& spec);
+    int AddStem(const TStemSpec& given);
+    void AddStems(int count, const TStemSpec& given);
 
     void Calculate() { ws.bttnCalculateClick(); }
 
