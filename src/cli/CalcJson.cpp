@@ -9,16 +9,13 @@ void WriteSeries(TJsonWriter& json, const TChartSeries& series) {
     json.BeginObject();
     json.Field("title", series.Title);
     json.Field("legendTitle", series.LegendTitle);
-    json.Key("points");
-    json.BeginArray();
-    for (const auto& p : series.points) {
+    json.ArrayField("points", series.points, [&](const TSeriesPoint& p) {
         json.BeginObject();
         json.Field("x", p.x);
         json.Field("y", p.y);
         json.Field("label", p.label);
         json.EndObject();
-    }
-    json.EndArray();
+    });
     json.EndObject();
 }
 

@@ -88,17 +88,11 @@ void WriteStem(TJsonWriter& json, const TStem& S) {
     json.Field("stemDiamPos_Avrg", S.stemDiamPos_Avrg);
     json.Field("stemDiam_2nd", S.stemDiam_2nd);
     json.Field("stemDiamPos_2nd", S.stemDiamPos_2nd);
-    json.Key("FlatSections");
-    json.BeginArray();
-    for (const auto& f : S.FlatSections) WriteFlatSection(json, f);
-    json.EndArray();
+    json.ArrayField("FlatSections", S.FlatSections, [&](const auto& f) { WriteFlatSection(json, f); });
     json.Field("FlatTriangleArea", S.FlatTriangleArea);
     json.Field("SumLength", S.SumLength);
     json.Field("StatusPredDiaDev", S.StatusPredDiaDev);
-    json.Key("log");
-    json.BeginArray();
-    for (const auto& L : S.log) WriteLog(json, L);
-    json.EndArray();
+    json.ArrayField("log", S.log, [&](const auto& L) { WriteLog(json, L); });
     json.Field("FellCutEndTime", S.FellCutEndTime);
     json.Field("FellCutStartTime", S.FellCutStartTime);
     json.Field("LastLogStartTime", S.LastLogStartTime);
@@ -136,20 +130,15 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
     WriteDict(json, "objIndexDict", D.objIndexDict.get());
     WriteDict(json, "stemKeyIndexDict", D.stemKeyIndexDict.get());
 
-    json.Key("opDef");
-    json.BeginArray();
-    for (const auto& op : D.opDef) {
+    json.ArrayField("opDef", D.opDef, [&](const auto& op) {
         json.BeginObject();
         json.Field("opKey", op.opKey);
         json.Field("opUserID", op.opUserID);
         json.Field("opName", op.opName);
         json.EndObject();
-    }
-    json.EndArray();
+    });
 
-    json.Key("spGrDef");
-    json.BeginArray();
-    for (const auto& sg : D.spGrDef) {
+    json.ArrayField("spGrDef", D.spGrDef, [&](const auto& sg) {
         json.BeginObject();
         json.Field("spGrModDate", sg.spGrModDate);
         json.Field("spGrUserID", sg.spGrUserID);
@@ -159,12 +148,9 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
         json.Field("BuppExtrapolationCat", sg.BuppExtrapolationCat);
         json.Field("barkFuncCat", sg.barkFuncCat);
         json.EndObject();
-    }
-    json.EndArray();
+    });
 
-    json.Key("prodDef");
-    json.BeginArray();
-    for (const auto& p : D.prodDef) {
+    json.ArrayField("prodDef", D.prodDef, [&](const auto& p) {
         json.BeginObject();
         json.Field("prodKeyArr", p.prodKeyArr);
         json.Field("prodName", p.prodName);
@@ -173,12 +159,9 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
         json.Field("prodUserID", p.prodUserID);
         json.Field("spGrKey", p.spGrKey);
         json.EndObject();
-    }
-    json.EndArray();
+    });
 
-    json.Key("objDef");
-    json.BeginArray();
-    for (const auto& o : D.objDef) {
+    json.ArrayField("objDef", D.objDef, [&](const auto& o) {
         json.BeginObject();
         json.Field("objUserID", o.objUserID);
         json.Field("objContractNo", o.objContractNo);
@@ -187,8 +170,7 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
         json.Field("startDate", o.startDate);
         json.Field("endDate", o.endDate);
         json.EndObject();
-    }
-    json.EndArray();
+    });
 
     json.Field("creationDate", D.creationDate);
     if (includeStems) {

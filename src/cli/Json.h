@@ -30,6 +30,15 @@ public:
         Value(value);
     }
 
+    // An array under `key` with one element per item, each written by writeItem.
+    template <typename Range, typename WriteItem>
+    void ArrayField(std::string_view key, const Range& items, WriteItem writeItem) {
+        Key(key);
+        BeginArray();
+        for (const auto& item : items) writeItem(item);
+        EndArray();
+    }
+
     void Value(std::string_view v) { String(v); }
     void Value(const std::string& v) { String(v); }
     void Value(const char* v) { String(v); }
