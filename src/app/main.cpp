@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QIcon>
 #include <QTimer>
 
+#include "Version.h"
 #include "app/MainFormTrevald.h"
 
 #if __has_include("app/ftpLoaderForm.h")
@@ -12,13 +15,27 @@
 #define HPR_HAS_DOWNLOAD_WINDOW 1
 #endif
 
+// The icon in every size the resources hold (one folder per size).
+static QIcon ProgramIcon() {
+    QIcon icon;
+    for (const QString& size : QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs))
+        icon.addFile(QStringLiteral(":/icons/%1/hprtrevald.png").arg(size));
+    return icon;
+}
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hprTrevald"));
+    QApplication::setApplicationVersion(QStringLiteral(HPRTREVALD_VERSION));
+    // Every window shows the program icon; the desktop entry ties the running
+    // program to its menu entry and icon.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("hprtrevald"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Analyses harvester production files (hpr)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Production files to open at start."),
                                  QStringLiteral("[files...]"));
     // For screenshots and smoke runs: calculate after opening, save every page, quit.
