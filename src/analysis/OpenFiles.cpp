@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "analysis/Workspace.h"
 #include "hpr/XMLFun.h"
@@ -48,6 +49,18 @@ size_t EmptyContactElementAt(std::string_view text, size_t at) {
     if (text.compare(rest, 3, " />") == 0) return word.size() + 3;
     return 0;
 }
+
+// Ends an open that the user stopped: the outcome of an error at the next
+// file, without an error to show.
+struct TOpenCancelled {
+    std::string path;  // the first file not read
+};
+
+// The error that ended an open, with the file it happened at.
+struct TOpenFailed : std::runtime_error {
+    TOpenFailed(const std::string& message, std::string file) : std::runtime_error(message), path(std::move(file)) {}
+    std::string path;
+};
 
 // Room for the contact repairs of a usual file (each adds under 50 bytes).
 constexpr size_t kRepairRoom = 64 * 1024;
@@ -136,13 +149,21 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     if (!chosenFiles) return;  // dialog cancelled
 
     flagChangeGrouping = false;
+    openStoppedAt.clear();
+    openCancelled = false;
     ui_.SetBusy(true);
     try {
         OpenFiles(*chosenFiles);
-    } catch (const std::exception& e) {
+    } catch (const TOpenCancelled& stop) {
+        ui_.SetBusy(false);
+        openStoppedAt = stop.path;
+        openCancelled = true;
+        return;
+    } catch (const TOpenFailed& e) {
         // The files read before the failing one stay; nothing after it runs.
         ui_.SetBusy(false);
         lastError = e.what();
+        openStoppedAt = e.path;
         ui_.ShowError(lastError);
         return;
     }
@@ -180,6 +201,10 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
         for (auto& item : CheckListBoxMachineName) item.checked = true;
     };
     for (size_t i = 0; i < files.size(); ++i) {
+        if (ui_.CancelRequested()) {
+            checkAll();
+            throw TOpenCancelled{files[i]};
+        }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
         if (!HasHprExtension(files[i])) continue;  // other filter types are never read
         try {
@@ -188,8 +213,8 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
             checkAll();
             const std::string message = e.what();
             // Name the file unless the message already does.
-            if (message.find(files[i]) != std::string::npos) throw;
-            throw std::runtime_error(files[i] + ": " + message);
+            throw TOpenFailed(message.find(files[i]) != std::string::npos ? message : files[i] + ": " + message,
+                              files[i]);
         }
     }
     checkAll();

@@ -16,6 +16,8 @@ public:
     virtual void SetBusy(bool /*busy*/) {}
     // Progress while files are opened: file `index` (0-based) of `count` is next.
     virtual void Progress(int /*index*/, int /*count*/, const std::string& /*path*/) {}
+    // True once the user asked an open to stop; it stops before the next file.
+    virtual bool CancelRequested() { return false; }
 };
 
 struct TUserMessage {

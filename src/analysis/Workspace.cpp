@@ -120,6 +120,8 @@ void TWorkspace::RadioGroup1Click(int itemIndex) {
 
 void TWorkspace::bttnResetClick() {
     lastError.clear();
+    openStoppedAt.clear();
+    openCancelled = false;
     flagChangeGrouping = true;
     RadioGroup1Enabled = true;
     NollstallReadHpr(hprData);
@@ -144,7 +146,7 @@ void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
     if (col < 0 || col >= grid.ColCount()) return;
     // One direction toggle for every column of both grids.
     AscendingOrder = !AscendingOrder;
-    SortingStringGridAlfa(grid, col, AscendingOrder);
+    SortingStringGrid(grid, col, AscendingOrder);
 }
 
 std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, true); }

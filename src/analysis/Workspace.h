@@ -98,6 +98,10 @@ public:
 
     // Text of the error that ended the last operation, empty when none.
     std::string lastError;
+    // The file the last open stopped at, by an error or a cancel; empty when
+    // it ran to its end. The key list stays empty after such an open.
+    std::string openStoppedAt;
+    bool openCancelled = false;
 
     // ---- operations --------------------------------------------------------
     // "Open hpr-files..": the files chosen in the dialog, or nullopt when

@@ -24,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -33,6 +35,7 @@
 #include "Version.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
+#include "app/OpenRunner.h"
 #include "app/SettingsStore.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
@@ -46,6 +49,8 @@ constexpr int kTopBarHeight = 41;
 constexpr int kLeftPanelWidth = 233;
 constexpr int kPanel5Tall = 185;
 constexpr int kPanel5Short = 31;
+// Room a window manager's title bar and borders take around the client area.
+const QSize kFrameAllowance(16, 48);
 
 // Pages in the order the page control shows them.
 const char* const kPageNames[] = {"TabSheet1", "TabSheet9", "TabSheet10", "TabSheet3",  "TabSheet4", "TabSheet5",
@@ -89,6 +94,7 @@ QDateTimeEdit* DatePicker(const char* name) {
 
 QListWidgetItem* CheckItem(const QString& text, bool checked) {
     auto* item = new QListWidgetItem(text);
+    item->setToolTip(text);  // the whole text where the list is too narrow for it
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     return item;
@@ -152,7 +158,8 @@ TfrmMainFormTrevald::TfrmMainFormTrevald(QWidget* parent) : QMainWindow(parent),
     ws_.decimalSeparator = LocaleDecimalSeparator();
     PageControl1_->setCurrentIndex(0);
     setAcceptDrops(true);
-    resize(kClientWidth, kClientHeight);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    FitToScreen();
     ShowWorkspace();
 }
 
@@ -162,6 +169,20 @@ TfrmMainFormTrevald::~TfrmMainFormTrevald() {
 }
 
 // ---- layout -----------------------------------------------------------------
+
+void TfrmMainFormTrevald::FitToScreen() {
+    const QSize wanted(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    QScreen* screen = this->screen();
+    if (!screen) {
+        resize(wanted);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize size = FitWindowSize(wanted, available, kFrameAllowance);
+    resize(size);
+    // A window cut to the screen starts at its corner, where all of it shows.
+    if (size != wanted) move(available.topLeft());
+}
 
 QWidget* TfrmMainFormTrevald::BuildTopBar() {
     auto* panel = Named(new QWidget, "Panel1");
@@ -426,26 +447,46 @@ void TfrmMainFormTrevald::bttnOpenClick() {
                                                                 QtFileFilter(QLatin1String(kOpenDialogFilter)));
         if (!files.isEmpty()) chosen = files;
     }
-    std::optional<std::vector<std::string>> paths;
-    if (chosen && !chosen->isEmpty()) {
-        paths.emplace();
-        for (const QString& file : *chosen) paths->push_back(file.toStdString());
+    if (!chosen || chosen->isEmpty()) {
+        Run([this] { ws_.bttnOpenClick(std::nullopt); }, false);
+        return;
     }
-    Run([this, &paths] { ws_.bttnOpenClick(paths); }, paths.has_value());
+    OpenFiles(*chosen);
 }
 
 void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
     if (files.isEmpty()) return;
     std::vector<std::string> paths;
     for (const QString& file : files) paths.push_back(file.toStdString());
-    Run([this, &paths] { ws_.bttnOpenClick(paths); }, true);
+    PushInputs();
+    {
+        const TBusyScope wait(ui_, true);
+        // The grid views paint copies while the worker fills the grids.
+        grids_.at("sgDataTriangle")->ShowSortOrder(-1, true);
+        for (auto& [name, view] : grids_) view->Freeze();
+        RunOffGuiThread(this, ui_, [this, &paths] {
+            try {
+                ws_.bttnOpenClick(paths);
+            } catch (const std::exception& e) {
+                ui_.ShowError(e.what());
+            }
+        });
+        for (auto& [name, view] : grids_) view->Thaw();
+    }
+    ShowWorkspace();
 }
 
-void TfrmMainFormTrevald::bttnCalculateClick() { Run([this] { ws_.bttnCalculateClick(); }, true); }
+void TfrmMainFormTrevald::bttnCalculateClick() {
+    grids_.at("sgData")->ShowSortOrder(-1, true);
+    Run([this] { ws_.bttnCalculateClick(); }, true);
+}
 
 void TfrmMainFormTrevald::RunCalculation() { bttnCalculateClick(); }
 
-void TfrmMainFormTrevald::bttnResetClick() { Run([this] { ws_.bttnResetClick(); }, false); }
+void TfrmMainFormTrevald::bttnResetClick() {
+    for (const char* name : {"sgData", "sgDataTriangle"}) grids_.at(name)->ShowSortOrder(-1, true);
+    Run([this] { ws_.bttnResetClick(); }, false);
+}
 
 void TfrmMainFormTrevald::Button1Click() {
     if (downloadWindow_) downloadWindow_->exec();
@@ -464,6 +505,7 @@ void TfrmMainFormTrevald::RadioGroup1Click(int itemIndex) {
 }
 
 void TfrmMainFormTrevald::CheckListBoxMachineNameClick() {
+    grids_.at("sgData")->ShowSortOrder(-1, true);
     Run([this] { ws_.CheckListBoxMachineNameClick(); }, true);
 }
 
@@ -473,10 +515,14 @@ void TfrmMainFormTrevald::CheckBox1Click() {
     grids_.at("sgNoOfStmsPerMachine")->setVisible(shown);
 }
 
-void TfrmMainFormTrevald::UpDown1Click(int /*position*/) { Run([this] { ws_.UpDown1Click(); }, false); }
+void TfrmMainFormTrevald::UpDown1Click(int /*position*/) {
+    grids_.at("sgDataTriangle")->ShowSortOrder(-1, true);
+    Run([this] { ws_.UpDown1Click(); }, false);
+}
 
 void TfrmMainFormTrevald::sgDataFixedCellClick(TStringGrid& grid, int col) {
     Run([this, &grid, col] { ws_.sgDataFixedCellClick(grid, col); }, false);
+    grids_.at(grid.Name())->ShowSortOrder(col, ws_.AscendingOrder);
 }
 
 // ---- workspace in and out ---------------------------------------------------
@@ -515,6 +561,7 @@ void TfrmMainFormTrevald::PushInputs() {
 }
 
 void TfrmMainFormTrevald::ShowWorkspace() {
+    statusBar()->showMessage(OpenStoppedStatus(Text(ws_.openStoppedAt), ws_.openCancelled));
     bttnCalculate_->setEnabled(ws_.bttnCalculateEnabled);
     bttnReset_->setEnabled(ws_.bttnResetEnabled);
 

@@ -62,6 +62,7 @@ protected:
 
 private:
     // Layout.
+    void FitToScreen();
     QWidget* BuildTopBar();
     QWidget* BuildLeftPanel();
     QTabWidget* BuildPages();

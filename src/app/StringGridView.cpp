@@ -15,7 +15,17 @@ int DataRows(const TStringGrid& grid) { return std::max(0, grid.RowCount() - 1);
 }  // namespace
 
 TStringGridModel::TStringGridModel(const TStringGrid& grid, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid), rows_(DataRows(grid)), cols_(grid.ColCount()) {}
+    : QAbstractTableModel(parent), grid_(grid), shown_(&grid), rows_(DataRows(grid)), cols_(grid.ColCount()) {}
+
+void TStringGridModel::Freeze() {
+    frozen_ = grid_;
+    shown_ = &*frozen_;
+}
+
+void TStringGridModel::Thaw() {
+    shown_ = &grid_;
+    frozen_.reset();
+}
 
 int TStringGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -23,14 +33,19 @@ int TStringGridModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return QString::fromStdString(grid_.Cell(index.column(), index.row() + 1));
+    // The tooltip shows a text that does not fit its column in full.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const std::string& cell = shown_->Cell(index.column(), index.row() + 1);
+        if (role == Qt::ToolTipRole && cell.empty()) return {};
+        return QString::fromStdString(cell);
+    }
     if (role == Qt::BackgroundRole && index.column() == 0) return QApplication::palette().button();
     return {};
 }
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return QString::fromStdString(grid_.Cell(section, 0));
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    return QString::fromStdString(shown_->Cell(section, 0));
 }
 
 void TStringGridModel::Reload() {
@@ -79,15 +94,22 @@ TStringGridView::TStringGridView(const TStringGrid& grid, QWidget* parent)
 
 void TStringGridView::Reload() {
     model_->Reload();
-    // Widths the user dragged stay until the program sets that column's width.
+    // A column is as wide as the grid says, or as its header and cells need
+    // when that is more. Widths the user dragged stay until that width changes.
     const int cols = grid_.ColCount();
     appliedWidths_.resize(static_cast<size_t>(cols), -1);
     for (int c = 0; c < cols; ++c) {
-        const int width = grid_.ColWidth(c);
+        const int fit = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        const int width = std::max(grid_.ColWidth(c), fit);
         if (appliedWidths_[static_cast<size_t>(c)] == width) continue;
         setColumnWidth(c, width);
         appliedWidths_[static_cast<size_t>(c)] = width;
     }
+}
+
+void TStringGridView::ShowSortOrder(int col, bool ascending) {
+    horizontalHeader()->setSortIndicatorShown(col >= 0);
+    horizontalHeader()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 QString TStringGridView::CellText(int col, int row) const {

@@ -2,6 +2,7 @@
 // A workspace string grid on screen: row 0 is the header row, column 0 is
 // shaded as the grid's fixed column, every other cell is read-only text.
 
+#include <optional>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -22,9 +23,15 @@ public:
     // Takes the grid's current size and cells. Rows and columns are added or
     // removed rather than reset, so the view keeps its column widths.
     void Reload();
+    // Shows a copy of the grid as it is now until Thaw, so that the view can
+    // paint while another thread changes the grid.
+    void Freeze();
+    void Thaw();
 
 private:
     const TStringGrid& grid_;
+    std::optional<TStringGrid> frozen_;
+    const TStringGrid* shown_;
     int rows_;  // data rows shown (the grid's rows below the header)
     int cols_;
 };
@@ -41,6 +48,13 @@ public:
 
     // The text shown in cell (col, row), row 0 being the header row.
     QString CellText(int col, int row) const;
+
+    // The header's arrow: column `col` sorted ascending or descending; -1 shows none.
+    void ShowSortOrder(int col, bool ascending);
+
+    // See TStringGridModel::Freeze.
+    void Freeze() { model_->Freeze(); }
+    void Thaw() { model_->Thaw(); }
 
 signals:
     // A click on the header cell of column `col`.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include "hpr/XMLFun.h"
@@ -58,4 +59,19 @@ QDateTime DateTimeFromValue(double value) {
 double ValueFromDateTime(const QDateTime& dateTime) {
     return static_cast<double>(kDateTimeBase.daysTo(dateTime.date())) +
            static_cast<double>(dateTime.time().msecsSinceStartOfDay()) / kMsecPerDay;
+}
+
+QSize FitWindowSize(QSize wanted, QRect available, QSize frame) {
+    const QSize room = available.size() - frame;
+    return wanted.boundedTo(room.expandedTo(QSize(1, 1)));
+}
+
+QString OpenStoppedStatus(const QString& file, bool cancelled) {
+    if (file.isEmpty()) return {};
+    const QString name = QFileInfo(file).fileName();
+    const QString stopped = cancelled ? QStringLiteral("Opening was cancelled before %1").arg(name)
+                                      : QStringLiteral("Opening ended at %1 after an error").arg(name);
+    return stopped + QStringLiteral(
+                         ": the files after it were not read, and \"Run calculation\" finds no harvester or week "
+                         "in the list. \"Reset\" and a new open restore the list.");
 }

@@ -3,6 +3,8 @@
 // filter, the acceptance charts' widths and the date pickers' values.
 
 #include <QDateTime>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 // The open dialog's filter, in the "description|pattern;pattern|..." form the
@@ -21,3 +23,11 @@ int LeftChartWidth(int leftWidth, int rightWidth);
 // date-times. The pickers carry the fields only (no zone, no daylight saving).
 QDateTime DateTimeFromValue(double value);
 double ValueFromDateTime(const QDateTime& dateTime);
+
+// The window's size at start: `wanted` where it fits the screen's `available`
+// area with `frame` (title bar and borders) around it, else as much of it as fits.
+QSize FitWindowSize(QSize wanted, QRect available, QSize frame);
+
+// The status line after an open that stopped at `file` (by an error, or by
+// Cancel when `cancelled`); empty when `file` is empty.
+QString OpenStoppedStatus(const QString& file, bool cancelled);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -89,6 +90,8 @@ void TForm1::BuildLayout() {
         return l;
     };
 
+    edtFtpServer = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtFtpServer"));
+    edtFtpServer->setToolTip(QStringLiteral("host or host:port"));
     edtPassword = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
     edtUserName = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtUserName"));
@@ -115,6 +118,8 @@ void TForm1::BuildLayout() {
     Button1 = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Ladda ner filer"), this), "Button1"));
 
     auto* fields = new QVBoxLayout;
+    fields->addWidget(label("FTP-server:", edtFtpServer));
+    fields->addWidget(edtFtpServer);
     fields->addWidget(label("Lösenord:", edtPassword));
     fields->addWidget(edtPassword);
     fields->addWidget(label("Användarnamn:", edtUserName));
@@ -149,12 +154,15 @@ void TForm1::BuildLayout() {
 void TForm1::RestoreSettings() {
     QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
     store.beginGroup(QStringLiteral("Settings"));
-    edtDestination->setText(store.value(QStringLiteral("DefaultFolder"), QStringLiteral("c:\\")).toString());
+    // The home folder stands in where the stored folder does not exist (the
+    // first start, or a folder of another system such as "c:\\").
+    const QString folder = store.value(QStringLiteral("DefaultFolder"), QStringLiteral("c:\\")).toString();
+    edtDestination->setText(!folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath());
     // A value that cannot be opened (key lost or changed) counts as missing.
     const std::string stored = S(store.value(QStringLiteral("Password"), QStringLiteral("-")).toString());
     edtPassword->setText(Q(UnprotectPassword(stored).value_or("-")));
     edtUserName->setText(store.value(QStringLiteral("UserName"), QStringLiteral("-")).toString());
-    ftpServer_ = store.value(QStringLiteral("FtpServer"), QString()).toString();
+    edtFtpServer->setText(store.value(QStringLiteral("FtpServer"), QString()).toString());
     QStringList machines;
     for (int k = 1; k <= kMachineLines; ++k)
         machines << store.value(QStringLiteral("Machine%1").arg(k), QString()).toString();
@@ -171,7 +179,7 @@ void TForm1::SaveSettings() {
         // Never written in clear: the stored value stays as it was.
     }
     store.setValue(QStringLiteral("UserName"), edtUserName->text());
-    store.setValue(QStringLiteral("FtpServer"), ftpServer_);
+    store.setValue(QStringLiteral("FtpServer"), edtFtpServer->text().trimmed());
     const QStringList lines = Lines(MemoSdcGpx);
     for (int k = 1; k <= kMachineLines; ++k)
         store.setValue(QStringLiteral("Machine%1").arg(k), k <= lines.size() ? lines[k - 1] : QString());
@@ -192,7 +200,7 @@ void TForm1::Button1Click() {
     if (running_) return;
     running_ = true;
     TDownloadParams p;
-    p.FtpServer = S(ftpServer_);
+    p.FtpServer = S(edtFtpServer->text().trimmed());
     p.UserName = S(edtUserName->text());
     p.Password = S(edtPassword->text());
     p.Destination = S(edtDestination->text());

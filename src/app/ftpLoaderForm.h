@@ -31,6 +31,7 @@ private:
     void RestoreSettings();
     void SaveSettings();
 
+    QLineEdit* edtFtpServer = nullptr;  // the setting "FtpServer": "host" or "host:port"
     QLineEdit* edtPassword = nullptr;
     QLineEdit* edtUserName = nullptr;
     QLineEdit* edtDestination = nullptr;
@@ -42,7 +43,6 @@ private:
     QPlainTextEdit* MemoLogg = nullptr;
     QPushButton* Button1 = nullptr;
 
-    QString ftpServer_;  // the setting "FtpServer": "host" or "host:port"
     bool running_ = false;
 
     friend class TFormListener;

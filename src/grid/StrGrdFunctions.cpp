@@ -1,6 +1,10 @@
 #include "grid/StrGrdFunctions.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <locale>
 #include <string_view>
 #include <utility>
@@ -99,20 +103,33 @@ private:
 };
 
 struct TSortEntry {
+    double number = 0;    // the key cell's value in a numeric sort
     std::string keySort;  // collation key of the sort column's cell
     std::string rowSort;  // collation key of the row text
     std::string rowText;  // cells, each followed by a line break
     std::vector<std::string> cells;
 };
 
+bool RowLess(const TSortEntry& x, const TSortEntry& y) {
+    if (int c = x.rowSort.compare(y.rowSort)) return c < 0;
+    if (int c = x.rowText.compare(y.rowText)) return c < 0;
+    return x.cells < y.cells;
+}
+
 // A total order: the key cell decides first (a key that is a prefix of another
 // comes first), then the row text, both collated; exact bytes break the
 // remaining ties so that descending is the exact reverse of ascending.
 bool EntryLess(const TSortEntry& x, const TSortEntry& y) {
     if (int c = x.keySort.compare(y.keySort)) return c < 0;
-    if (int c = x.rowSort.compare(y.rowSort)) return c < 0;
-    if (int c = x.rowText.compare(y.rowText)) return c < 0;
-    return x.cells < y.cells;
+    return RowLess(x, y);
+}
+
+// Values ascending, NAN after everything; equal values by their row texts.
+bool NumberEntryLess(const TSortEntry& x, const TSortEntry& y) {
+    const bool xNan = std::isnan(x.number), yNan = std::isnan(y.number);
+    if (xNan != yNan) return yNan;
+    if (!xNan && x.number != y.number) return x.number < y.number;
+    return RowLess(x, y);
 }
 
 bool StartsWithDigit(const std::string& cell) { return !cell.empty() && cell[0] >= '0' && cell[0] <= '9'; }
@@ -143,25 +160,28 @@ void ClearStrGrd(TStringGrid& StrGrd, int c1, int r1, int c2, int r2) {
         for (int r = r1; r <= r2; ++r) StrGrd.SetCell(c, r, {});
 }
 
+namespace {
+
 // Rows whose cell in the sort column is empty take no part in the sort; they
 // follow the sorted rows in their old order, so no row is lost or doubled.
 // Rows below the last non-empty row stay where they are.
-void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
-    const int last = GenStrGrid.LastUsedRow();
-    if (last < 1 || ThatCol < 0 || ThatCol >= GenStrGrid.ColCount()) return;
-
+void SortByColumn(TStringGrid& grid, int col, bool ascending, bool numeric) {
+    const int last = grid.LastUsedRow();
     const TCollator collator;
     std::vector<TSortEntry> keyed;
     std::vector<std::vector<std::string>> unkeyed;
     for (int r = 1; r <= last; ++r) {
-        std::vector<std::string> cells = GenStrGrid.Row(r);
-        const std::string& key = cells[static_cast<size_t>(ThatCol)];
+        std::vector<std::string> cells = grid.Row(r);
+        const std::string& key = cells[static_cast<size_t>(col)];
         if (key.empty()) {
             unkeyed.push_back(std::move(cells));
             continue;
         }
         TSortEntry entry;
-        entry.keySort = collator.Key(key);
+        if (numeric)
+            entry.number = CellNumber(key).value_or(std::numeric_limits<double>::quiet_NaN());
+        else
+            entry.keySort = collator.Key(key);
         for (const auto& cell : cells) {
             entry.rowText += cell;
             entry.rowText += '\n';
@@ -171,16 +191,63 @@ void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingO
         keyed.push_back(std::move(entry));
     }
 
-    if (AscendingOrder)
-        std::sort(keyed.begin(), keyed.end(), EntryLess);
+    const auto less = numeric ? NumberEntryLess : EntryLess;
+    if (ascending)
+        std::sort(keyed.begin(), keyed.end(), less);
     else
-        std::sort(keyed.begin(), keyed.end(), [](const TSortEntry& x, const TSortEntry& y) { return EntryLess(y, x); });
+        std::sort(keyed.begin(), keyed.end(), [less](const TSortEntry& x, const TSortEntry& y) { return less(y, x); });
 
     int row = 1;
     const auto writeRow = [&](const std::vector<std::string>& cells) {
-        for (size_t c = 0; c < cells.size(); ++c) GenStrGrid.SetCell(static_cast<int>(c), row, cells[c]);
+        for (size_t c = 0; c < cells.size(); ++c) grid.SetCell(static_cast<int>(c), row, cells[c]);
         ++row;
     };
     for (const auto& entry : keyed) writeRow(entry.cells);
     for (const auto& cells : unkeyed) writeRow(cells);
+}
+
+bool ColumnIsNumeric(const TStringGrid& grid, int col) {
+    bool any = false;
+    for (int r = 1, last = grid.LastUsedRow(); r <= last; ++r) {
+        const std::string& cell = grid.Cell(col, r);
+        if (cell.empty()) continue;
+        if (!CellNumber(cell)) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool SortableColumn(const TStringGrid& grid, int col) {
+    return grid.LastUsedRow() >= 1 && col >= 0 && col < grid.ColCount();
+}
+
+}  // namespace
+
+std::optional<double> CellNumber(std::string_view cell) {
+    if (cell == "NAN") return std::numeric_limits<double>::quiet_NaN();
+    if (cell == "INF") return std::numeric_limits<double>::infinity();
+    if (cell == "-INF") return -std::numeric_limits<double>::infinity();
+    // Digits, one separator, an exponent: what the display formats write.
+    std::string text(cell);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '-' || *begin == '.'))
+        return std::nullopt;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || std::isnan(value) || std::isinf(value)) return std::nullopt;
+    return value;
+}
+
+void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
+    if (SortableColumn(GenStrGrid, ThatCol)) SortByColumn(GenStrGrid, ThatCol, AscendingOrder, false);
+}
+
+// Numbers written as text sort 10 before 9; a column of numbers reads better by value.
+void SortingStringGrid(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
+    if (SortableColumn(GenStrGrid, ThatCol))
+        SortByColumn(GenStrGrid, ThatCol, AscendingOrder, ColumnIsNumeric(GenStrGrid, ThatCol));
 }

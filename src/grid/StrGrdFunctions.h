@@ -1,7 +1,9 @@
 #pragma once
 // Operations on string grids: copy as text, clear a range, sort by a column.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "grid/StrGrid.h"
 
@@ -15,3 +17,12 @@ void ClearStrGrd(TStringGrid& StrGrd, int c1, int r1, int c2, int r2);
 // Sorts the data rows (1..RowCount-1) by column ThatCol as text,
 // case-insensitively in the user's collation.
 void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder);
+
+// The number a grid cell shows: "." or "," as decimal separator, exponents,
+// and the texts NAN, INF and -INF; nothing when the cell is not a number.
+std::optional<double> CellNumber(std::string_view cell);
+
+// Sorts the data rows by column ThatCol: by value when every non-empty cell
+// of the column is a number (CellNumber), else as SortingStringGridAlfa.
+// Rows with equal keys, and rows with an empty key, are placed as there.
+void SortingStringGrid(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -81,7 +82,8 @@ private slots:
     void layoutAndDefaults() {
         TForm1 form;
         QCOMPARE(form.windowTitle(), QString::fromUtf8("Ned-laddning av hpr från Verdalo_FTP"));
-        QCOMPARE(Child<QLineEdit>(form, "edtDestination")->text(), QStringLiteral("c:\\"));
+        QCOMPARE(Child<QLineEdit>(form, "edtDestination")->text(), QDir::homePath());
+        QCOMPARE(Child<QLineEdit>(form, "edtFtpServer")->text(), QString());
         QCOMPARE(Child<QLineEdit>(form, "edtPassword")->text(), QStringLiteral("-"));
         QCOMPARE(Child<QLineEdit>(form, "edtPassword")->echoMode(), QLineEdit::Password);
         QCOMPARE(Child<QLineEdit>(form, "edtUserName")->text(), QStringLiteral("-"));
@@ -103,7 +105,7 @@ private slots:
         QCOMPARE(MemoLines(form, "MemoSdcGpx"), QStringList(20, QString()));
         QStringList captions;
         for (auto* l : form.findChildren<QLabel*>()) captions << l->text();
-        for (const char* caption : {"Lösenord:", "Användarnamn:", "Destination (mapp):", "Filtyper:", "Startdatum:",
+        for (const char* caption : {"FTP-server:", "Lösenord:", "Användarnamn:", "Destination (mapp):", "Filtyper:", "Startdatum:",
                                     "Slutdatum:", "Aktuella maskiner (sdcgpx);", "Logg:"})
             QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
         // Button1 spans the width at the bottom.
@@ -115,28 +117,42 @@ private slots:
 
     void settingsRoundTripWithProtectedPassword() {
         const QString password = QStringLiteral("Gr4n&Tall-secret");  // ASCII: the INI file would escape others
+        testsupport::TempDir tmp;
+        const QString folder = QString::fromStdString(tmp.path().string());
         {
             TForm1 form;
+            Child<QLineEdit>(form, "edtFtpServer")->setText(QStringLiteral(" ftp.example.org:2121 "));
             Child<QLineEdit>(form, "edtPassword")->setText(password);
             Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("skogsbolaget"));
-            Child<QLineEdit>(form, "edtDestination")->setText(QStringLiteral("/data/hpr"));
+            Child<QLineEdit>(form, "edtDestination")->setText(folder);
             Child<QPlainTextEdit>(form, "MemoSdcGpx")->setPlainText(QStringLiteral("0492\tNorra\n1234\n5678"));
             form.reject();  // the close box ends here too
         }
         QVERIFY(Stored(QStringLiteral("Password")).toString().startsWith(QStringLiteral("sodium:")));
         QVERIFY(!IniText().contains(password));
+        QCOMPARE(Stored(QStringLiteral("FtpServer")).toString(), QStringLiteral("ftp.example.org:2121"));
         const auto key = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Kelvra" / "Lumvik.key";
         QVERIFY(std::filesystem::exists(key));
         QCOMPARE(std::filesystem::status(key).permissions() & std::filesystem::perms::all,
                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-        TForm1 again;
-        QCOMPARE(Child<QLineEdit>(again, "edtPassword")->text(), password);
-        QCOMPARE(Child<QLineEdit>(again, "edtUserName")->text(), QStringLiteral("skogsbolaget"));
-        QCOMPARE(Child<QLineEdit>(again, "edtDestination")->text(), QStringLiteral("/data/hpr"));
-        QStringList expected = {"0492\tNorra", "1234", "5678"};
-        while (expected.size() < 20) expected << QString();
-        QCOMPARE(MemoLines(again, "MemoSdcGpx"), expected);
+        {
+            TForm1 again;
+            QCOMPARE(Child<QLineEdit>(again, "edtFtpServer")->text(), QStringLiteral("ftp.example.org:2121"));
+            QCOMPARE(Child<QLineEdit>(again, "edtPassword")->text(), password);
+            QCOMPARE(Child<QLineEdit>(again, "edtUserName")->text(), QStringLiteral("skogsbolaget"));
+            QCOMPARE(Child<QLineEdit>(again, "edtDestination")->text(), folder);
+            QStringList expected = {"0492\tNorra", "1234", "5678"};
+            while (expected.size() < 20) expected << QString();
+            QCOMPARE(MemoLines(again, "MemoSdcGpx"), expected);
+        }
+
+        // A stored folder that does not exist (any more, or from another system) gives the home folder.
+        for (const QString& gone : {folder + QStringLiteral("/gone"), QStringLiteral("c:\\")}) {
+            QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")).setValue(QStringLiteral("Settings/DefaultFolder"), gone);
+            TForm1 form;
+            QCOMPARE(Child<QLineEdit>(form, "edtDestination")->text(), QDir::homePath());
+        }
     }
 
     void onlyTwentyMachineLinesAreKept() {

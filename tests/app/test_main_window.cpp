@@ -3,6 +3,7 @@
 // clipboard, sorting and the triangle browser.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,12 +24,15 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,12 +48,14 @@
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
 #include "app/WindowRules.h"
+#include "grid/StrGrdFunctions.h"
 #include "hpr/XMLFun.h"
 
 namespace {
 
 const char* const kRealWithDiameters = "HPR_V0302_TimberMaticH_020513_20240117.hpr";
 const char* const kRealWithoutDiameters = "HPR_V0306_TimberMaticH_021015_20241119.hpr";
+const char* const kRealOtherMachine = "HPR_V0303_MaxiXplorer_0324_20220424.hpr";
 
 QString RealPath(const char* name) { return QString::fromStdString(testsupport::RealFile(name)); }
 
@@ -90,6 +98,59 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// Answers message boxes with the Enter key, as a user at the keyboard would:
+// the first box after `firstDelayMs`, later ones after a moment. The key goes
+// through the window system, so a box that another modal window blocks does
+// not get it; such a box counts as hung and is closed after two seconds.
+class TKeyAnswerer : public QObject {
+public:
+    TKeyAnswerer(TfrmMainFormTrevald& window, int firstDelayMs) : window_(window), delayMs_(firstDelayMs) {
+        connect(&timer_, &QTimer::timeout, this, &TKeyAnswerer::Poll);
+        timer_.start(20);
+    }
+    QStringList texts;
+    bool hung = false;
+    bool progressInFront = false;  // the progress dialog was up while a box was
+    std::function<void()> beforeAnswer;
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        }
+        if (!box) return;
+        if (QDialog* progress = window_.UserInterface().ProgressDialog(); progress && progress->isVisible())
+            progressInFront = true;
+        if (box != box_) {
+            box_ = box;
+            shown_.start();
+            pressed_ = false;
+            texts << box->text();
+        }
+        if (!pressed_ && shown_.elapsed() >= delayMs_) {
+            if (beforeAnswer) beforeAnswer();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            pressed_ = true;
+            pressedAt_.start();
+            delayMs_ = 100;
+        } else if (pressed_ && pressedAt_.elapsed() > 2000) {
+            hung = true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != box) d->hide();
+            box->accept();
+        }
+    }
+
+    TfrmMainFormTrevald& window_;
+    int delayMs_;
+    QTimer timer_;
+    QPointer<QMessageBox> box_;
+    QElapsedTimer shown_, pressedAt_;
+    bool pressed_ = false;
 };
 
 // A click on a grouping item's indicator, where a user would click.
@@ -515,18 +576,36 @@ private slots:
         const QStringList triangleRows = Column(triangles, 0);
 
         ShowPage(*window, "TabSheet2");
+        // Stem keys are numbers: they sort by value, and the header shows the direction.
         ClickHeader(*window, "sgData", 0);
         const QStringList ascending = Column(data, 0).mid(0, keys.size());
         QStringList expected = keys;
-        expected.sort(Qt::CaseInsensitive);
+        std::sort(expected.begin(), expected.end(),
+                  [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
         QCOMPARE(ascending, expected);
         QCOMPARE(Column(triangles, 0), triangleRows);  // the other grid stays
+        QVERIFY(data->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(data->horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(data->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 
         ClickHeader(*window, "sgData", 0);
         QStringList descending = Column(data, 0).mid(0, keys.size());
         std::reverse(descending.begin(), descending.end());
         QCOMPARE(descending, expected);
+        QCOMPARE(data->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
         CheckGridShowsWorkspace(data, window->Workspace().sgData);
+
+        // A text column keeps the alphabetical order.
+        const int textCol = 8;  // "Status"
+        QVERIFY2(!CellNumber(Column(data, textCol).value(0).toStdString()), qPrintable(Column(data, textCol).value(0)));
+        ClickHeader(*window, "sgData", textCol);
+        QStringList texts = Column(data, textCol).filter(QRegularExpression(QStringLiteral(".+")));
+        QStringList sortedTexts = texts;
+        sortedTexts.sort(Qt::CaseInsensitive);
+        QCOMPARE(texts, sortedTexts);
+        // A new calculation refills the grid: no arrow until the next click.
+        window->RunCalculation();
+        QVERIFY(!data->horizontalHeader()->isSortIndicatorShown());
 
         // A click on the triangle grid sorts that grid, not the raw-data grid.
         const QStringList before = Column(data, 0);
@@ -659,8 +738,84 @@ private slots:
         QCOMPARE(int(boxes.icons[0]), icon);
         QCOMPARE(ws.hprData.stem.size(), stems);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // An open that an error ended says so below the pages, with the file's name.
+        const QString status = Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage();
+        QCOMPARE(status.contains(QFileInfo(file).fileName()), icon == int(QMessageBox::Critical));
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnOpen")->isEnabled());
+    }
+
+    // A box during a long open: it stays in front of the progress dialog and
+    // answers the Enter key however long the user takes; the data are those of
+    // an open without a window.
+    void boxDuringAMultiFileOpenAnswersTheKey() {
+        const QStringList files = {RealPath(kRealWithDiameters), RealPath(kRealWithoutDiameters),
+                                   RealPath(kRealOtherMachine)};
+        auto window = ShownWindow();
+        TKeyAnswerer keys(*window, 4500);  // longer than any dialog takes to appear
+        Open(*window, files);
+        QVERIFY(!keys.hung);
+        QVERIFY(!keys.progressInFront);
+        QVERIFY(!keys.texts.isEmpty());
+        QVERIFY2(keys.texts[0].startsWith(QStringLiteral("File not read.")), qPrintable(keys.texts[0]));
+        QCOMPARE(window->UserInterface().ProgressDialog(), nullptr);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        TCollectingUserInterface quiet;
+        TWorkspace alone(quiet);
+        std::vector<std::string> paths;
+        for (const QString& f : files) paths.push_back(f.toStdString());
+        alone.bttnOpenClick(paths);
+        const TWorkspace& ws = window->Workspace();
+        QCOMPARE(ws.hprData.stem.size(), alone.hprData.stem.size());
+        QCOMPARE(ws.Memo1, alone.Memo1);
+        QCOMPARE(ws.strListMchnKey, alone.strListMchnKey);
+        QCOMPARE(ws.sgDataTriangle.Row(1), alone.sgDataTriangle.Row(1));
+        QCOMPARE(int(quiet.messages.size()), int(keys.texts.size()));
+        QVERIFY(Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage().isEmpty());
+    }
+
+    // Cancel ends the open after the current file as an error there would,
+    // without an error box, and the status line says so until Reset.
+    void cancelStopsTheOpenAfterTheCurrentFile() {
+        const QStringList files = {RealPath(kRealWithDiameters), RealPath(kRealWithoutDiameters),
+                                   RealPath(kRealOtherMachine)};
+        auto window = ShownWindow();
+        TKeyAnswerer keys(*window, 50);
+        keys.beforeAnswer = [&] {
+            if (QDialog* progress = window->UserInterface().ProgressDialog())
+                progress->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        };
+        Open(*window, files);
+        QVERIFY(!keys.hung);
+        QCOMPARE(keys.texts.size(), 1);  // the warning of the second file, no error box
+        TWorkspace& ws = window->Workspace();
+        QVERIFY(ws.openCancelled);
+        QCOMPARE(QString::fromStdString(ws.openStoppedAt), files[2]);
+        QVERIFY(ws.lastError.empty());
+        QVERIFY(ws.strListMchnKey.empty());
+
+        TCollectingUserInterface quiet;
+        TWorkspace first(quiet);
+        first.bttnOpenClick(std::vector<std::string>{files[0].toStdString()});
+        QCOMPARE(ws.hprData.stem.size(), first.hprData.stem.size());
+        auto* status = Child<QStatusBar>(window.get(), "StatusBar1");
+        QVERIFY2(status->currentMessage().contains(QLatin1String(kRealOtherMachine)), qPrintable(status->currentMessage()));
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        QVERIFY(status->currentMessage().isEmpty());
+    }
+
+    void windowStartsWithinTheScreen() {
+        const std::vector<std::tuple<const char*, QRect, QSize>> cases = {
+            {"fits", QRect(0, 0, 1920, 1040), QSize(1523, 683)},
+            {"laptop", QRect(0, 0, 1366, 768), QSize(1350, 683)},
+            {"laptop with a panel", QRect(0, 32, 1366, 704), QSize(1350, 656)},
+        };
+        for (const auto& [what, available, expected] : cases)
+            QVERIFY2(FitWindowSize(QSize(1523, 683), available, QSize(16, 48)) == expected, what);
+        auto window = ShownWindow();
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY(window->width() <= std::max(screen.width(), window->minimumSizeHint().width()));
     }
 
     void downloadButtonShowsItsWindowModally() {
@@ -691,10 +846,10 @@ private slots:
         for (const auto& [what, path, count, shown] : cases) {
             auto window = ShownWindow();
             window->UserInterface().Progress(0, count, path.toStdString());
-            auto* dialog = window->findChild<QProgressDialog*>();
+            QDialog* dialog = window->UserInterface().ProgressDialog();
             QVERIFY2((dialog && dialog->isVisible()) == shown, what);
             window->UserInterface().EndProgress();
-            QVERIFY2(!window->findChild<QProgressDialog*>(), what);
+            QVERIFY2(!window->UserInterface().ProgressDialog(), what);
         }
     }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/StrGrdFunctions.h"
@@ -108,6 +111,54 @@ TEST(SortingStringGridAlfa, GridWithoutDataRowsOrWithABadColumnIsLeftAlone) {
     SortingStringGridAlfa(h, 3, true);
     SortingStringGridAlfa(h, -1, true);
     EXPECT_EQ(Column(h, 0, 1, 2), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(SortingStringGrid, NumberColumnsSortByValueTextColumnsAsText) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;  // "" leaves the row out of the sort
+        std::vector<std::string> ascending;
+    };
+    const Case cases[] = {
+        {"whole numbers", {"62", "310", "60", "325"}, {"60", "62", "310", "325"}},
+        {"decimal comma or point, signs, exponents", {"1,5", "-3.5", "0.25", "1.2E+3", "-1e-2"},
+         {"-3.5", "-1e-2", "0.25", "1,5", "1.2E+3"}},
+        {"NAN after the infinities", {"NAN", "INF", "-INF", "7"}, {"-INF", "7", "INF", "NAN"}},
+        {"empty cells stay behind", {"10", "", "9"}, {"9", "10", ""}},
+        {"one text cell makes a text column", {"9", "10", "n/a"}, {"10", "9", "n/a"}},
+        {"dates are text", {"2024.01.17", "2023.12.31"}, {"2023.12.31", "2024.01.17"}},
+    };
+    for (const auto& c : cases) {
+        Rows rows = {{"Key", "Other"}};
+        for (const auto& k : c.keys) rows.push_back({k, "x" + k});
+        const int last = static_cast<int>(c.keys.size());
+        TStringGrid g = MakeGrid(rows, 2, 10);
+        SortingStringGrid(g, 0, true);
+        EXPECT_EQ(Column(g, 0, 1, last), c.ascending) << c.what;
+        for (int r = 1; r <= last; ++r) EXPECT_EQ(g.Cell(1, r), "x" + g.Cell(0, r)) << "rows stay whole: " << c.what;
+        SortingStringGrid(g, 0, false);
+        std::vector<std::string> keyed, descending;
+        for (const auto& k : c.ascending) (k.empty() ? descending : keyed).push_back(k);
+        descending.insert(descending.begin(), keyed.rbegin(), keyed.rend());
+        EXPECT_EQ(Column(g, 0, 1, last), descending) << c.what;
+    }
+}
+
+TEST(SortingStringGrid, EqualValuesAreOrderedByTheirRowTexts) {
+    TStringGrid g = MakeGrid({{"Name", "Key"}, {"B", "5.0"}, {"A", "5"}, {"C", "40"}}, 2, 4);
+    SortingStringGrid(g, 1, true);
+    EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"A", "B", "C"}));
+    SortingStringGrid(g, 1, false);
+    EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"C", "B", "A"}));
+}
+
+TEST(CellNumber, ReadsWhatTheDisplayFormatsWrite) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"12", 12.0}, {"12,5", 12.5}, {"-0.5", -0.5}, {"+3", 3.0}, {".5", 0.5}, {"1.5E+3", 1500.0},
+        {"", std::nullopt}, {"12 ", std::nullopt}, {"1.2.3", std::nullopt}, {"Tall", std::nullopt},
+        {"inf", std::nullopt}, {"-", std::nullopt}, {"0x10", std::nullopt}};
+    for (const auto& [cell, want] : cases) EXPECT_EQ(CellNumber(cell), want) << cell;
+    EXPECT_TRUE(std::isnan(*CellNumber("NAN")));
 }
 
 }  // namespace
