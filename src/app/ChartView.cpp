@@ -141,6 +141,7 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignRight);
+    c->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
 
 void TChartView::EnsureXYAxes() {
@@ -194,16 +195,21 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         scatter->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
         scatter->setMarkerSize(kMarkerSize);
         const QColor color = style.color.isValid() ? style.color : scatter->color();
+        // The legend draws each series' own marker (see the constructor).
         switch (style.marker) {
             case TSeriesStyle::Marker::DiagonalCross:
             case TSeriesStyle::Marker::Cross:
-                scatter->setBrush(CrossMarker(color, style.marker == TSeriesStyle::Marker::DiagonalCross));
-                scatter->setPen(QColor(Qt::transparent));
+                scatter->setColor(color);
+                scatter->setLightMarker(CrossMarker(color, style.marker == TSeriesStyle::Marker::DiagonalCross));
                 break;
             case TSeriesStyle::Marker::HollowSquare:
                 scatter->setMarkerSize(kMarkerSize - 1);
                 scatter->setBrush(Qt::NoBrush);
                 scatter->setPen(QPen(color, 1.5));
+                for (QLegendMarker* marker : chart()->legend()->markers(s)) {
+                    marker->setBrush(Qt::NoBrush);
+                    marker->setPen(QPen(color, 1.5));
+                }
                 break;
             case TSeriesStyle::Marker::Default:
                 if (style.color.isValid()) scatter->setColor(color);
@@ -225,7 +231,10 @@ void TChartView::SetFixedYRange(double min, double max) {
     yAxis_->setRange(min, max);
 }
 
-void TChartView::SetLegendShown(bool shown) { chart()->legend()->setVisible(shown); }
+void TChartView::SetLegendShown(bool shown) {
+    legendShown_ = shown;
+    chart()->legend()->setVisible(shown);
+}
 
 bool TChartView::ShowsAlready(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) const {
     if (!shownTitles_ || !SameTitles(*shownTitles_, titles)) return false;
@@ -268,6 +277,7 @@ void TChartView::SetAutoYRange(double maxY) {
 }
 
 void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
+    bool markersChanged = false;
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, maxY = 0;
     for (const std::string& name : order_) {
         const TChartSeries& data = Find(series, name);
@@ -283,8 +293,9 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         QXYSeries* s = xySeries_.at(name);
         s->replace(points);
         s->setName(Text(data.ShownTitle()));
-        for (QLegendMarker* marker : chart()->legend()->markers(s)) marker->setVisible(!points.isEmpty());
+        for (QLegendMarker* marker : chart()->legend()->markers(s)) markersChanged |= ShowMarker(marker, !points.isEmpty());
     }
+    if (markersChanged) RelayOutLegend();
     if (!xValueAxis_) return;
     if (minX > maxX) {
         xValueAxis_->setRange(0, 1);
@@ -323,9 +334,26 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
     if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(maxY);
 
+    bool markersChanged = false;
     for (QLegendMarker* marker : chart()->legend()->markers(bars_))
         if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
-            marker->setVisible(withPoints.contains(barMarker->barset()));
+            markersChanged |= ShowMarker(marker, withPoints.contains(barMarker->barset()));
+    if (markersChanged) RelayOutLegend();
+}
+
+bool TChartView::ShowMarker(QLegendMarker* marker, bool shown) {
+    if (marker->isVisible() == shown) return false;
+    marker->setVisible(shown);
+    return true;
+}
+
+// The legend does not lay itself out again when markers appear or go until
+// the chart is resized; showing it afresh does.
+void TChartView::RelayOutLegend() {
+    QLegend* legend = chart()->legend();
+    if (!legendShown_) return;
+    legend->hide();
+    legend->show();
 }
 
 QXYSeries* TChartView::XYSeries(const QString& name) const {

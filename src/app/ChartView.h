@@ -22,6 +22,7 @@
 class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QBarSet;
+class QLegendMarker;
 class QValueAxis;
 class QXYSeries;
 
@@ -80,6 +81,8 @@ private:
     void EnsureBarSeries(Kind kind);
     void SetAutoYRange(double maxY);
     void FitCategoryLabels();
+    static bool ShowMarker(QLegendMarker* marker, bool shown);  // true when that changed it
+    void RelayOutLegend();
     void SaveAsAsked();
 
     std::vector<std::string> order_;
@@ -90,6 +93,7 @@ private:
     QBarCategoryAxis* xCategoryAxis_ = nullptr;
     QValueAxis* yAxis_ = nullptr;
     bool fixedY_ = false;
+    bool legendShown_ = true;
     QString titleText_;
     QStringList categories_;
     // What the chart shows now, to skip redrawing the same.

@@ -72,6 +72,6 @@ QString OpenStoppedStatus(const QString& file, bool cancelled) {
     const QString stopped = cancelled ? QStringLiteral("Opening was cancelled before %1").arg(name)
                                       : QStringLiteral("Opening ended at %1 after an error").arg(name);
     return stopped + QStringLiteral(
-                         ": the files after it were not read, and \"Run calculation\" finds no harvester or week "
-                         "in the list. \"Reset\" and a new open restore the list.");
+                         ": the files after it were not read, and \"Run calculation\" uses no harvester or week of "
+                         "the list until a new open (after \"Reset\" to start afresh).");
 }

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -41,8 +42,12 @@ public:
     explicit TFormListener(TForm1& form) : form_(form) {}
 
     void ShowMessage(const std::string& text) override {
-        // Plain box with OK, centred on the screen: no parent.
-        QMessageBox box(QMessageBox::NoIcon, form_.windowTitle(), Q(text), QMessageBox::Ok);
+        // Plain box with OK, centred on the screen; owned by the window so that
+        // a window manager keeps it in front of it.
+        QMessageBox box(QMessageBox::NoIcon, form_.windowTitle(), Q(text), QMessageBox::Ok, &form_);
+        box.adjustSize();
+        if (QScreen* screen = form_.screen())
+            box.move(screen->availableGeometry().center() - QPoint(box.width() / 2, box.height() / 2));
         box.exec();
     }
 

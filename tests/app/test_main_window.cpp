@@ -178,7 +178,9 @@ void ShowPage(TfrmMainFormTrevald& window, const char* page) {
 }
 
 void ClickHeader(TfrmMainFormTrevald& window, const char* grid, int col) {
-    QHeaderView* header = Child<TStringGridView>(&window, grid)->horizontalHeader();
+    TStringGridView* view = Child<TStringGridView>(&window, grid);
+    view->scrollTo(view->model()->index(0, col));
+    QHeaderView* header = view->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
@@ -439,6 +441,37 @@ private slots:
         TBarLayout oddLayout = LayOutBars({&odd});
         QCOMPARE(oddLayout.categories, QStringList({"a", "c"}));
         QCOMPARE(oddLayout.values[0], QList<qreal>({0, 0}));
+    }
+
+    // Right after the first calculation the scatter legend stands beside the
+    // plot, each series that has points with its marker in its own colour.
+    void scatterLegendShowsAfterTheFirstCalculation() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        QApplication::processEvents();
+        auto* chart = Child<TChartView>(window.get(), "Chart1");
+        const QImage image = chart->grab().toImage();
+        const QRectF plot = chart->chart()->plotArea();
+        const auto legendHas = [&](const QColor& colour) {
+            int pixels = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = int(plot.right()) + 4; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    pixels += std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                              std::abs(c.blue() - colour.blue()) < 40;
+                }
+            return pixels >= 4;
+        };
+        const TWorkspace& ws = window->Workspace();
+        int shown = 0;
+        for (const auto& [series, colour] : std::vector<std::pair<const char*, QColor>>{
+                 {"Series1", QColor(255, 0, 0)}, {"Series2", QColor(0, 255, 0)}, {"Series3", QColor(255, 140, 0)}}) {
+            if (ws.series.at(series).points.empty()) continue;
+            QVERIFY2(legendHas(colour), series);
+            ++shown;
+        }
+        QVERIFY(shown > 0);
     }
 
     void resetEmptiesDataAndKeepsResults() {
@@ -743,6 +776,8 @@ private slots:
         QCOMPARE(status.contains(QFileInfo(file).fileName()), icon == int(QMessageBox::Critical));
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnOpen")->isEnabled());
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        QVERIFY(Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage().isEmpty());
     }
 
     // A box during a long open: it stays in front of the progress dialog and
@@ -801,8 +836,10 @@ private slots:
         QCOMPARE(ws.hprData.stem.size(), first.hprData.stem.size());
         auto* status = Child<QStatusBar>(window.get(), "StatusBar1");
         QVERIFY2(status->currentMessage().contains(QLatin1String(kRealOtherMachine)), qPrintable(status->currentMessage()));
-        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        // A new open gives the calculation its list again.
+        Open(*window, {files[0]});
         QVERIFY(status->currentMessage().isEmpty());
+        QVERIFY(!ws.strListMchnKey.empty());
     }
 
     void windowStartsWithinTheScreen() {
