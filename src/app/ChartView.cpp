@@ -12,6 +12,8 @@
 #include <QBarSet>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QFileDialog>
 #include <QImage>
 #include <QLegend>
@@ -141,7 +143,7 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignRight);
-    c->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    connect(c, &QChart::plotAreaChanged, this, [this] { PlaceHint(); });
 }
 
 void TChartView::EnsureXYAxes() {
@@ -150,6 +152,8 @@ void TChartView::EnsureXYAxes() {
     yAxis_ = new QValueAxis;
     chart()->addAxis(xValueAxis_, Qt::AlignBottom);
     chart()->addAxis(yAxis_, Qt::AlignLeft);
+    // Points and lines show their own marker and line in the legend; bars keep the plain square.
+    chart()->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
 
 void TChartView::EnsureBarSeries(Kind kind) {
@@ -264,6 +268,11 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
         ShowBars(series);
     else
         ShowXY(series);
+    blank_ = true;
+    for (const std::string& name : order_)
+        for (const TSeriesPoint& p : Find(series, name).points)
+            if (Finite(p)) blank_ = false;
+    PlaceHint();
 
     QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
     if (bottom) bottom->setTitleText(Text(titles.BottomAxisTitle));
@@ -384,6 +393,31 @@ void TChartView::FitCategoryLabels() {
 void TChartView::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
     FitCategoryLabels();
+    PlaceHint();
+}
+
+void TChartView::SetEmptyHint(const QString& hint) {
+    emptyHint_ = hint;
+    PlaceHint();
+}
+
+QString TChartView::ShownHint() const { return hintItem_ && hintItem_->isVisible() ? hintItem_->text() : QString(); }
+
+void TChartView::PlaceHint() {
+    const bool shown = blank_ && !emptyHint_.isEmpty();
+    if (!hintItem_) {
+        if (!shown) return;
+        hintItem_ = new QGraphicsSimpleTextItem;
+        hintItem_->setZValue(100);
+        hintItem_->setBrush(QColor(90, 90, 90));
+        chart()->scene()->addItem(hintItem_);
+    }
+    hintItem_->setVisible(shown);
+    if (!shown) return;
+    hintItem_->setText(emptyHint_);
+    const QRectF area = chart()->plotArea().isEmpty() ? QRectF(rect()) : chart()->plotArea();
+    const QRectF text = hintItem_->boundingRect();
+    hintItem_->setPos(area.center() - text.center());
 }
 
 bool TChartView::SavePng(const QString& path) { return grab().save(path, "PNG"); }

@@ -22,6 +22,7 @@
 class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QBarSet;
+class QGraphicsSimpleTextItem;
 class QLegendMarker;
 class QValueAxis;
 class QXYSeries;
@@ -54,6 +55,9 @@ public:
     void AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style = {});
     void SetFixedYRange(double min, double max);
     void SetLegendShown(bool shown);
+    // The line a blank chart shows in its middle, saying what would fill it.
+    void SetEmptyHint(const QString& hint);
+    QString ShownHint() const;  // empty while the chart shows data
 
     // Titles, legend texts and points as the workspace holds them now.
     void ShowData(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series);
@@ -83,6 +87,7 @@ private:
     void FitCategoryLabels();
     static bool ShowMarker(QLegendMarker* marker, bool shown);  // true when that changed it
     void RelayOutLegend();
+    void PlaceHint();
     void SaveAsAsked();
 
     std::vector<std::string> order_;
@@ -94,6 +99,9 @@ private:
     QValueAxis* yAxis_ = nullptr;
     bool fixedY_ = false;
     bool legendShown_ = true;
+    bool blank_ = true;
+    QString emptyHint_;
+    QGraphicsSimpleTextItem* hintItem_ = nullptr;
     QString titleText_;
     QStringList categories_;
     // What the chart shows now, to skip redrawing the same.
