@@ -25,6 +25,26 @@ std::vector<std::string> Column(const TStringGrid& g, int col, int from, int to)
     return out;
 }
 
+// Sorts a grid whose column 0 holds `keys` (column 1 names each row's key)
+// ascending, then descending; gives column 0 after each and checks that whole
+// rows moved and the header stayed.
+std::pair<std::vector<std::string>, std::vector<std::string>> SortBothWays(void (*sort)(TStringGrid&, int, bool),
+                                                                           const std::vector<std::string>& keys,
+                                                                           const char* what) {
+    Rows rows = {{"Key", "Other"}};
+    for (const auto& k : keys) rows.push_back({k, "x" + k});
+    const int last = static_cast<int>(keys.size());
+    TStringGrid g = MakeGrid(rows, 2, 10);
+    std::pair<std::vector<std::string>, std::vector<std::string>> sorted;
+    for (bool ascending : {true, false}) {
+        sort(g, 0, ascending);
+        (ascending ? sorted.first : sorted.second) = Column(g, 0, 1, last);
+        for (int r = 1; r <= last; ++r) EXPECT_EQ(g.Cell(1, r), "x" + g.Cell(0, r)) << "rows stay whole: " << what;
+    }
+    EXPECT_EQ(g.Cell(0, 0), "Key");
+    return sorted;
+}
+
 TEST(CopyAllStrGrd, NumbersGetTheChosenSeparatorOthersStayAsTheyAre) {
     const TStringGrid g = MakeGrid({{"Stem", "Dia"}, {"12.5", "-3.5"}, {"2019.05.14", "Övr"}, {"1,5", ".5"}}, 2, 4);
     EXPECT_EQ(CopyAllStrGrd(g, true), "Stem\tDia\r\n12,5\t-3.5\r\n2019,05,14\tÖvr\r\n1,5\t.5\r\n");
@@ -59,17 +79,9 @@ TEST(SortingStringGridAlfa, SortsAsTextAndDescendingIsTheExactReverse) {
         {"Swedish letters fold too", {"ÖVR2", "övr"}, {"övr", "ÖVR2"}},
     };
     for (const auto& c : cases) {
-        Rows rows = {{"Key", "Other"}};
-        for (const auto& k : c.keys) rows.push_back({k, "x" + k});
-        const int last = static_cast<int>(c.keys.size());
-        TStringGrid g = MakeGrid(rows, 2, 10);
-        SortingStringGridAlfa(g, 0, true);
-        EXPECT_EQ(Column(g, 0, 1, last), c.ascending) << c.what;
-        for (int r = 1; r <= last; ++r) EXPECT_EQ(g.Cell(1, r), "x" + g.Cell(0, r)) << "rows stay whole: " << c.what;
-        SortingStringGridAlfa(g, 0, false);
-        const std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
-        EXPECT_EQ(Column(g, 0, 1, last), descending) << c.what;
-        EXPECT_EQ(g.Cell(0, 0), "Key");
+        const auto [ascending, descending] = SortBothWays(SortingStringGridAlfa, c.keys, c.what);
+        EXPECT_EQ(ascending, c.ascending) << c.what;
+        EXPECT_EQ(descending, std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend())) << c.what;
     }
 }
 
@@ -129,18 +141,13 @@ TEST(SortingStringGrid, NumberColumnsSortByValueTextColumnsAsText) {
         {"dates are text", {"2024.01.17", "2023.12.31"}, {"2023.12.31", "2024.01.17"}},
     };
     for (const auto& c : cases) {
-        Rows rows = {{"Key", "Other"}};
-        for (const auto& k : c.keys) rows.push_back({k, "x" + k});
-        const int last = static_cast<int>(c.keys.size());
-        TStringGrid g = MakeGrid(rows, 2, 10);
-        SortingStringGrid(g, 0, true);
-        EXPECT_EQ(Column(g, 0, 1, last), c.ascending) << c.what;
-        for (int r = 1; r <= last; ++r) EXPECT_EQ(g.Cell(1, r), "x" + g.Cell(0, r)) << "rows stay whole: " << c.what;
-        SortingStringGrid(g, 0, false);
-        std::vector<std::string> keyed, descending;
-        for (const auto& k : c.ascending) (k.empty() ? descending : keyed).push_back(k);
-        descending.insert(descending.begin(), keyed.rbegin(), keyed.rend());
-        EXPECT_EQ(Column(g, 0, 1, last), descending) << c.what;
+        const auto [ascending, descending] = SortBothWays(SortingStringGrid, c.keys, c.what);
+        EXPECT_EQ(ascending, c.ascending) << c.what;
+        // Descending reverses the sorted rows; rows without a key stay behind them.
+        std::vector<std::string> keyed, expected;
+        for (const auto& k : c.ascending) (k.empty() ? expected : keyed).push_back(k);
+        expected.insert(expected.begin(), keyed.rbegin(), keyed.rend());
+        EXPECT_EQ(descending, expected) << c.what;
     }
 }
 
