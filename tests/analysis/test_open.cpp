@@ -391,6 +391,40 @@ TEST_F(OpenTest, FailingFileEndsTheClickAndKeepsEarlierFiles) {
     EXPECT_TRUE(ws.hprData.stem[0].FlatSections.empty()) << "no flat sections for this click";
     EXPECT_TRUE(BusyBalanced());
     EXPECT_EQ(ui.progress.size(), 2u);
+    EXPECT_EQ(ws.openStoppedAt, bad);
+    EXPECT_FALSE(ws.openCancelled);
+}
+
+// Cancel ends the click before the next file as an error there would, but
+// with nothing to show; the workspace names the file it stopped at.
+TEST_F(OpenTest, CancelStopsBeforeTheNextFileWithoutAnError) {
+    class CancellingUi : public RecordingUi {
+    public:
+        bool CancelRequested() override { return progress.size() >= 2; }
+    } cancelling;
+    TWorkspace w{cancelling};
+    DocSpec a, b, c;
+    a.stems = Stems(1, 2);
+    b.machineKey = "SE-OTHER";
+    b.stems = Stems(10, 3);
+    c.stems = Stems(100, 1);
+    const std::vector<std::string> files = {Doc("a.hpr", a), Doc("b.hpr", b), Doc("c.hpr", c)};
+    w.bttnOpenClick(files);
+
+    EXPECT_TRUE(cancelling.messages.empty());
+    EXPECT_TRUE(w.lastError.empty());
+    EXPECT_TRUE(w.openCancelled);
+    EXPECT_EQ(w.openStoppedAt, files[2]);
+    EXPECT_EQ(w.hprData.stem.size(), 5u) << "the file being read when Cancel came is finished";
+    EXPECT_TRUE(w.strListMchnKey.empty());
+    EXPECT_EQ(w.CheckListBoxMachine.size(), 2u);
+    EXPECT_FALSE(w.bttnCalculateEnabled) << "buttons keep their state";
+    EXPECT_TRUE(w.hprData.stem[0].FlatSections.empty()) << "no flat sections for this click";
+
+    // The next click that runs to its end forgets where the last one stopped.
+    w.bttnOpenClick(std::vector<std::string>{});
+    EXPECT_TRUE(w.openStoppedAt.empty());
+    EXPECT_FALSE(w.openCancelled);
 }
 
 TEST_F(OpenTest, ReaderErrorNamesTheFileAndTheBadText) {
