@@ -416,6 +416,21 @@ void TfrmMainFormTrevald::ConfigureCharts() {
     charts_.at("Chart10")->AddSeries("SerieVolWeek", Kind::Bars);
     charts_.at("Chart7")->SetLegendShown(false);
     charts_.at("Chart10")->SetLegendShown(false);
+
+    // What would fill each chart, shown while it is blank.
+    const std::vector<std::pair<const char*, const char*>> hints = {
+        {"Chart1", "Each stem that passes the selection, after \"Run calculation\""},
+        {"Chart2", "A bar per species and 2-cm DBH class with at least 5 stems"},
+        {"Chart3", "A bar per group and class with at least 5 stems"},
+        {"Chart4", "A line per group with stems of at least two DBH values"},
+        {"Chart5", "A bar per species and 2-cm DBH class with at least 5 stems"},
+        {"Chart6", "A bar per group and 2-cm DBH class with at least 5 stems"},
+        {"Chart7", "The volume of the analysed stems per 4-cm DBH class"},
+        {"Chart8", "The acceptable share of the analysed volume per 4-cm DBH class"},
+        {"Chart9", "The acceptable share of the analysed volume per week"},
+        {"Chart10", "The volume of the analysed stems per week"},
+    };
+    for (const auto& [chart, hint] : hints) charts_.at(chart)->SetEmptyHint(QString::fromUtf8(hint));
 }
 
 void TfrmMainFormTrevald::ConnectHandlers() {

@@ -435,6 +435,17 @@ private slots:
         QCOMPARE(classes.values[1], QList<qreal>({0, 0, 0}));
         QCOMPARE(classes.values[2], QList<qreal>({0, 1.7, 0}));
 
+        // An empty class keeps its label: the rule of the classes' positions gives it.
+        const std::vector<std::tuple<const char*, TChartSeries, QStringList>> classes = {
+            {"4-cm classes up to Medel", series({{3, 1, "12-"}, {5, 1, "20-"}, {8, 1, "Medel"}}),
+             {"12-", "16-", "20-", "24-", "28-", "Medel"}},
+            {"2-cm classes", series({{12, 1, "24-"}, {14, 1, "28-"}}), {"24-", "26-", "28-"}},
+            {"volume classes, decimal comma", series({{2, 1, "0,10-"}, {5, 1, "0,25-"}}),
+             {"0,10-", "0,15-", "0,20-", "0,25-"}},
+            {"labels of no rule stay as they are", series({{1, 1, "5-"}, {3, 1, "7-"}}), {"5-", "", "7-"}},
+        };
+        for (const auto& [what, s, expected] : classes) QVERIFY2(LayOutBars({&s}).categories == expected, what);
+
         // Nothing to place: no categories; a non-number is no bar.
         QVERIFY(LayOutBars({&none}).categories.isEmpty());
         const TChartSeries odd = series({{2, NAN, "a"}, {NAN, 4, "b"}, {3, INFINITY, "c"}});
@@ -447,6 +458,7 @@ private slots:
     // plot, each series that has points with its marker in its own colour.
     void scatterLegendShowsAfterTheFirstCalculation() {
         auto window = ShownWindow();
+        QVERIFY(!Child<TChartView>(window.get(), "Chart1")->ShownHint().isEmpty());
         Open(*window, {RealPath(kRealWithDiameters)});
         window->RunCalculation();
         QApplication::processEvents();
@@ -472,6 +484,16 @@ private slots:
             ++shown;
         }
         QVERIFY(shown > 0);
+
+        // A chart left blank says what would fill it; one with data says nothing.
+        for (const std::string& name : kChartNames) {
+            auto* view = Child<TChartView>(window.get(), name.c_str());
+            bool blank = true;
+            for (const auto& [series, data] : ws.series)
+                if (view->BarSet(QString::fromStdString(series)) || view->XYSeries(QString::fromStdString(series)))
+                    blank = blank && data.points.empty();
+            QVERIFY2(view->ShownHint().isEmpty() != blank, name.c_str());
+        }
     }
 
     void resetEmptiesDataAndKeepsResults() {
