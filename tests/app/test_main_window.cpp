@@ -436,7 +436,7 @@ private slots:
         QCOMPARE(classes.values[2], QList<qreal>({0, 1.7, 0}));
 
         // An empty class keeps its label: the rule of the classes' positions gives it.
-        const std::vector<std::tuple<const char*, TChartSeries, QStringList>> classes = {
+        const std::vector<std::tuple<const char*, TChartSeries, QStringList>> emptyClasses = {
             {"4-cm classes up to Medel", series({{3, 1, "12-"}, {5, 1, "20-"}, {8, 1, "Medel"}}),
              {"12-", "16-", "20-", "24-", "28-", "Medel"}},
             {"2-cm classes", series({{12, 1, "24-"}, {14, 1, "28-"}}), {"24-", "26-", "28-"}},
@@ -444,7 +444,10 @@ private slots:
              {"0,10-", "0,15-", "0,20-", "0,25-"}},
             {"labels of no rule stay as they are", series({{1, 1, "5-"}, {3, 1, "7-"}}), {"5-", "", "7-"}},
         };
-        for (const auto& [what, s, expected] : classes) QVERIFY2(LayOutBars({&s}).categories == expected, what);
+        for (const auto& [what, bars, expected] : emptyClasses) {
+            const std::vector<const TChartSeries*> one = {&bars};
+            QVERIFY2(LayOutBars(one).categories == expected, what);
+        }
 
         // Nothing to place: no categories; a non-number is no bar.
         QVERIFY(LayOutBars({&none}).categories.isEmpty());
