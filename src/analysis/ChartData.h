@@ -1,6 +1,7 @@
 #pragma once
 // Chart series and chart titles as plain data: what the windows draw.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,15 +12,48 @@ struct TSeriesPoint {
     std::string label;
 };
 
-struct TChartSeries {
-    std::string Title;        // the series' own title
-    std::string LegendTitle;  // shown in the legend instead of Title when set
-    int BarWidthPercent = 0;  // 0: the chart's default
-    std::vector<TSeriesPoint> points;
+// The points and texts of one series. Revision() changes whenever they do,
+// so a view redraws a series only when its revision moved.
+class TChartSeries {
+public:
+    const std::string& Title() const { return title_; }  // the series' own title
+    // Shown in the legend instead of Title when set.
+    const std::string& LegendTitle() const { return legendTitle_; }
+    int BarWidthPercent() const { return barWidthPercent_; }  // 0: the chart's default
+    const std::vector<TSeriesPoint>& Points() const { return points_; }
+    const std::string& ShownTitle() const { return legendTitle_.empty() ? title_ : legendTitle_; }
+    uint64_t Revision() const { return revision_; }
 
-    void Clear() { points.clear(); }
-    void AddXY(double x, double y, std::string label = {}) { points.push_back({x, y, std::move(label)}); }
-    const std::string& ShownTitle() const { return LegendTitle.empty() ? Title : LegendTitle; }
+    void SetTitle(std::string title) { Assign(title_, std::move(title)); }
+    void SetLegendTitle(std::string title) { Assign(legendTitle_, std::move(title)); }
+    void SetBarWidthPercent(int percent) { Assign(barWidthPercent_, percent); }
+    void Clear() {
+        if (points_.empty()) return;
+        points_.clear();
+        ++revision_;
+    }
+    void AddXY(double x, double y, std::string label = {}) {
+        points_.push_back({x, y, std::move(label)});
+        ++revision_;
+    }
+    void SetPoints(std::vector<TSeriesPoint> points) {
+        points_ = std::move(points);
+        ++revision_;
+    }
+
+private:
+    template <typename T>
+    void Assign(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        ++revision_;
+    }
+
+    std::string title_;
+    std::string legendTitle_;
+    int barWidthPercent_ = 0;
+    std::vector<TSeriesPoint> points_;
+    uint64_t revision_ = 0;
 };
 
 struct TChartTitles {
@@ -27,4 +61,6 @@ struct TChartTitles {
     std::string SubTitle;         // second line, where the chart has one
     std::string BottomAxisTitle;
     std::string LeftAxisTitle;
+
+    bool operator==(const TChartTitles&) const = default;
 };

@@ -10,8 +10,19 @@ const std::string kEmpty;
 TStringGrid::TStringGrid(std::string name, int colCount, int rowCount, int defaultColWidth)
     : name_(std::move(name)), colCount_(colCount), rowCount_(rowCount), defaultColWidth_(defaultColWidth) {}
 
-void TStringGrid::SetColCount(int n) { colCount_ = std::max(n, 0); }
-void TStringGrid::SetRowCount(int n) { rowCount_ = std::max(n, 0); }
+void TStringGrid::SetColCount(int n) {
+    n = std::max(n, 0);
+    if (n == colCount_) return;
+    colCount_ = n;
+    ++revision_;
+}
+
+void TStringGrid::SetRowCount(int n) {
+    n = std::max(n, 0);
+    if (n == rowCount_) return;
+    rowCount_ = n;
+    ++revision_;
+}
 
 const std::string& TStringGrid::Cell(int col, int row) const {
     if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return kEmpty;
@@ -31,7 +42,10 @@ void TStringGrid::SetCell(int col, int row, std::string text) {
         if (text.empty()) return;
         r.resize(static_cast<size_t>(col) + 1);
     }
-    r[static_cast<size_t>(col)] = std::move(text);
+    std::string& cell = r[static_cast<size_t>(col)];
+    if (cell == text) return;
+    cell = std::move(text);
+    ++revision_;
 }
 
 int TStringGrid::ColWidth(int col) const {
@@ -42,7 +56,10 @@ int TStringGrid::ColWidth(int col) const {
 void TStringGrid::SetColWidth(int col, int width) {
     if (col < 0) return;
     if (col >= static_cast<int>(colWidths_.size())) colWidths_.resize(static_cast<size_t>(col) + 1, defaultColWidth_);
-    colWidths_[static_cast<size_t>(col)] = width;
+    int& shown = colWidths_[static_cast<size_t>(col)];
+    if (shown == width) return;
+    shown = width;
+    ++revision_;
 }
 
 int TStringGrid::LastUsedRow() const {

@@ -4,7 +4,11 @@
 //
 // Cells may be written beyond RowCount (the calculation fills rows before it
 // sets the row count); they are kept and show once RowCount grows.
+//
+// Revision() changes whenever the size, a cell or a column width does, so a
+// view reloads a grid only when its revision moved.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,12 +34,15 @@ public:
     // A whole row's cells in column order (ColCount of them).
     std::vector<std::string> Row(int row) const;
 
+    uint64_t Revision() const { return revision_; }
+
 private:
     std::string name_;
     int colCount_;
     int rowCount_;
     int defaultColWidth_;
     std::vector<int> colWidths_;
+    uint64_t revision_ = 0;
     // rows_[row][col]; rows and columns grow on demand.
     std::vector<std::vector<std::string>> rows_;
 };

@@ -1,0 +1,147 @@
+#include "analysis/OutputCatalogue.h"
+
+namespace {
+
+constexpr TRgb kRed{255, 0, 0};
+constexpr TRgb kLime{0, 255, 0};
+constexpr TRgb kGreen{0, 160, 0};
+constexpr TRgb kOrange{255, 140, 0};
+constexpr TRgb kDarkRed{128, 0, 0};
+
+const std::pair<double, double> kStdDevRange{0, 8};
+
+std::vector<TPageDecl> Pages() {
+    using L = TPageLayout;
+    return {{"TabSheet1", "Scatter diagram", L::Beside},
+            {"TabSheet9", "Acceptable diameter measuring per DBH-class", L::Split},
+            {"TabSheet10", "Acceptable diameter measuring per week", L::Split},
+            {"TabSheet3", "Diagram per species", L::Stacked},
+            {"TabSheet4", "Diagram per ", L::Stacked, true},
+            {"TabSheet5", "Trend line per ", L::Beside, true},
+            {"TabSheet7", "Diagram deviation per species", L::Stacked},
+            {"TabSheet8", "Diagram deviation per ", L::Stacked, true},
+            {"TabSheet11", "Settings", L::Controls},
+            {"TabSheet6", "Logg", L::Controls},
+            {"TabSheet2", "Raw data", L::Controls},
+            {"TabSheet12", "Raw data per Triangle", L::Controls}};
+}
+
+std::vector<TGridDecl> Grids() {
+    using S = TOutputSource;
+    return {{"sgData", "TabSheet2", 10, 1000, 64, S::Calculation},
+            {"sgAntStam", "TabSheet1", 2, 4, 64, S::Calculation},
+            {"sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation},
+            {"sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation},
+            {"sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation},
+            {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser}};
+}
+
+std::vector<TChartDecl> Charts() {
+    const std::string stdavv = "Predikterad stdavv diameter";
+    const std::string devSub = "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)";
+    return {
+        {"Chart1", "TabSheet1", {"Predicted stdev diameter", "", "DBH", ""}, "", kStdDevRange},
+        {"Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}, "", kStdDevRange},
+        {"Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}, "", kStdDevRange},
+        {"Chart4", "TabSheet5", {stdavv, "", "DBH", ""}, "", kStdDevRange},
+        {"Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}, "", kStdDevRange},
+        {"Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}, "", kStdDevRange},
+        {"Chart7", "TabSheet9", {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
+         "Volume  per DBH-class (total m3sub)", std::nullopt, false},
+        {"Chart8", "TabSheet9", {"Proportion of acceptable diameter measuring per DBH-class  (%)", "", "DBH-klass", ""},
+         "Volume acceptable diameter measurements per DBH-class (%)"},
+        {"Chart9", "TabSheet10", {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""},
+         "Volume acceptable diameter measurements per week (%)"},
+        {"Chart10", "TabSheet10", {"Mean stem volume per week (m3sub)", "", "Week", ""}, "Total volume per week (m3sub)",
+         std::nullopt, false},
+    };
+}
+
+std::vector<TSeriesDecl> Series() {
+    using K = TSeriesKind;
+    using M = TMarker;
+    std::vector<TSeriesDecl> s = {
+        {"Series1", "Chart1", K::Points, "Tall/Mänty/SPF", 0, {kRed, M::DiagonalCross}},
+        {"Series2", "Chart1", K::Points, "Gran/Kuusi/Cedar", 0, {kLime, M::Cross}},
+        {"Series3", "Chart1", K::Points, "Övrigt/Muu/Other", 0, {kOrange, M::HollowSquare}},
+        {"Series7", "Chart1", K::Lines, "Gräns godkänt", 0, {kDarkRed, M::Default, 2}},
+        {"Series8", "Chart1", K::Lines, "Ref.nivå", 0, {kGreen, M::Default, 2}},
+        {"SerieAccDBH", "Chart8", K::PercentBars, "Acceptable", 0, {kGreen}},
+        {"SerieNotAccDBH", "Chart8", K::PercentBars, "Not acceptable", 0, {kRed}},
+        {"SerieVolDBH", "Chart7", K::Bars, "", 0, {}},
+        {"SerieAccWeek", "Chart9", K::PercentBars, "Acceptable", 0, {kGreen}},
+        {"SerieNotAccWeek", "Chart9", K::PercentBars, "Not acceptable", 0, {kRed}},
+        {"SerieVolWeek", "Chart10", K::Bars, "", 0, {}},
+        {"Series1Tall", "Chart2", K::Bars, "Tall", 0, {kRed}},
+        {"Series2Gran", "Chart2", K::Bars, "Gran", 0, {kGreen}},
+        {"Series3Ovr", "Chart2", K::Bars, "Övr", 0, {kOrange}},
+    };
+    const auto perGroup = [&s](const std::string& prefix, const std::string& suffix, const std::string& chart,
+                               TSeriesKind kind, bool trend) {
+        for (int k = 1; k <= 6; ++k) {
+            TSeriesStyle style;
+            if (trend) style = {{}, M::Default, 3, k == 1 ? TLineStyle::Dot : k == 5 ? TLineStyle::Dash : TLineStyle::Solid};
+            s.push_back({prefix + std::to_string(k) + suffix, chart, kind, "Machine " + std::to_string(k), k, style});
+        }
+    };
+    perGroup("SeriesMachine", "", "Chart3", K::Bars, false);
+    perGroup("serRegr", "", "Chart4", K::Lines, true);
+    s.push_back({"Series1TallDev", "Chart5", K::Bars, "Tall", 0, {kRed}});
+    s.push_back({"Series2GranDev", "Chart5", K::Bars, "Gran", 0, {kGreen}});
+    s.push_back({"Series3OvrDev", "Chart5", K::Bars, "Övr", 0, {kOrange}});
+    perGroup("SeriesMachine", "Dev", "Chart6", K::Bars, false);
+    return s;
+}
+
+TOutputCatalogue Build() {
+    TOutputCatalogue c;
+    c.pages = Pages();
+    c.grids = Grids();
+    c.memos = {{"Memo2", "TabSheet5", TOutputSource::Calculation}, {"Memo1", "TabSheet6", TOutputSource::Log}};
+    c.charts = Charts();
+    c.series = Series();
+    return c;
+}
+
+template <typename Decl>
+std::vector<const Decl*> On(const std::vector<Decl>& decls, const std::string& page) {
+    std::vector<const Decl*> found;
+    for (const Decl& d : decls)
+        if (d.page == page) found.push_back(&d);
+    return found;
+}
+
+}  // namespace
+
+const TOutputCatalogue& Outputs() {
+    static const TOutputCatalogue catalogue = Build();
+    return catalogue;
+}
+
+const TChartDecl* TOutputCatalogue::Chart(const std::string& name) const {
+    for (const TChartDecl& c : charts)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::vector<const TSeriesDecl*> TOutputCatalogue::SeriesOf(const std::string& chart) const {
+    std::vector<const TSeriesDecl*> found;
+    for (const TSeriesDecl& s : series)
+        if (s.chart == chart) found.push_back(&s);
+    return found;
+}
+
+std::vector<const TChartDecl*> TOutputCatalogue::ChartsOn(const std::string& page) const { return On(charts, page); }
+std::vector<const TGridDecl*> TOutputCatalogue::GridsOn(const std::string& page) const { return On(grids, page); }
+std::vector<const TMemoDecl*> TOutputCatalogue::MemosOn(const std::string& page) const { return On(memos, page); }
+
+bool TOutputCatalogue::IsBarChart(const std::string& chart) const {
+    for (const TSeriesDecl* s : SeriesOf(chart))
+        if (s->kind == TSeriesKind::Bars || s->kind == TSeriesKind::PercentBars) return true;
+    return false;
+}
+
+std::string PageCaption(const TPageDecl& page, bool perWeek) {
+    if (!page.groupCaption) return page.caption;
+    return page.caption + (perWeek ? "week" : "machine");
+}

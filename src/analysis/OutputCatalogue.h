@@ -1,0 +1,116 @@
+#pragma once
+// Every output of the main window, declared once: its pages, grids, memos,
+// charts and chart series, with their names, texts and style hints. The
+// workspace creates its grids and series from it, the window builds its pages
+// and charts from it, the command-line tool and the exporters list it.
+//
+// Adding a chart: declare it in kCharts (OutputCatalogue.cpp) with the page it
+// sits on and its titles, declare its series in kSeries with the chart's name,
+// and compute their points in the presenter (CalcPresenter.cpp). Nothing else
+// changes: the window draws it on its page, the command-line tool prints it.
+// Adding a grid: declare it in kGrids and fill it in the presenter.
+// Adding a page: declare it in kPages with a layout the window knows.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/ChartData.h"
+
+// What fills an output.
+enum class TOutputSource {
+    Calculation,  // "Run calculation"
+    Browser,      // the triangle browser
+    Log,          // messages of opening and calculating
+};
+
+// How a page arranges its outputs.
+enum class TPageLayout {
+    Stacked,     // charts, then grids and memos below them
+    Beside,      // charts, with a column of grids and memos on the right
+    Split,       // the first chart beside the second (grids below it), with a movable divider
+    Controls,    // the window lays the page out around its own controls
+};
+
+struct TPageDecl {
+    std::string name;
+    std::string caption;  // with groupCaption: the caption before "machine" or "week"
+    TPageLayout layout = TPageLayout::Stacked;
+    bool groupCaption = false;
+};
+
+struct TGridDecl {
+    std::string name;
+    std::string page;
+    int colCount = 5;
+    int rowCount = 5;
+    int defaultColWidth = 64;
+    TOutputSource source = TOutputSource::Calculation;
+};
+
+struct TMemoDecl {
+    std::string name;
+    std::string page;
+    TOutputSource source = TOutputSource::Calculation;
+};
+
+struct TChartDecl {
+    std::string name;
+    std::string page;
+    TChartTitles titles;          // before the first calculation
+    std::string resultTitle;      // the title once a calculation ran; empty: titles.Title stays
+    std::optional<std::pair<double, double>> fixedYRange;  // else the axis follows the values
+    bool legendShown = true;
+    std::string emptyHint;        // what would fill the chart when it is blank
+};
+
+enum class TSeriesKind { Points, Lines, Bars, PercentBars };
+enum class TMarker { Default, DiagonalCross, Cross, HollowSquare };
+enum class TLineStyle { Solid, Dot, Dash };
+
+struct TRgb {
+    int r = -1, g = 0, b = 0;  // r < 0: the view's own colour
+    bool Valid() const { return r >= 0; }
+};
+
+struct TSeriesStyle {
+    TRgb color;
+    TMarker marker = TMarker::Default;
+    int lineWidth = 0;  // 0: the view's own width
+    TLineStyle lineStyle = TLineStyle::Solid;
+};
+
+struct TSeriesDecl {
+    std::string name;
+    std::string chart;
+    TSeriesKind kind = TSeriesKind::Points;
+    std::string title;
+    int group = 0;  // 1..6: the series of that group (machine or week); 0: none
+    TSeriesStyle style;
+};
+
+struct TOutputCatalogue {
+    std::vector<TPageDecl> pages;    // in the order the window shows them
+    std::vector<TGridDecl> grids;    // in the order the command-line tool prints them
+    std::vector<TMemoDecl> memos;
+    std::vector<TChartDecl> charts;  // Chart1 to Chart10
+    std::vector<TSeriesDecl> series; // in legend order within each chart
+
+    const TChartDecl* Chart(const std::string& name) const;
+    std::vector<const TSeriesDecl*> SeriesOf(const std::string& chart) const;
+    std::vector<const TChartDecl*> ChartsOn(const std::string& page) const;
+    std::vector<const TGridDecl*> GridsOn(const std::string& page) const;
+    std::vector<const TMemoDecl*> MemosOn(const std::string& page) const;
+    // A chart of bars has a category axis; the others plot x against y.
+    bool IsBarChart(const std::string& chart) const;
+};
+
+const TOutputCatalogue& Outputs();
+
+// The caption a page shows in the grouping mode (week or machine).
+std::string PageCaption(const TPageDecl& page, bool perWeek);
+
+// Bottom-axis texts of the per-group chart, by the layout of its classes.
+inline constexpr const char* kAxisDbhClass = "DBH-class, cm";
+inline constexpr const char* kAxisStemVolume = "Stem volume, m3sub";
