@@ -1,11 +1,14 @@
 #pragma once
-// The pieces of "Run calculation" that stand on their own: the limits of the
-// class tables, the measures of one stem, the class rules and the reading of
-// the limit settings. TWorkspace::bttnCalculateClick puts them together.
+// "Run calculation": the limits of the class tables, the measures of one
+// stem, the class rules, the limit settings, and Calculate, which puts them
+// together into a result of numbers (CalcResult.h).
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int maxTrslg = 3;     // species classes 1..3
 constexpr int maxMachine = 6;   // groups 0..5
@@ -13,6 +16,10 @@ constexpr int maxDiaCl = 30;    // 2-cm DBH classes up to 30, 4-cm classes up to
 constexpr int maxVolCl = 50;    // stem-volume classes 0..50
 constexpr int maxWeek = 52;     // week sums 0..52
 constexpr int ChartMinNo = 5;   // fewest stems behind a bar
+
+// Predicted diameter standard deviation of a stem measured without fault:
+// the reference level, in double.
+inline double ReferenceLevel(double dbh) { return dbh * 0.0097 + (-0.0806); }
 
 // Measures of one stem; each is worked out in double and stored as float.
 struct TStemMeasures {
@@ -39,3 +46,53 @@ int ChartClass(std::string_view spGrName);
 // replaced), whole numbers in plain decimal. Both throw EConvertError.
 double StrToFloatFS(const std::string& text);
 int32_t StrToIntSetting(const std::string& text);
+
+class EConvertError;
+
+// A setting text read once per run; a text that is not a number fails every
+// use of it, as reading it again would.
+template <typename T>
+class TParsedSetting {
+public:
+    TParsedSetting(std::optional<T> value, std::string error) : value_(value), error_(std::move(error)) {}
+    T Get() const;  // throws EConvertError with the parser's message
+    bool Valid() const { return value_.has_value(); }
+
+private:
+    std::optional<T> value_;
+    std::string error_;
+};
+
+// The limit settings of one run, each parsed once.
+struct TCalcSettings {
+    TParsedSetting<int32_t> maxDbh;
+    TParsedSetting<double> factor;
+    TParsedSetting<double> intercept;
+};
+TCalcSettings ReadCalcSettings(const std::string& maxDbh, const std::string& factor, const std::string& intercept);
+
+struct TCheckListItem;
+struct THprData;
+class IUserInterface;
+struct TCalcResult;
+
+// What the left panel selects.
+struct TCalcSelection {
+    const std::vector<TCheckListItem>& groups;      // the hidden list: checks decide
+    const std::vector<TCheckListItem>& groupNames;  // the visible list: names of the groups
+    const std::vector<std::string>& groupKeys;      // machine keys or week labels
+    bool perWeek = false;
+    double start = 0;  // harvest dates from start to end, inclusive
+    double end = 0;
+    std::array<bool, maxTrslg> species{};  // selection classes 1..3
+};
+
+// "Run calculation" over every stem of `hpr`: sets each stem's status and
+// each species group's selection class, reports doubtful stems on `ui`.
+TCalcResult Calculate(THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
+                      IUserInterface& ui);
+
+enum class TStemStatus : uint8_t { NotAnalyzed, Acceptable, NotAcceptable };
+
+// The status text a stem's row shows, also kept on the stem.
+const std::string& StatusText(TStemStatus status);

@@ -12,18 +12,19 @@ const std::pair<double, double> kStdDevRange{0, 8};
 
 std::vector<TPageDecl> Pages() {
     using L = TPageLayout;
-    return {{"TabSheet1", "Scatter diagram", L::Beside},
-            {"TabSheet9", "Acceptable diameter measuring per DBH-class", L::Split},
-            {"TabSheet10", "Acceptable diameter measuring per week", L::Split},
-            {"TabSheet3", "Diagram per species", L::Stacked},
-            {"TabSheet4", "Diagram per ", L::Stacked, true},
-            {"TabSheet5", "Trend line per ", L::Beside, true},
-            {"TabSheet7", "Diagram deviation per species", L::Stacked},
-            {"TabSheet8", "Diagram deviation per ", L::Stacked, true},
-            {"TabSheet11", "Settings", L::Controls},
-            {"TabSheet6", "Logg", L::Controls},
-            {"TabSheet2", "Raw data", L::Controls},
-            {"TabSheet12", "Raw data per Triangle", L::Controls}};
+    const bool grouped = true;
+    return {{"TabSheet1", "Scatter diagram", L::Beside, !grouped},
+            {"TabSheet9", "Acceptable diameter measuring per DBH-class", L::Split, !grouped},
+            {"TabSheet10", "Acceptable diameter measuring per week", L::Split, !grouped},
+            {"TabSheet3", "Diagram per species", L::Stacked, !grouped},
+            {"TabSheet4", "Diagram per ", L::Stacked, grouped},
+            {"TabSheet5", "Trend line per ", L::Beside, grouped},
+            {"TabSheet7", "Diagram deviation per species", L::Stacked, !grouped},
+            {"TabSheet8", "Diagram deviation per ", L::Stacked, grouped},
+            {"TabSheet11", "Settings", L::Controls, !grouped},
+            {"TabSheet6", "Logg", L::Controls, !grouped},
+            {"TabSheet2", "Raw data", L::Controls, !grouped},
+            {"TabSheet12", "Raw data per Triangle", L::Controls, !grouped}};
 }
 
 std::vector<TGridDecl> Grids() {
@@ -36,24 +37,47 @@ std::vector<TGridDecl> Grids() {
             {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser}};
 }
 
+// Predicted standard deviations, on a fixed scale so that heads compare at a glance.
+TChartDecl StdDevChart(const char* name, const char* page, TChartTitles titles) {
+    TChartDecl chart;
+    chart.name = name;
+    chart.page = page;
+    chart.titles = std::move(titles);
+    chart.fixedYRange = kStdDevRange;
+    return chart;
+}
+
+// Volumes and their acceptance, retitled once a calculation ran.
+TChartDecl VolumeChart(const char* name, const char* page, TChartTitles titles, const char* resultTitle,
+                       bool legendShown) {
+    TChartDecl chart;
+    chart.name = name;
+    chart.page = page;
+    chart.titles = std::move(titles);
+    chart.resultTitle = resultTitle;
+    chart.legendShown = legendShown;
+    return chart;
+}
+
 std::vector<TChartDecl> Charts() {
     const std::string stdavv = "Predikterad stdavv diameter";
     const std::string devSub = "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)";
     return {
-        {"Chart1", "TabSheet1", {"Predicted stdev diameter", "", "DBH", ""}, "", kStdDevRange},
-        {"Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}, "", kStdDevRange},
-        {"Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}, "", kStdDevRange},
-        {"Chart4", "TabSheet5", {stdavv, "", "DBH", ""}, "", kStdDevRange},
-        {"Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}, "", kStdDevRange},
-        {"Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}, "", kStdDevRange},
-        {"Chart7", "TabSheet9", {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
-         "Volume  per DBH-class (total m3sub)", std::nullopt, false},
-        {"Chart8", "TabSheet9", {"Proportion of acceptable diameter measuring per DBH-class  (%)", "", "DBH-klass", ""},
-         "Volume acceptable diameter measurements per DBH-class (%)"},
-        {"Chart9", "TabSheet10", {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""},
-         "Volume acceptable diameter measurements per week (%)"},
-        {"Chart10", "TabSheet10", {"Mean stem volume per week (m3sub)", "", "Week", ""}, "Total volume per week (m3sub)",
-         std::nullopt, false},
+        StdDevChart("Chart1", "TabSheet1", {"Predicted stdev diameter", "", "DBH", ""}),
+        StdDevChart("Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}),
+        StdDevChart("Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}),
+        StdDevChart("Chart4", "TabSheet5", {stdavv, "", "DBH", ""}),
+        StdDevChart("Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}),
+        StdDevChart("Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}),
+        VolumeChart("Chart7", "TabSheet9", {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
+                    "Volume  per DBH-class (total m3sub)", false),
+        VolumeChart("Chart8", "TabSheet9",
+                    {"Proportion of acceptable diameter measuring per DBH-class  (%)", "", "DBH-klass", ""},
+                    "Volume acceptable diameter measurements per DBH-class (%)", true),
+        VolumeChart("Chart9", "TabSheet10", {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""},
+                    "Volume acceptable diameter measurements per week (%)", true),
+        VolumeChart("Chart10", "TabSheet10", {"Mean stem volume per week (m3sub)", "", "Week", ""},
+                    "Total volume per week (m3sub)", false),
     };
 }
 

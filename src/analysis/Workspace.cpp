@@ -1,95 +1,76 @@
 #include "analysis/Workspace.h"
 
+#include <memory>
 #include <stdexcept>
 
+#include "analysis/CalcPresenter.h"
+#include "analysis/CalcResult.h"
+#include "analysis/OutputCatalogue.h"
 #include "grid/StrGrdFunctions.h"
+#include "hpr/Errors.h"
 #include "hpr/XMLFun.h"
 
 namespace {
 
-std::vector<std::string> Numbered(const std::string& prefix, const std::string& suffix = {}) {
-    std::vector<std::string> names;
-    for (int k = 1; k <= 6; ++k) names.push_back(prefix + std::to_string(k) + suffix);
-    return names;
+std::map<std::string, TStringGrid> CatalogueGrids() {
+    std::map<std::string, TStringGrid> grids;
+    for (const TGridDecl& g : Outputs().grids)
+        grids.try_emplace(g.name, g.name, g.colCount, g.rowCount, g.defaultColWidth);
+    return grids;
 }
 
-std::vector<std::string> AllSeriesNames() {
-    std::vector<std::string> names = {"Series1",      "Series2",         "Series3",     "Series7",
-                                      "Series8",      "SerieAccDBH",     "SerieNotAccDBH", "SerieVolDBH",
-                                      "SerieAccWeek", "SerieNotAccWeek", "SerieVolWeek", "Series1Tall",
-                                      "Series2Gran",  "Series3Ovr"};
-    for (auto& n : Numbered("SeriesMachine")) names.push_back(n);
-    for (auto& n : Numbered("serRegr")) names.push_back(n);
-    for (auto& n : {"Series1TallDev", "Series2GranDev", "Series3OvrDev"}) names.push_back(n);
-    for (auto& n : Numbered("SeriesMachine", "Dev")) names.push_back(n);
-    return names;
+template <typename Map>
+auto& Find(Map& map, const std::string& name, const char* what) {
+    auto it = map.find(name);
+    if (it == map.end()) throw std::logic_error(std::string("no ") + what + " named " + name);
+    return it->second;
 }
+
+// The wait cursor is off again however the calculation ends.
+class TBusy {
+public:
+    explicit TBusy(IUserInterface& ui) : ui_(ui) { ui_.SetBusy(true); }
+    ~TBusy() { ui_.SetBusy(false); }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    IUserInterface& ui_;
+};
 
 }  // namespace
 
-const std::vector<std::string> kSeriesNames = AllSeriesNames();
-const std::vector<std::string> kChartNames = {"Chart1", "Chart2", "Chart3", "Chart4", "Chart5",
-                                              "Chart6", "Chart7", "Chart8", "Chart9", "Chart10"};
-
-TWorkspace::TWorkspace(IUserInterface& ui) : ui_(ui) {
+TWorkspace::TWorkspace(IUserInterface& ui)
+    : grids(CatalogueGrids()),
+      sgData(Grid("sgData")),
+      sgDataTriangle(Grid("sgDataTriangle")),
+      sgAntStam(Grid("sgAntStam")),
+      sgMeanStemVol(Grid("sgMeanStemVol")),
+      sgNoOfStmsPerMachine(Grid("sgNoOfStmsPerMachine")),
+      sgKeyFigure(Grid("sgKeyFigure")),
+      ui_(ui) {
     DatePickStart = EncodeDateTime(2010, 10, 5);
     DatePickEnd = NowDateTime();
     CreateReadHpr(hprData);
 
-    for (const auto& name : kSeriesNames) series[name];
-    const std::vector<std::pair<const char*, const char*>> titles = {
-        {"Series1", "Tall/Mänty/SPF"},   {"Series2", "Gran/Kuusi/Cedar"}, {"Series3", "Övrigt/Muu/Other"},
-        {"Series7", "Gräns godkänt"},    {"Series8", "Ref.nivå"},         {"SerieAccDBH", "Acceptable"},
-        {"SerieNotAccDBH", "Not acceptable"}, {"SerieAccWeek", "Acceptable"}, {"SerieNotAccWeek", "Not acceptable"},
-        {"Series1Tall", "Tall"},         {"Series2Gran", "Gran"},         {"Series3Ovr", "Övr"},
-        {"Series1TallDev", "Tall"},      {"Series2GranDev", "Gran"},      {"Series3OvrDev", "Övr"}};
-    for (const auto& [name, title] : titles) series[name].Title = title;
-    for (int k = 1; k <= 6; ++k) {
-        const std::string title = "Machine " + std::to_string(k);
-        series["SeriesMachine" + std::to_string(k)].Title = title;
-        series["SeriesMachine" + std::to_string(k) + "Dev"].Title = title;
-        series["serRegr" + std::to_string(k)].Title = title;
-    }
-
-    const std::string stdavv = "Predikterad stdavv diameter";
-    const std::string devSub = "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)";
-    charts["Chart1"] = {"Predicted stdev diameter", "", "DBH", ""};
-    charts["Chart2"] = {stdavv, "", "DBH-klass", ""};
-    charts["Chart3"] = {stdavv, "", "DBH-klass", ""};
-    charts["Chart4"] = {stdavv, "", "DBH", ""};
-    charts["Chart5"] = {stdavv, devSub, "DBH-klass", ""};
-    charts["Chart6"] = {stdavv, devSub, "DBH-klass", ""};
-    charts["Chart7"] = {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""};
-    charts["Chart8"] = {"Proportion of acceptable diameter measuring per DBH-class  (%)", "", "DBH-klass", ""};
-    charts["Chart9"] = {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""};
-    charts["Chart10"] = {"Mean stem volume per week (m3sub)", "", "Week", ""};
-
-    tabCaptions = {{"TabSheet1", "Scatter diagram"},
-                   {"TabSheet9", "Acceptable diameter measuring per DBH-class"},
-                   {"TabSheet10", "Acceptable diameter measuring per week"},
-                   {"TabSheet3", "Diagram per species"},
-                   {"TabSheet4", "Diagram per machine"},
-                   {"TabSheet5", "Trend line per machine"},
-                   {"TabSheet7", "Diagram deviation per species"},
-                   {"TabSheet8", "Diagram deviation per machine"},
-                   {"TabSheet11", "Settings"},
-                   {"TabSheet6", "Logg"},
-                   {"TabSheet2", "Raw data"},
-                   {"TabSheet12", "Raw data per Triangle"}};
-
-    sgAntStam.SetCell(1, 0, "Antal stam");
-    sgAntStam.SetCell(0, 1, "Tall");
-    sgAntStam.SetCell(0, 2, "Gran");
-    sgAntStam.SetCell(0, 3, "Övr");
-    Memo2.push_back("Regression lines");
+    const TOutputCatalogue& outputs = Outputs();
+    for (const TSeriesDecl& s : outputs.series) series[s.name].SetTitle(s.title);
+    for (const TChartDecl& c : outputs.charts) charts[c.name] = c.titles;
+    for (const TPageDecl& p : outputs.pages) tabCaptions[p.name] = PageCaption(p, false);
+    PresentInitialTexts(*this);
 }
 
 TWorkspace::~TWorkspace() { CloseReadHpr(hprData); }
 
-TChartSeries& TWorkspace::Series(const std::string& name) {
-    auto it = series.find(name);
-    if (it == series.end()) throw std::logic_error("no chart series named " + name);
-    return it->second;
+TStringGrid& TWorkspace::Grid(const std::string& name) { return Find(grids, name, "grid"); }
+const TStringGrid& TWorkspace::Grid(const std::string& name) const { return Find(grids, name, "grid"); }
+TChartSeries& TWorkspace::Series(const std::string& name) { return Find(series, name, "chart series"); }
+const TChartSeries& TWorkspace::Series(const std::string& name) const { return Find(series, name, "chart series"); }
+
+const std::vector<std::string>& TWorkspace::Memo(const std::string& name) const {
+    if (name == "Memo1") return Memo1;
+    if (name == "Memo2") return Memo2;
+    throw std::logic_error("no memo named " + name);
 }
 
 void TWorkspace::RadioGroup1Click(int itemIndex) {
@@ -107,15 +88,10 @@ void TWorkspace::RadioGroup1Click(int itemIndex) {
     const bool week = itemIndex == 1;
     lblGrpCategory = week ? "Weeks/Veckor" : "Harvester/Skördare";
     const std::string groupWord = week ? "Week " : "Machine ";
-    for (int k = 1; k <= 6; ++k) {
-        const std::string n = std::to_string(k);
-        for (const std::string& name : {"SeriesMachine" + n, "SeriesMachine" + n + "Dev", "serRegr" + n})
-            Series(name).LegendTitle = groupWord + n;
-    }
-    const std::string per = week ? "week" : "machine";
-    tabCaptions["TabSheet4"] = "Diagram per " + per;
-    tabCaptions["TabSheet5"] = "Trend line per " + per;
-    tabCaptions["TabSheet8"] = "Diagram deviation per " + per;
+    for (const TSeriesDecl& s : Outputs().series)
+        if (s.group > 0) Series(s.name).SetLegendTitle(groupWord + std::to_string(s.group));
+    for (const TPageDecl& p : Outputs().pages)
+        if (p.groupCaption) tabCaptions[p.name] = PageCaption(p, week);
 }
 
 void TWorkspace::bttnResetClick() {
@@ -147,6 +123,24 @@ void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
     // One direction toggle for every column of both grids.
     AscendingOrder = !AscendingOrder;
     SortingStringGrid(grid, col, AscendingOrder);
+}
+
+void TWorkspace::bttnCalculateClick() {
+    TBusy busy(ui());
+    lastError.clear();
+    ReplaceDecSep(edtUpperLimitFactor);
+    ReplaceDecSep(edtUpperLimitIntercept);
+    try {
+        const TCalcSettings settings = ReadCalcSettings(lbledtMaxDBH, edtUpperLimitFactor, edtUpperLimitIntercept);
+        const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
+                                       RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies};
+        const auto result = std::make_unique<TCalcResult>(Calculate(hprData, selection, settings, ui()));
+        PresentCalcResult(*result, {decimalSeparator, rbtnDBH, RadioGroup1ItemIndex == 1}, *this);
+        if (result->error) throw EConvertError(*result->error);
+    } catch (const std::exception& e) {
+        lastError = e.what();
+        ui().ShowError(lastError);
+    }
 }
 
 std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, true); }

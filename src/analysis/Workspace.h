@@ -24,11 +24,6 @@ struct TUpDown {
     int max = 100;  // the control's default before the first open
 };
 
-// Series of the main window, in the order the window lists them.
-extern const std::vector<std::string> kSeriesNames;
-// Charts of the main window, Chart1 to Chart10.
-extern const std::vector<std::string> kChartNames;
-
 struct TFlatSettings;
 
 class TWorkspace {
@@ -69,18 +64,25 @@ public:
     std::vector<std::string> Memo1;
     std::vector<std::string> Memo2;
 
-    // Grids.
-    TStringGrid sgData{"sgData", 10, 1000};
-    TStringGrid sgDataTriangle{"sgDataTriangle", 12, 2000, 79};
-    TStringGrid sgAntStam{"sgAntStam", 2, 4};
-    TStringGrid sgMeanStemVol{"sgMeanStemVol", 20, 2};
-    TStringGrid sgNoOfStmsPerMachine{"sgNoOfStmsPerMachine", 28, 7};
-    TStringGrid sgKeyFigure{"sgKeyFigure", 3, 7, 250};
-
-    // Chart series by name (see kSeriesNames) and chart titles by chart name.
+    // Grids, series and chart titles by name, one for every declaration of
+    // the output catalogue (OutputCatalogue.h).
+    std::map<std::string, TStringGrid> grids;
     std::map<std::string, TChartSeries> series;
     std::map<std::string, TChartTitles> charts;
+    TStringGrid& Grid(const std::string& name);
+    const TStringGrid& Grid(const std::string& name) const;
     TChartSeries& Series(const std::string& name);
+    const TChartSeries& Series(const std::string& name) const;
+    // Memo1 or Memo2 by name.
+    const std::vector<std::string>& Memo(const std::string& name) const;
+
+    // The grids the core fills, by their names.
+    TStringGrid& sgData;
+    TStringGrid& sgDataTriangle;
+    TStringGrid& sgAntStam;
+    TStringGrid& sgMeanStemVol;
+    TStringGrid& sgNoOfStmsPerMachine;
+    TStringGrid& sgKeyFigure;
 
     // Texts the grouping mode changes.
     std::string lblGrpCategory = "Harvester/Skördare:";

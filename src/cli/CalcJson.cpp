@@ -1,5 +1,6 @@
 #include "cli/CalcJson.h"
 
+#include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/WorkspaceJson.h"
 
@@ -7,9 +8,9 @@ namespace {
 
 void WriteSeries(TJsonWriter& json, const TChartSeries& series) {
     json.BeginObject();
-    json.Field("title", series.Title);
-    json.Field("legendTitle", series.LegendTitle);
-    json.ArrayField("points", series.points, [&](const TSeriesPoint& p) {
+    json.Field("title", series.Title());
+    json.Field("legendTitle", series.LegendTitle());
+    json.ArrayField("points", series.Points(), [&](const TSeriesPoint& p) {
         json.BeginObject();
         json.Field("x", p.x);
         json.Field("y", p.y);
@@ -22,30 +23,27 @@ void WriteSeries(TJsonWriter& json, const TChartSeries& series) {
 }  // namespace
 
 void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
-    const std::pair<const char*, const TStringGrid*> grids[] = {{"sgData", &ws.sgData},
-                                                                {"sgAntStam", &ws.sgAntStam},
-                                                                {"sgMeanStemVol", &ws.sgMeanStemVol},
-                                                                {"sgNoOfStmsPerMachine", &ws.sgNoOfStmsPerMachine},
-                                                                {"sgKeyFigure", &ws.sgKeyFigure}};
-    for (const auto& [name, grid] : grids) {
-        json.Key(name);
-        WriteGrid(json, *grid);
+    const TOutputCatalogue& outputs = Outputs();
+    for (const TGridDecl& grid : outputs.grids) {
+        if (grid.source != TOutputSource::Calculation) continue;
+        json.Key(grid.name);
+        WriteGrid(json, ws.Grid(grid.name));
     }
 
     json.Key("series");
     json.BeginObject();
-    for (const auto& name : kSeriesNames) {
-        json.Key(name);
-        WriteSeries(json, ws.series.at(name));
+    for (const TSeriesDecl& series : outputs.series) {
+        json.Key(series.name);
+        WriteSeries(json, ws.Series(series.name));
     }
     json.EndObject();
 
     json.Key("charts");
     json.BeginObject();
-    for (const auto& name : kChartNames) {
-        const auto it = ws.charts.find(name);
+    for (const TChartDecl& chart : outputs.charts) {
+        const auto it = ws.charts.find(chart.name);
         const TChartTitles titles = it != ws.charts.end() ? it->second : TChartTitles{};
-        json.Key(name);
+        json.Key(chart.name);
         json.BeginObject();
         json.Field("title", titles.Title);
         json.Field("bottomAxisTitle", titles.BottomAxisTitle);
@@ -53,5 +51,6 @@ void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
     }
     json.EndObject();
 
-    json.Field("Memo2", ws.Memo2);
+    for (const TMemoDecl& memo : outputs.memos)
+        if (memo.source == TOutputSource::Calculation) json.Field(memo.name, ws.Memo(memo.name));
 }

@@ -5,7 +5,8 @@
 
 class TWorkspace;
 
-// The keys sgData, sgAntStam, sgMeanStemVol, sgNoOfStmsPerMachine,
-// sgKeyFigure, series (every series of the window: title, legendTitle,
-// points), charts (title, bottomAxisTitle) and Memo2, into the open object.
+// Every output the calculation fills, in the order of the output catalogue,
+// into the open object: its grids (sgData, sgAntStam, sgMeanStemVol,
+// sgNoOfStmsPerMachine, sgKeyFigure), series (title, legendTitle, points),
+// charts (title, bottomAxisTitle) and memos (Memo2).
 void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws);

@@ -1,5 +1,6 @@
 #include "cli/WorkspaceJson.h"
 
+#include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/CalcJson.h"
 #include "cli/HprDataJson.h"
@@ -55,8 +56,11 @@ void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Key("CheckListBoxMachineName");
     WriteCheckList(json, ws.CheckListBoxMachineName);
     json.Field("strListMchnKey", ws.strListMchnKey);
-    json.Key("sgDataTriangle");
-    WriteGrid(json, ws.sgDataTriangle);
+    for (const TGridDecl& grid : Outputs().grids) {
+        if (grid.source != TOutputSource::Browser) continue;
+        json.Key(grid.name);
+        WriteGrid(json, ws.Grid(grid.name));
+    }
     json.Key("UpDown1");
     json.BeginObject();
     json.Field("position", ws.UpDown1.position);

@@ -1,0 +1,293 @@
+#include "analysis/CalcPresenter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/CalcResult.h"
+#include "analysis/OutputCatalogue.h"
+#include "analysis/Workspace.h"
+#include "grid/DisplayFormat.h"
+#include "grid/StrGrdFunctions.h"
+#include "hpr/XMLFun.h"
+
+namespace {
+
+void Add(float& sum, double value) { sum = static_cast<float>(static_cast<double>(sum) + value); }
+
+std::string Label2cm(int d2) { return std::to_string(2 * d2) + "-"; }
+std::string Label4cm(int d4) { return std::to_string(4 * d4) + "-"; }
+std::string LabelWeek(int w) { return std::to_string(w) + "-"; }
+
+std::string GroupSeriesName(const char* prefix, int m, const char* suffix = "") {
+    return prefix + std::to_string(m + 1) + suffix;
+}
+
+class TPresenter {
+public:
+    TPresenter(const TCalcResult& r, const TPresentOptions& o, TWorkspace& ws)
+        : r_(r), s_(r.sums), sep_(o.decimalSeparator), perDbh_(o.perDbh), perWeek_(o.perWeek), ws_(ws) {}
+
+    void Run() {
+        ResetOutputs();
+        if (!r_.ran) return;
+        SetResultTitles();
+        StemRows();
+        if (r_.error) return;
+        LimitLines();
+        AcceptancePerDbh();
+        AcceptancePerWeek();
+        SpeciesBars();
+        GroupBars();
+        KeyFigures();
+        TrendLines();
+        for (int c = 0; c < maxTrslg; ++c)
+            ws_.sgAntStam.SetCell(1, c + 1, std::to_string(s_.AntStamTrslg[static_cast<size_t>(c)]));
+    }
+
+private:
+    std::string Fixed(double value, int precision, int decimals) const {
+        return FormatFixed(value, precision, decimals, sep_);
+    }
+
+    void ResetOutputs();
+    void SetResultTitles();
+    void StemRows();
+    void LimitLines();
+    void AcceptancePerDbh();
+    void AcceptancePerWeek();
+    void SpeciesBars();
+    void GroupBars();
+    void KeyFigures();
+    void TrendLines();
+
+    const TCalcResult& r_;
+    const TCalcSums& s_;
+    const char sep_;
+    const bool perDbh_;
+    const bool perWeek_;
+    TWorkspace& ws_;
+};
+
+void TPresenter::ResetOutputs() {
+    static const char* const headers[] = {"stemKey",           "trsl", "dbh", "FlatTriangleArea", "FlatTriangleAreaSumLength",
+                                          "TriangleAreaPerCm", "PredDiamStdDevAud", "m3sub", "Status"};
+    auto& sg = ws_.sgData;
+    for (int c = 0; c < 9; ++c) sg.SetCell(c, 0, headers[c]);
+    sg.SetColWidth(3, 100);
+    sg.SetColWidth(4, 160);
+    sg.SetColWidth(5, 120);
+    sg.SetColWidth(6, 140);
+    ClearStrGrd(sg, 0, 1, sg.ColCount() - 1, sg.RowCount() - 1);
+
+    auto& counts = ws_.sgNoOfStmsPerMachine;
+    counts.SetColWidth(0, 120);
+    counts.SetColCount(perDbh_ ? 34 : 54);
+    ClearStrGrd(counts, 0, 0, counts.ColCount() - 1, counts.RowCount() - 1);
+
+    for (auto& [name, series] : ws_.series) series.Clear();
+}
+
+void TPresenter::SetResultTitles() {
+    for (const TChartDecl& chart : Outputs().charts)
+        if (!chart.resultTitle.empty()) ws_.charts[chart.name].Title = chart.resultTitle;
+}
+
+void TPresenter::StemRows() {
+    auto& sg = ws_.sgData;
+    for (size_t i = 0; i < r_.stems.size(); ++i) {
+        const TStemRow& st = r_.stems[i];
+        const int row = static_cast<int>(i) + 1;
+        if (st.stage >= TStemStage::Listed) {
+            sg.SetCell(0, row, std::to_string(st.stemKey));
+            sg.SetCell(1, row, r_.speciesNames[static_cast<size_t>(st.speciesGroup)]);
+            sg.SetCell(2, row, std::to_string(st.dbh));
+            sg.SetCell(7, row, Fixed(st.m3sub, 7, 4));
+        }
+        if (st.stage >= TStemStage::Selected) {
+            sg.SetCell(3, row, Fixed(st.flatTriangleArea, 9, 5));
+            sg.SetCell(4, row, Fixed(st.sumLength, 7, 0));
+        }
+        if (st.stage == TStemStage::NoLength) {
+            sg.SetCell(5, row, "-1");
+            sg.SetCell(6, row, "-1");
+        } else if (st.stage == TStemStage::Measured) {
+            sg.SetCell(5, row, Fixed(st.triangleAreaPerCm, 9, 5));
+            sg.SetCell(6, row, Fixed(st.predDiamStdDevAud, 9, 5));
+        }
+        sg.SetCell(8, row, StatusText(st.status));
+    }
+    for (int index : r_.unreadStems) ws_.Memo1.push_back("Ej inläst stam (nr: " + std::to_string(index) + ")");
+    static const char* const scatter[] = {"Series1", "Series2", "Series3"};
+    for (int c = 1; c <= maxTrslg; ++c) {
+        TChartSeries& series = ws_.Series(scatter[c - 1]);
+        for (const TXY& p : r_.scatter[static_cast<size_t>(c)]) series.AddXY(p.x, p.y);
+    }
+    sg.SetRowCount(static_cast<int>(r_.stems.size()) + 1);
+}
+
+void TPresenter::LimitLines() {
+    for (const TXY& p : r_.limitLine) ws_.Series("Series7").AddXY(p.x, p.y);
+    for (const TXY& p : r_.referenceLine) ws_.Series("Series8").AddXY(p.x, p.y);
+}
+
+void TPresenter::AcceptancePerDbh() {
+    auto& acc = ws_.Series("SerieAccDBH");
+    auto& notAcc = ws_.Series("SerieNotAccDBH");
+    auto& vol = ws_.Series("SerieVolDBH");
+    acc.SetBarWidthPercent(30);
+    notAcc.SetBarWidthPercent(30);
+    float total = 0, totalAccept = 0;
+    // Only classes up to 60-64 cm are drawn and summed.
+    for (int d4 = 2; d4 <= 15; ++d4) {
+        const double all = s_.SumPredVol_DBH[d4];
+        const double accepted = s_.SumPredVol_Accept_DBH[d4];
+        if (!(all + accepted > 0)) continue;
+        const std::string label = Label4cm(d4);
+        acc.AddXY(d4, accepted, label);
+        notAcc.AddXY(d4, all - accepted, label);
+        vol.AddXY(d4, all, label);
+        Add(total, all);
+        Add(totalAccept, accepted);
+    }
+    acc.AddXY(16, totalAccept, "Medel");
+    notAcc.AddXY(16, static_cast<double>(total) - totalAccept, "Medel");
+}
+
+void TPresenter::AcceptancePerWeek() {
+    auto& grid = ws_.sgMeanStemVol;
+    ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
+    grid.SetColCount(20);
+    grid.SetCell(0, 0, "Week");
+    grid.SetCell(0, 1, "Mean stem vol");
+    grid.SetColWidth(0, 100);
+
+    auto& acc = ws_.Series("SerieAccWeek");
+    auto& notAcc = ws_.Series("SerieNotAccWeek");
+    auto& vol = ws_.Series("SerieVolWeek");
+    float total = 0, totalAccept = 0;
+    int n = 0;
+    for (int w = 0; w <= maxWeek; ++w) {
+        const double all = s_.SumPredVol_Week[w];
+        const double accepted = s_.SumPredVol_Accept_Week[w];
+        if (!(all + accepted > 0)) continue;
+        const std::string label = LabelWeek(w);
+        acc.AddXY(n, accepted, label);
+        notAcc.AddXY(n, all - accepted, label);
+        vol.AddXY(n, all, label);
+        grid.SetCell(n + 1, 0, label);
+        grid.SetCell(n + 1, 1, Fixed(all / static_cast<double>(s_.SumPredNoStms_Week[w]), 5, 3));
+        Add(total, all);
+        Add(totalAccept, accepted);
+        ++n;
+    }
+    // The table grows rather than hiding weeks beyond its 19 columns.
+    grid.SetColCount(std::max(20, n + 1));
+    acc.AddXY(n + 1, totalAccept, "Medel");
+    notAcc.AddXY(n + 1, static_cast<double>(total) - totalAccept, "Medel");
+}
+
+void TPresenter::SpeciesBars() {
+    static const char* const names[][2] = {
+        {"Series1Tall", "Series1TallDev"}, {"Series2Gran", "Series2GranDev"}, {"Series3Ovr", "Series3OvrDev"}};
+    for (int c = 1; c <= maxTrslg; ++c) {
+        auto& stdSeries = ws_.Series(names[c - 1][0]);
+        auto& devSeries = ws_.Series(names[c - 1][1]);
+        for (int d2 = 6; d2 <= maxDiaCl; ++d2) {
+            const double no = s_.SumPredNo[c][d2];
+            if (!(no >= ChartMinNo)) continue;
+            const std::string label = Label2cm(d2);
+            stdSeries.AddXY(d2, s_.SumPredStd[c][d2] / no, label);
+            devSeries.AddXY(d2, s_.SumPredStdDev[c][d2] / no, label);
+        }
+    }
+}
+
+void TPresenter::GroupBars() {
+    auto& grid = ws_.sgNoOfStmsPerMachine;
+    for (int m = 0; m < maxMachine; ++m) {
+        TChartSeries& machine = ws_.Series(GroupSeriesName("SeriesMachine", m));
+        TChartSeries& machineDev = ws_.Series(GroupSeriesName("SeriesMachine", m, "Dev"));
+        for (int d2 = 4; d2 <= maxDiaCl; ++d2) {
+            const double no = s_.SumMchnPredNo[m][d2];
+            const std::string label = Label2cm(d2);
+            if (perDbh_ && no >= ChartMinNo) machine.AddXY(d2, s_.SumMchnPredStd[m][d2] / no, label);
+            if (no >= ChartMinNo) machineDev.AddXY(d2, s_.SumMchnPredStdDev[m][d2] / no, label);
+            if (perDbh_) {
+                grid.SetCell(d2 - 3, 0, label);
+                if (no > 0) grid.SetCell(d2 - 3, m + 1, Fixed(no, 4, 0));
+            }
+        }
+        if (m == 0 && perDbh_) {
+            int64_t total = 0;
+            for (int d2 = 4; d2 <= maxDiaCl; ++d2) total += RoundHalfEven(s_.SumMchnPredNo[0][d2]);
+            grid.SetCell(28, 0, "Total");
+            grid.SetCell(28, 1, std::to_string(total));
+        }
+        if (!perDbh_) {
+            for (int v = 0; v <= maxVolCl; ++v) {
+                const double no = s_.SumMchnPredNoV[m][v];
+                const std::string label = Fixed(v / 20.0, 5, 2) + "-";
+                if (no >= ChartMinNo) machine.AddXY(v, s_.SumMchnPredStdV[m][v] / no, label);
+                grid.SetCell(v + 1, 0, label);
+                if (no > 0) grid.SetCell(v + 1, m + 1, Fixed(no, 4, 0));
+            }
+        }
+        const std::string& name = r_.groupNames[static_cast<size_t>(m)];
+        grid.SetCell(0, m + 1, name);
+        machine.SetLegendTitle(name);
+        machineDev.SetLegendTitle(name);
+    }
+    ws_.charts["Chart3"].BottomAxisTitle = perDbh_ ? kAxisDbhClass : kAxisStemVolume;
+}
+
+void TPresenter::KeyFigures() {
+    auto& grid = ws_.sgKeyFigure;
+    ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
+    grid.SetCell(0, 0, perWeek_ ? "Week" : "Machine");
+    grid.SetCell(1, 0, "Avvikelse fr stam utan stamhack (mm)");
+    grid.SetCell(2, 0, "Medelstam");
+    for (int m = 0; m < maxMachine; ++m) {
+        const TKeyFigures& k = r_.keyFigures[static_cast<size_t>(m)];
+        grid.SetCell(0, m + 1, r_.groupNames[static_cast<size_t>(m)]);
+        if (k.hasVolume) {
+            grid.SetCell(1, m + 1, Fixed(k.deviation, 5, 2));
+            grid.SetCell(2, m + 1, Fixed(k.meanStem, 6, 4));
+        }
+    }
+}
+
+void TPresenter::TrendLines() {
+    ws_.Memo2.clear();
+    for (int m = 0; m < maxMachine; ++m) {
+        const TTrendFit& fit = r_.fits[static_cast<size_t>(m)];
+        const std::string& name = r_.groupNames[static_cast<size_t>(m)];
+        TChartSeries& line = ws_.Series(GroupSeriesName("serRegr", m));
+        // A fit of fewer than two DBH values has no line to draw.
+        if (fit.Finite()) {
+            line.AddXY(100, fit.a + fit.b * 100);
+            line.AddXY(500, fit.a + fit.b * 500);
+        }
+        line.SetLegendTitle(name);
+        if (fit.count <= 0) continue;
+        if (fit.Finite())
+            ws_.Memo2.push_back(name + " = " + Fixed(fit.a, 7, 4) + "+" + Fixed(fit.b, 7, 5) + "*DBH");
+        else if (fit.count == 1)
+            ws_.Memo2.push_back(name + ": för få observationer för en trendlinje");
+        else
+            ws_.Memo2.push_back(name + ": alla stammar har samma DBH, ingen trendlinje");
+    }
+}
+
+}  // namespace
+
+void PresentCalcResult(const TCalcResult& result, const TPresentOptions& options, TWorkspace& ws) {
+    TPresenter(result, options, ws).Run();
+}
+
+void PresentInitialTexts(TWorkspace& ws) {
+    ws.sgAntStam.SetCell(1, 0, "Antal stam");
+    ws.sgAntStam.SetCell(0, 1, "Tall");
+    ws.sgAntStam.SetCell(0, 2, "Gran");
+    ws.sgAntStam.SetCell(0, 3, "Övr");
+    ws.Memo2.push_back("Regression lines");
+}
