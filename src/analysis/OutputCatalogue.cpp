@@ -1,5 +1,7 @@
 #include "analysis/OutputCatalogue.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr TRgb kRed{255, 0, 0};
@@ -38,24 +40,27 @@ std::vector<TGridDecl> Grids() {
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
-TChartDecl StdDevChart(const char* name, const char* page, TChartTitles titles) {
+TChartDecl StdDevChart(const char* name, const char* page, TChartTitles titles, const char* hint) {
     TChartDecl chart;
     chart.name = name;
     chart.page = page;
     chart.titles = std::move(titles);
     chart.fixedYRange = kStdDevRange;
+    chart.emptyHint = hint;
     return chart;
 }
 
 // Volumes and their acceptance, retitled once a calculation ran.
-TChartDecl VolumeChart(const char* name, const char* page, TChartTitles titles, const char* resultTitle,
-                       bool legendShown) {
+TChartDecl VolumeChart(const char* name, const char* page, int place, TChartTitles titles, const char* resultTitle,
+                       bool legendShown, const char* hint) {
     TChartDecl chart;
     chart.name = name;
     chart.page = page;
+    chart.place = place;
     chart.titles = std::move(titles);
     chart.resultTitle = resultTitle;
     chart.legendShown = legendShown;
+    chart.emptyHint = hint;
     return chart;
 }
 
@@ -63,21 +68,25 @@ std::vector<TChartDecl> Charts() {
     const std::string stdavv = "Predikterad stdavv diameter";
     const std::string devSub = "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)";
     return {
-        StdDevChart("Chart1", "TabSheet1", {"Predicted stdev diameter", "", "DBH", ""}),
-        StdDevChart("Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}),
-        StdDevChart("Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}),
-        StdDevChart("Chart4", "TabSheet5", {stdavv, "", "DBH", ""}),
-        StdDevChart("Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}),
-        StdDevChart("Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}),
-        VolumeChart("Chart7", "TabSheet9", {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
-                    "Volume  per DBH-class (total m3sub)", false),
-        VolumeChart("Chart8", "TabSheet9",
+        StdDevChart("Chart1", "TabSheet1", {"Predicted stdev diameter", "", "DBH", ""}, "Each stem that passes the selection, after \"Run calculation\""),
+        StdDevChart("Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
+        StdDevChart("Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}, "A bar per group and class with at least 5 stems"),
+        StdDevChart("Chart4", "TabSheet5", {stdavv, "", "DBH", ""}, "A line per group with stems of at least two DBH values"),
+        StdDevChart("Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
+        StdDevChart("Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}, "A bar per group and 2-cm DBH class with at least 5 stems"),
+        VolumeChart("Chart7", "TabSheet9", 1, {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
+                    "Volume  per DBH-class (total m3sub)", false,
+                    "The volume of the analysed stems per 4-cm DBH class"),
+        VolumeChart("Chart8", "TabSheet9", 0,
                     {"Proportion of acceptable diameter measuring per DBH-class  (%)", "", "DBH-klass", ""},
-                    "Volume acceptable diameter measurements per DBH-class (%)", true),
-        VolumeChart("Chart9", "TabSheet10", {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""},
-                    "Volume acceptable diameter measurements per week (%)", true),
-        VolumeChart("Chart10", "TabSheet10", {"Mean stem volume per week (m3sub)", "", "Week", ""},
-                    "Total volume per week (m3sub)", false),
+                    "Volume acceptable diameter measurements per DBH-class (%)", true,
+                    "The acceptable share of the analysed volume per 4-cm DBH class"),
+        VolumeChart("Chart9", "TabSheet10", 0, {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""},
+                    "Volume acceptable diameter measurements per week (%)", true,
+                    "The acceptable share of the analysed volume per week"),
+        VolumeChart("Chart10", "TabSheet10", 1, {"Mean stem volume per week (m3sub)", "", "Week", ""},
+                    "Total volume per week (m3sub)", false,
+                    "The volume of the analysed stems per week"),
     };
 }
 
@@ -155,7 +164,11 @@ std::vector<const TSeriesDecl*> TOutputCatalogue::SeriesOf(const std::string& ch
     return found;
 }
 
-std::vector<const TChartDecl*> TOutputCatalogue::ChartsOn(const std::string& page) const { return On(charts, page); }
+std::vector<const TChartDecl*> TOutputCatalogue::ChartsOn(const std::string& page) const {
+    std::vector<const TChartDecl*> found = On(charts, page);
+    std::stable_sort(found.begin(), found.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+    return found;
+}
 std::vector<const TGridDecl*> TOutputCatalogue::GridsOn(const std::string& page) const { return On(grids, page); }
 std::vector<const TMemoDecl*> TOutputCatalogue::MemosOn(const std::string& page) const { return On(memos, page); }
 

@@ -58,6 +58,7 @@ struct TMemoDecl {
 struct TChartDecl {
     std::string name;
     std::string page;
+    int place = 0;                // order on its page: 0 first (left or top)
     TChartTitles titles;          // before the first calculation
     std::string resultTitle;      // the title once a calculation ran; empty: titles.Title stays
     std::optional<std::pair<double, double>> fixedYRange;  // else the axis follows the values
@@ -99,7 +100,7 @@ struct TOutputCatalogue {
 
     const TChartDecl* Chart(const std::string& name) const;
     std::vector<const TSeriesDecl*> SeriesOf(const std::string& chart) const;
-    std::vector<const TChartDecl*> ChartsOn(const std::string& page) const;
+    std::vector<const TChartDecl*> ChartsOn(const std::string& page) const;  // by place
     std::vector<const TGridDecl*> GridsOn(const std::string& page) const;
     std::vector<const TMemoDecl*> MemosOn(const std::string& page) const;
     // A chart of bars has a category axis; the others plot x against y.

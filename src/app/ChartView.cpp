@@ -78,20 +78,15 @@ QStringList UniqueCategories(const QStringList& labels) {
     return unique;
 }
 
-bool SamePoints(const std::vector<TSeriesPoint>& a, const std::vector<TSeriesPoint>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSeriesPoint& p, const TSeriesPoint& q) {
-        return p.x == q.x && p.y == q.y && p.label == q.label;
-    });
-}
+QColor Color(const TRgb& rgb) { return rgb.Valid() ? QColor(rgb.r, rgb.g, rgb.b) : QColor(); }
 
-bool SameSeries(const TChartSeries& a, const TChartSeries& b) {
-    return a.Title == b.Title && a.LegendTitle == b.LegendTitle && a.BarWidthPercent == b.BarWidthPercent &&
-           SamePoints(a.points, b.points);
-}
-
-bool SameTitles(const TChartTitles& a, const TChartTitles& b) {
-    return a.Title == b.Title && a.SubTitle == b.SubTitle && a.BottomAxisTitle == b.BottomAxisTitle &&
-           a.LeftAxisTitle == b.LeftAxisTitle;
+Qt::PenStyle PenStyle(TLineStyle style) {
+    switch (style) {
+        case TLineStyle::Dot: return Qt::DotLine;
+        case TLineStyle::Dash: return Qt::DashLine;
+        case TLineStyle::Solid: break;
+    }
+    return Qt::SolidLine;
 }
 
 // A class label: the class's lower bound and "-" ("24-", "0,10-").
@@ -150,7 +145,7 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
     layout.values.resize(series.size());
     std::set<long long> distinct;
     for (const TChartSeries* s : series)
-        for (const TSeriesPoint& p : s->points)
+        for (const TSeriesPoint& p : s->Points())
             if (std::isfinite(p.x)) distinct.insert(std::llround(p.x));
     if (distinct.empty()) return layout;
 
@@ -170,7 +165,7 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
     QStringList labels(n);
     for (size_t i = 0; i < series.size(); ++i) {
         QList<qreal> values(n, 0.0);
-        for (const TSeriesPoint& p : series[i]->points) {
+        for (const TSeriesPoint& p : series[i]->Points()) {
             if (!std::isfinite(p.x)) continue;
             const qsizetype at = indexOf(std::llround(p.x));
             values[at] = std::isfinite(p.y) ? p.y : 0.0;
@@ -196,6 +191,13 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignRight);
     connect(c, &QChart::plotAreaChanged, this, [this] { PlaceHint(); });
+}
+
+TChartView::TChartView(const TChartDecl& chart, QWidget* parent) : TChartView(Text(chart.name), parent) {
+    for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name)) AddSeries(series->name, series->kind, series->style);
+    if (chart.fixedYRange) SetFixedYRange(chart.fixedYRange->first, chart.fixedYRange->second);
+    SetLegendShown(chart.legendShown);
+    if (!chart.emptyHint.empty()) SetEmptyHint(Text(chart.emptyHint));
 }
 
 void TChartView::EnsureXYAxes() {
@@ -231,9 +233,9 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         auto* set = new QBarSet(qname);
         set->setObjectName(qname);
         bars_->append(set);
-        if (style.color.isValid()) {
-            set->setColor(style.color);
-            set->setBorderColor(style.color.darker(130));
+        if (style.color.Valid()) {
+            set->setColor(Color(style.color));
+            set->setBorderColor(Color(style.color).darker(130));
         }
         barSets_[name] = set;
         return;
@@ -250,15 +252,15 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
     if (auto* scatter = qobject_cast<QScatterSeries*>(s)) {
         scatter->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
         scatter->setMarkerSize(kMarkerSize);
-        const QColor color = style.color.isValid() ? style.color : scatter->color();
+        const QColor color = style.color.Valid() ? Color(style.color) : scatter->color();
         // The legend draws each series' own marker (see the constructor).
         switch (style.marker) {
-            case TSeriesStyle::Marker::DiagonalCross:
-            case TSeriesStyle::Marker::Cross:
+            case TMarker::DiagonalCross:
+            case TMarker::Cross:
                 scatter->setColor(color);
-                scatter->setLightMarker(CrossMarker(color, style.marker == TSeriesStyle::Marker::DiagonalCross));
+                scatter->setLightMarker(CrossMarker(color, style.marker == TMarker::DiagonalCross));
                 break;
-            case TSeriesStyle::Marker::HollowSquare:
+            case TMarker::HollowSquare:
                 scatter->setMarkerSize(kMarkerSize - 1);
                 scatter->setBrush(Qt::NoBrush);
                 scatter->setPen(QPen(color, 1.5));
@@ -267,15 +269,15 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
                     marker->setPen(QPen(color, 1.5));
                 }
                 break;
-            case TSeriesStyle::Marker::Default:
-                if (style.color.isValid()) scatter->setColor(color);
+            case TMarker::Default:
+                if (style.color.Valid()) scatter->setColor(color);
                 break;
         }
     } else {
         QPen pen = s->pen();
-        if (style.color.isValid()) pen.setColor(style.color);
+        if (style.color.Valid()) pen.setColor(Color(style.color));
         if (style.lineWidth > 0) pen.setWidth(style.lineWidth);
-        pen.setStyle(style.lineStyle);
+        pen.setStyle(PenStyle(style.lineStyle));
         s->setPen(pen);
     }
     xySeries_[name] = s;
@@ -293,10 +295,12 @@ void TChartView::SetLegendShown(bool shown) {
 }
 
 bool TChartView::ShowsAlready(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) const {
-    if (!shownTitles_ || !SameTitles(*shownTitles_, titles)) return false;
+    if (!shownTitles_ || *shownTitles_ != titles) return false;
     for (const std::string& name : order_) {
+        const TChartSeries& now = Find(series, name);
         auto shown = shownSeries_.find(name);
-        if (shown == shownSeries_.end() || !SameSeries(shown->second, Find(series, name))) return false;
+        if (shown == shownSeries_.end() || shown->second != &now || shownRevisions_.at(name) != now.Revision())
+            return false;
     }
     return true;
 }
@@ -306,7 +310,11 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
     // after every browser step would make the window lag.
     if (ShowsAlready(titles, series)) return;
     shownTitles_ = titles;
-    for (const std::string& name : order_) shownSeries_[name] = Find(series, name);
+    for (const std::string& name : order_) {
+        const TChartSeries& now = Find(series, name);
+        shownSeries_[name] = &now;
+        shownRevisions_[name] = now.Revision();
+    }
 
     const QString title = Text(titles.Title), sub = Text(titles.SubTitle);
     titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
@@ -343,8 +351,8 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
     for (const std::string& name : order_) {
         const TChartSeries& data = Find(series, name);
         QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(data.points.size()));
-        for (const TSeriesPoint& p : data.points) {
+        points.reserve(static_cast<qsizetype>(data.Points().size()));
+        for (const TSeriesPoint& p : data.Points()) {
             if (!Finite(p)) continue;  // a non-number cannot be placed
             points.append(QPointF(p.x, p.y));
             minX = std::min(minX, p.x);
@@ -384,9 +392,9 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
         if (set->count() > 0) set->remove(0, set->count());
         set->append(layout.values[i]);
         set->setLabel(Text(data[i]->ShownTitle()));
-        if (!data[i]->points.empty()) withPoints.insert(set);
+        if (!data[i]->Points().empty()) withPoints.insert(set);
         for (qreal v : layout.values[i]) maxY = std::max(maxY, static_cast<double>(v));
-        barWidthPercent = std::max(barWidthPercent, data[i]->BarWidthPercent);
+        barWidthPercent = std::max(barWidthPercent, data[i]->BarWidthPercent());
     }
     categories_ = layout.categories;
     xCategoryAxis_->clear();

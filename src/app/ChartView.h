@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "analysis/ChartData.h"
+#include "analysis/OutputCatalogue.h"
 
 class QAbstractBarSeries;
 class QBarCategoryAxis;
@@ -26,14 +27,6 @@ class QGraphicsSimpleTextItem;
 class QLegendMarker;
 class QValueAxis;
 class QXYSeries;
-
-struct TSeriesStyle {
-    enum class Marker { Default, DiagonalCross, Cross, HollowSquare };
-    QColor color;  // invalid: the theme's colour
-    Marker marker = Marker::Default;
-    int lineWidth = 0;  // 0: the theme's width
-    Qt::PenStyle lineStyle = Qt::SolidLine;
-};
 
 // Categories and bar values of one bar chart, its series given in order.
 struct TBarLayout {
@@ -46,9 +39,11 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series);
 class TChartView : public QChartView {
     Q_OBJECT
 public:
-    enum class Kind { Points, Lines, Bars, PercentBars };
+    using Kind = TSeriesKind;
 
     explicit TChartView(const QString& name, QWidget* parent = nullptr);
+    // A chart as the output catalogue declares it, with its series.
+    explicit TChartView(const TChartDecl& chart, QWidget* parent = nullptr);
 
     // Series are added in legend order. A chart holds either bars or
     // points and lines.
@@ -59,7 +54,8 @@ public:
     void SetEmptyHint(const QString& hint);
     QString ShownHint() const;  // empty while the chart shows data
 
-    // Titles, legend texts and points as the workspace holds them now.
+    // Titles, legend texts and points as the workspace holds them now;
+    // redraws only when the titles or a series' revision changed.
     void ShowData(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series);
 
     // What the chart shows, by the workspace's names.
@@ -106,5 +102,6 @@ private:
     QStringList categories_;
     // What the chart shows now, to skip redrawing the same.
     std::optional<TChartTitles> shownTitles_;
-    std::map<std::string, TChartSeries> shownSeries_;
+    std::map<std::string, const TChartSeries*> shownSeries_;
+    std::map<std::string, uint64_t> shownRevisions_;
 };

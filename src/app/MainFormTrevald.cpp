@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include "Version.h"
+#include "analysis/OutputCatalogue.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
 #include "app/OpenRunner.h"
@@ -51,10 +52,6 @@ constexpr int kPanel5Tall = 185;
 constexpr int kPanel5Short = 31;
 // Room a window manager's title bar and borders take around the client area.
 const QSize kFrameAllowance(16, 48);
-
-// Pages in the order the page control shows them.
-const char* const kPageNames[] = {"TabSheet1", "TabSheet9", "TabSheet10", "TabSheet3",  "TabSheet4", "TabSheet5",
-                                  "TabSheet7", "TabSheet8", "TabSheet11", "TabSheet6", "TabSheet2", "TabSheet12"};
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -150,7 +147,6 @@ TfrmMainFormTrevald::TfrmMainFormTrevald(QWidget* parent) : QMainWindow(parent),
     body->addWidget(BuildPages(), 1);
     outer->addLayout(body, 1);
     setCentralWidget(central);
-    ConfigureCharts();
     ConnectHandlers();
 
     setWindowTitle(QStringLiteral("hprTrevald v" HPRTREVALD_VERSION));
@@ -245,91 +241,126 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     return panel;
 }
 
-QWidget* TfrmMainFormTrevald::AddPage(const char* name) {
-    auto* page = Named(new QWidget, name);
-    pages_[name] = page;
-    return page;
-}
-
-TChartView* TfrmMainFormTrevald::AddChart(const char* name) {
-    auto* chart = new TChartView(QLatin1String(name));
-    charts_[name] = chart;
-    return chart;
-}
-
-TStringGridView* TfrmMainFormTrevald::AddGrid(TStringGrid& grid) {
-    auto* view = new TStringGridView(grid);
-    grids_[grid.Name()] = view;
-    return view;
-}
+// ---- pages from the output catalogue ----------------------------------------
 
 QTabWidget* TfrmMainFormTrevald::BuildPages() {
     PageControl1_ = Named(new QTabWidget, "PageControl1");
+    const TOutputCatalogue& outputs = Outputs();
+    for (const TChartDecl& chart : outputs.charts) charts_[chart.name] = new TChartView(chart);
+    for (const TGridDecl& grid : outputs.grids) grids_[grid.name] = SizedGridView(ws_.Grid(grid.name));
+    for (const TMemoDecl& memo : outputs.memos) {
+        auto* edit = Named(new QPlainTextEdit, memo.name.c_str());
+        edit->setReadOnly(true);
+        memos_[memo.name] = edit;
+    }
+    Memo1_ = memos_.at("Memo1");
+    Memo2_ = memos_.at("Memo2");
+    Memo2_->setFixedWidth(330);
 
-    {  // Scatter diagram, with the stem counts on the right.
-        auto* layout = new QHBoxLayout(AddPage("TabSheet1"));
-        layout->addWidget(AddChart("Chart1"), 1);
-        auto* side = new QVBoxLayout;
-        TStringGridView* counts = AddGrid(ws_.sgAntStam);
-        counts->setFixedSize(2 * 90 + 4, 24 + 3 * 18 + 4);
-        counts->horizontalHeader()->setStretchLastSection(true);
-        side->addWidget(counts);
-        side->addStretch(1);
-        layout->addLayout(side);
+    for (const TPageDecl& page : outputs.pages) {
+        auto* widget = Named(new QWidget, page.name.c_str());
+        pages_[page.name] = widget;
+        switch (page.layout) {
+            case TPageLayout::Stacked: LayOutStacked(widget, page.name); break;
+            case TPageLayout::Beside: LayOutBeside(widget, page.name); break;
+            case TPageLayout::Split: LayOutSplit(widget, page.name); break;
+            case TPageLayout::Controls: LayOutControls(widget, page.name); break;
+        }
+        PageControl1_->addTab(widget, Text(ws_.tabCaptions[page.name]));
     }
-    {  // Acceptance per DBH class.
-        auto* layout = new QHBoxLayout(AddPage("TabSheet9"));
-        layout->addWidget(new TAcceptanceSplitter(QStringLiteral("Splitter1"), AddChart("Chart8"), AddChart("Chart7")));
+    return PageControl1_;
+}
+
+TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
+    auto* view = new TStringGridView(grid);
+    // Small tables show all their rows without scrolling.
+    if (grid.Name() == "sgAntStam") {
+        view->setFixedSize(2 * 90 + 4, 24 + 3 * 18 + 4);
+        view->horizontalHeader()->setStretchLastSection(true);
+    } else if (grid.Name() == "sgMeanStemVol") {
+        view->setFixedHeight(24 + 18 + 20);
+    } else if (grid.Name() == "sgKeyFigure") {
+        view->setFixedHeight(24 + 6 * 18 + 20);
     }
-    {  // Acceptance per week, the mean stem volumes below the volume chart.
-        auto* right = new QWidget;
-        auto* rightLayout = new QVBoxLayout(right);
-        rightLayout->setContentsMargins(0, 0, 0, 0);
-        rightLayout->addWidget(AddChart("Chart10"), 1);
-        TStringGridView* meanVol = AddGrid(ws_.sgMeanStemVol);
-        meanVol->setFixedHeight(24 + 18 + 20);
-        rightLayout->addWidget(meanVol);
-        auto* layout = new QHBoxLayout(AddPage("TabSheet10"));
-        layout->addWidget(new TAcceptanceSplitter(QStringLiteral("Splitter2"), AddChart("Chart9"), right));
+    return view;
+}
+
+std::vector<QWidget*> TfrmMainFormTrevald::TablesOn(const std::string& page) {
+    std::vector<QWidget*> widgets;
+    for (const TGridDecl* grid : Outputs().GridsOn(page))
+        widgets.push_back(grid->name == "sgNoOfStmsPerMachine" ? BuildPanel5() : grids_.at(grid->name));
+    for (const TMemoDecl* memo : Outputs().MemosOn(page)) widgets.push_back(memos_.at(memo->name));
+    return widgets;
+}
+
+std::vector<QWidget*> TfrmMainFormTrevald::ChartsOn(const std::string& page) {
+    std::vector<QWidget*> widgets;
+    for (const TChartDecl* chart : Outputs().ChartsOn(page)) widgets.push_back(charts_.at(chart->name));
+    return widgets;
+}
+
+void TfrmMainFormTrevald::LayOutStacked(QWidget* page, const std::string& name) {
+    auto* layout = new QVBoxLayout(page);
+    for (QWidget* chart : ChartsOn(name)) layout->addWidget(chart, 1);
+    for (QWidget* table : TablesOn(name)) layout->addWidget(table);
+}
+
+void TfrmMainFormTrevald::LayOutBeside(QWidget* page, const std::string& name) {
+    auto* layout = new QHBoxLayout(page);
+    for (QWidget* chart : ChartsOn(name)) layout->addWidget(chart, 1);
+    auto* side = new QVBoxLayout;
+    bool stretches = false;
+    for (QWidget* table : TablesOn(name)) {
+        side->addWidget(table);
+        stretches = stretches || qobject_cast<QPlainTextEdit*>(table);
     }
-    (new QVBoxLayout(AddPage("TabSheet3")))->addWidget(AddChart("Chart2"));
-    {  // Per group, with the stem counts per class below.
-        auto* layout = new QVBoxLayout(AddPage("TabSheet4"));
-        layout->addWidget(AddChart("Chart3"), 1);
-        Panel5_ = Named(new QWidget, "Panel5");
-        Panel5_->setFixedHeight(kPanel5Tall);
-        auto* panelLayout = new QVBoxLayout(Panel5_);
-        panelLayout->setContentsMargins(0, 0, 0, 0);
-        auto* options = new QHBoxLayout;
-        rbtnDBH_ = Named(new QRadioButton(QStringLiteral("DBH")), "rbtnDBH");
-        rbtnVol_ = Named(new QRadioButton(QStringLiteral("Stem volume (m3sub) ")), "rbtnVol");
-        CheckBox1_ = Named(new QCheckBox(QStringLiteral("Visa antal stammar")), "CheckBox1");
-        rbtnDBH_->setChecked(true);
-        CheckBox1_->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{rbtnDBH_, rbtnVol_, CheckBox1_}) options->addWidget(w);
-        options->addStretch(1);
-        panelLayout->addLayout(options);
-        panelLayout->addWidget(AddGrid(ws_.sgNoOfStmsPerMachine), 1);
-        layout->addWidget(Panel5_);
+    if (!stretches) side->addStretch(1);
+    layout->addLayout(side);
+}
+
+void TfrmMainFormTrevald::LayOutSplit(QWidget* page, const std::string& name) {
+    static const std::map<std::string, QString> kSplitterNames = {{"TabSheet9", QStringLiteral("Splitter1")},
+                                                                  {"TabSheet10", QStringLiteral("Splitter2")}};
+    const std::vector<QWidget*> charts = ChartsOn(name);
+    const std::vector<QWidget*> tables = TablesOn(name);
+    QWidget* left = charts.empty() ? new QWidget : charts[0];
+    QWidget* right = charts.size() > 1 ? charts[1] : new QWidget;
+    if (!tables.empty()) {
+        auto* column = new QWidget;
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->addWidget(right, 1);
+        for (QWidget* table : tables) columnLayout->addWidget(table);
+        right = column;
     }
-    {  // Trend lines with the regression text on the right.
-        auto* layout = new QHBoxLayout(AddPage("TabSheet5"));
-        layout->addWidget(AddChart("Chart4"), 1);
-        Memo2_ = Named(new QPlainTextEdit, "Memo2");
-        Memo2_->setReadOnly(true);
-        Memo2_->setFixedWidth(330);
-        layout->addWidget(Memo2_);
-    }
-    (new QVBoxLayout(AddPage("TabSheet7")))->addWidget(AddChart("Chart5"));
-    {  // Deviation per group, with the key figures below.
-        auto* layout = new QVBoxLayout(AddPage("TabSheet8"));
-        layout->addWidget(AddChart("Chart6"), 1);
-        TStringGridView* keyFigures = AddGrid(ws_.sgKeyFigure);
-        keyFigures->setFixedHeight(24 + 6 * 18 + 20);
-        layout->addWidget(keyFigures);
-    }
-    {  // Settings of the acceptance limit.
-        auto* layout = new QVBoxLayout(AddPage("TabSheet11"));
+    const auto splitter = kSplitterNames.find(name);
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(new TAcceptanceSplitter(
+        splitter != kSplitterNames.end() ? splitter->second : Text(name) + QStringLiteral("Splitter"), left, right));
+}
+
+QWidget* TfrmMainFormTrevald::BuildPanel5() {
+    // The stem counts per class, with the class layout and whether to show them.
+    Panel5_ = Named(new QWidget, "Panel5");
+    Panel5_->setFixedHeight(kPanel5Tall);
+    auto* panelLayout = new QVBoxLayout(Panel5_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* options = new QHBoxLayout;
+    rbtnDBH_ = Named(new QRadioButton(QStringLiteral("DBH")), "rbtnDBH");
+    rbtnVol_ = Named(new QRadioButton(QStringLiteral("Stem volume (m3sub) ")), "rbtnVol");
+    CheckBox1_ = Named(new QCheckBox(QStringLiteral("Visa antal stammar")), "CheckBox1");
+    rbtnDBH_->setChecked(true);
+    CheckBox1_->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{rbtnDBH_, rbtnVol_, CheckBox1_}) options->addWidget(w);
+    options->addStretch(1);
+    panelLayout->addLayout(options);
+    panelLayout->addWidget(grids_.at("sgNoOfStmsPerMachine"), 1);
+    return Panel5_;
+}
+
+void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name) {
+    if (name == "TabSheet11") {  // Settings of the acceptance limit.
+        auto* layout = new QVBoxLayout(page);
         auto* group = Named(new QGroupBox(QStringLiteral("Adjustments for upper limit for acceptable values:")),
                             "GroupBox1");
         auto* form = new QFormLayout(group);
@@ -340,25 +371,17 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
         group->setFixedWidth(420);
         layout->addWidget(group);
         layout->addStretch(1);
-    }
-    {
-        auto* layout = new QVBoxLayout(AddPage("TabSheet6"));
-        Memo1_ = Named(new QPlainTextEdit, "Memo1");
-        Memo1_->setReadOnly(true);
-        layout->addWidget(Memo1_);
-    }
-    {  // Raw data per stem.
-        auto* layout = new QVBoxLayout(AddPage("TabSheet2"));
+    } else if (name == "TabSheet2") {  // Raw data per stem.
+        auto* layout = new QVBoxLayout(page);
         auto* bar = new QHBoxLayout;
         QPushButton* copy = Button("bttnCopyRawData", "Copy raw data");
         connect(copy, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCopyRawDataClick);
         bar->addWidget(copy);
         bar->addStretch(1);
         layout->addLayout(bar);
-        layout->addWidget(AddGrid(ws_.sgData), 1);
-    }
-    {  // Raw data per triangle, one stem at a time.
-        auto* layout = new QVBoxLayout(AddPage("TabSheet12"));
+        for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
+    } else if (name == "TabSheet12") {  // Raw data per triangle, one stem at a time.
+        auto* layout = new QVBoxLayout(page);
         auto* panel = Named(new QWidget, "Panel7");
         panel->setFixedHeight(49);
         auto* bar = new QHBoxLayout(panel);
@@ -373,64 +396,11 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
         bar->addWidget(UpDown1_);
         bar->addStretch(1);
         layout->addWidget(panel);
-        layout->addWidget(AddGrid(ws_.sgDataTriangle), 1);
+        for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
+    } else {  // The log and any other page of tables.
+        auto* layout = new QVBoxLayout(page);
+        for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
     }
-
-    for (const char* name : kPageNames) PageControl1_->addTab(pages_.at(name), Text(ws_.tabCaptions[name]));
-    return PageControl1_;
-}
-
-void TfrmMainFormTrevald::ConfigureCharts() {
-    using Kind = TChartView::Kind;
-    using Marker = TSeriesStyle::Marker;
-    const QColor red(Qt::red), green(0, 160, 0), lime(Qt::green), orange(255, 140, 0);
-
-    TChartView* scatter = charts_.at("Chart1");
-    scatter->AddSeries("Series1", Kind::Points, {red, Marker::DiagonalCross});
-    scatter->AddSeries("Series2", Kind::Points, {lime, Marker::Cross});
-    scatter->AddSeries("Series3", Kind::Points, {orange, Marker::HollowSquare});
-    scatter->AddSeries("Series7", Kind::Lines, {QColor(Qt::darkRed), Marker::Default, 2});
-    scatter->AddSeries("Series8", Kind::Lines, {green, Marker::Default, 2});
-
-    const std::vector<QColor> speciesColors = {red, green, orange};
-    const std::vector<std::string> species = {"Series1Tall", "Series2Gran", "Series3Ovr"};
-    for (size_t c = 0; c < species.size(); ++c) {
-        charts_.at("Chart2")->AddSeries(species[c], Kind::Bars, {speciesColors[c]});
-        charts_.at("Chart5")->AddSeries(species[c] + "Dev", Kind::Bars, {speciesColors[c]});
-    }
-    for (int k = 1; k <= 6; ++k) {
-        const std::string n = std::to_string(k);
-        charts_.at("Chart3")->AddSeries("SeriesMachine" + n, Kind::Bars);
-        charts_.at("Chart6")->AddSeries("SeriesMachine" + n + "Dev", Kind::Bars);
-        const Qt::PenStyle style = k == 1 ? Qt::DotLine : k == 5 ? Qt::DashLine : Qt::SolidLine;
-        charts_.at("Chart4")->AddSeries("serRegr" + n, Kind::Lines, {QColor(), Marker::Default, 3, style});
-    }
-    for (const char* name : {"Chart1", "Chart2", "Chart3", "Chart4", "Chart5", "Chart6"})
-        charts_.at(name)->SetFixedYRange(0, 8);
-
-    charts_.at("Chart8")->AddSeries("SerieAccDBH", Kind::PercentBars, {green});
-    charts_.at("Chart8")->AddSeries("SerieNotAccDBH", Kind::PercentBars, {red});
-    charts_.at("Chart7")->AddSeries("SerieVolDBH", Kind::Bars);
-    charts_.at("Chart9")->AddSeries("SerieAccWeek", Kind::PercentBars, {green});
-    charts_.at("Chart9")->AddSeries("SerieNotAccWeek", Kind::PercentBars, {red});
-    charts_.at("Chart10")->AddSeries("SerieVolWeek", Kind::Bars);
-    charts_.at("Chart7")->SetLegendShown(false);
-    charts_.at("Chart10")->SetLegendShown(false);
-
-    // What would fill each chart, shown while it is blank.
-    const std::vector<std::pair<const char*, const char*>> hints = {
-        {"Chart1", "Each stem that passes the selection, after \"Run calculation\""},
-        {"Chart2", "A bar per species and 2-cm DBH class with at least 5 stems"},
-        {"Chart3", "A bar per group and class with at least 5 stems"},
-        {"Chart4", "A line per group with stems of at least two DBH values"},
-        {"Chart5", "A bar per species and 2-cm DBH class with at least 5 stems"},
-        {"Chart6", "A bar per group and 2-cm DBH class with at least 5 stems"},
-        {"Chart7", "The volume of the analysed stems per 4-cm DBH class"},
-        {"Chart8", "The acceptable share of the analysed volume per 4-cm DBH class"},
-        {"Chart9", "The acceptable share of the analysed volume per week"},
-        {"Chart10", "The volume of the analysed stems per week"},
-    };
-    for (const auto& [chart, hint] : hints) charts_.at(chart)->SetEmptyHint(QString::fromUtf8(hint));
 }
 
 void TfrmMainFormTrevald::ConnectHandlers() {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QMainWindow>
@@ -65,11 +66,16 @@ private:
     void FitToScreen();
     QWidget* BuildTopBar();
     QWidget* BuildLeftPanel();
+    // Pages, charts, grids and memos as the output catalogue declares them.
     QTabWidget* BuildPages();
-    QWidget* AddPage(const char* name);
-    TChartView* AddChart(const char* name);
-    TStringGridView* AddGrid(TStringGrid& grid);
-    void ConfigureCharts();
+    TStringGridView* SizedGridView(const TStringGrid& grid);
+    std::vector<QWidget*> ChartsOn(const std::string& page);
+    std::vector<QWidget*> TablesOn(const std::string& page);  // grids, then memos
+    void LayOutStacked(QWidget* page, const std::string& name);
+    void LayOutBeside(QWidget* page, const std::string& name);
+    void LayOutSplit(QWidget* page, const std::string& name);
+    void LayOutControls(QWidget* page, const std::string& name);
+    QWidget* BuildPanel5();
     void ConnectHandlers();
 
     // Handlers.
@@ -126,4 +132,5 @@ private:
     std::map<std::string, TChartView*> charts_;
     std::map<std::string, TStringGridView*> grids_;
     std::map<std::string, QWidget*> pages_;
+    std::map<std::string, QPlainTextEdit*> memos_;
 };

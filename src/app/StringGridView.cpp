@@ -93,6 +93,8 @@ TStringGridView::TStringGridView(const TStringGrid& grid, QWidget* parent)
 }
 
 void TStringGridView::Reload() {
+    if (shownRevision_ == grid_.Revision()) return;
+    shownRevision_ = grid_.Revision();
     model_->Reload();
     // A column is as wide as the grid says, or as its header and cells need
     // when that is more. Widths the user dragged stay until that width changes.

@@ -2,6 +2,7 @@
 // A workspace string grid on screen: row 0 is the header row, column 0 is
 // shaded as the grid's fixed column, every other cell is read-only text.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -42,8 +43,8 @@ public:
     // `objectName` is the grid's name; the view shows `grid` until destroyed.
     TStringGridView(const TStringGrid& grid, QWidget* parent = nullptr);
 
-    // Shows the grid as it is now; column widths follow the grid where the
-    // grid's own width changed since the last time.
+    // Shows the grid as it is now, when its revision moved since the last
+    // time; column widths follow the grid where the grid's own width changed.
     void Reload();
 
     // The text shown in cell (col, row), row 0 being the header row.
@@ -64,4 +65,5 @@ private:
     const TStringGrid& grid_;
     TStringGridModel* model_;
     std::vector<int> appliedWidths_;
+    std::optional<uint64_t> shownRevision_;
 };

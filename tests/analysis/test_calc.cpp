@@ -252,7 +252,7 @@ TEST_F(CalcTest, NoCheckedGroupLeavesTheOutputsCleared) {
     ws.CheckListBoxMachine[0].checked = false;
     ui.messages.clear();
     Calculate();
-    for (const auto& name : kSeriesNames) EXPECT_TRUE(Points(name).empty()) << name;
+    for (const auto& [name, series] : ws.series) EXPECT_TRUE(Points(name).empty()) << name;
     EXPECT_EQ(ws.sgData.LastUsedRow(), 0);
     EXPECT_EQ(Cell(ws.sgData, 8, 0), "Status");
     EXPECT_TRUE(ui.messages.empty());
@@ -349,7 +349,7 @@ TEST_F(CalcTest, DbhClassBoundaries) {
     EXPECT_TRUE(SamePoints(Points("SerieVolDBH"), {{15, 0.6f, "60-"}}));
     EXPECT_TRUE(SamePoints(Points("SerieAccDBH"), {{15, 0.6f, "60-"}, {16, 0.6f, "Medel"}}));
     EXPECT_TRUE(SamePoints(Points("SerieNotAccDBH"), {{15, 0, "60-"}, {16, 0, "Medel"}}));
-    EXPECT_EQ(ws.Series("SerieAccDBH").BarWidthPercent, 30);
+    EXPECT_EQ(ws.Series("SerieAccDBH").BarWidthPercent(), 30);
     EXPECT_TRUE(SamePoints(Points("SerieVolWeek"), {{0, 1.5f, "10-"}}));
 
     // The lines span the analysed DBH range, the largest capped at 1000 mm.
@@ -405,8 +405,8 @@ TEST_F(CalcTest, BarsNeedFiveStemsInAClass) {
     EXPECT_EQ(Cell(ws.sgNoOfStmsPerMachine, 12, 1), "5");
     EXPECT_EQ(Cell(ws.sgNoOfStmsPerMachine, 28, 1), "9");
     EXPECT_EQ(ws.charts["Chart3"].BottomAxisTitle, "DBH-class, cm");
-    EXPECT_EQ(ws.Series("SeriesMachine1").LegendTitle, "Ponsse M1");
-    EXPECT_EQ(ws.Series("SeriesMachine2Dev").LegendTitle, "-");
+    EXPECT_EQ(ws.Series("SeriesMachine1").LegendTitle(), "Ponsse M1");
+    EXPECT_EQ(ws.Series("SeriesMachine2Dev").LegendTitle(), "-");
 }
 
 TEST_F(CalcTest, AcceptanceAtEquality) {
@@ -516,8 +516,8 @@ TEST_F(CalcTest, KeyFiguresAndTrendLinesPerGroup) {
     EXPECT_NEAR(line[1].y, 0.1368 + 4.85, 1e-5);
     EXPECT_TRUE(Points("serRegr2").empty());
     EXPECT_TRUE(Points("serRegr3").empty());
-    EXPECT_EQ(ws.Series("serRegr2").LegendTitle, "Ponsse M2");
-    EXPECT_EQ(ws.Series("serRegr4").LegendTitle, "-");
+    EXPECT_EQ(ws.Series("serRegr2").LegendTitle(), "Ponsse M2");
+    EXPECT_EQ(ws.Series("serRegr4").LegendTitle(), "-");
 
     const auto& key = ws.sgKeyFigure;
     EXPECT_EQ(key.Row(0), (std::vector<std::string>{"Machine", "Avvikelse fr stam utan stamhack (mm)", "Medelstam"}));
@@ -538,7 +538,7 @@ TEST_F(CalcTest, RunningTwiceGivesTheSameOutputs) {
                                      &ws.sgKeyFigure})
             for (int r = 0; r <= g->LastUsedRow(); ++r)
                 for (const auto& c : g->Row(r)) out << c << '|';
-        for (const auto& name : kSeriesNames)
+        for (const auto& [name, series] : ws.series)
             for (const auto& p : Points(name)) out << name << p.x << ',' << p.y << p.label << ';';
         for (const auto& line : ws.Memo2) out << line << '\n';
         return out.str();

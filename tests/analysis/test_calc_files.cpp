@@ -40,7 +40,7 @@ TEST(CalcFiles, TwoHarvestersAreToldApart) {
     }
     EXPECT_EQ(statuses.size(), 3u);
     const size_t points =
-        ws.Series("Series1").points.size() + ws.Series("Series2").points.size() + ws.Series("Series3").points.size();
+        ws.Series("Series1").Points().size() + ws.Series("Series2").Points().size() + ws.Series("Series3").Points().size();
     EXPECT_EQ(points, static_cast<size_t>(statuses["Acceptable stddev"] + statuses["Not acceptable stddev"]));
     for (const auto& line : ws.Memo1) EXPECT_EQ(line.find("Ej inläst stam"), std::string::npos) << line;
 

@@ -56,7 +56,7 @@ protected:
     void Calculate() { ws.bttnCalculateClick(); }
 
     const std::string& Cell(const TStringGrid& grid, int col, int row) const { return grid.Cell(col, row); }
-    const std::vector<TSeriesPoint>& Points(const std::string& series) { return ws.Series(series).points; }
+    const std::vector<TSeriesPoint>& Points(const std::string& series) { return ws.Series(series).Points(); }
     std::string Status(int stem) const { return ws.hprData.stem[static_cast<size_t>(stem)].StatusPredDiaDev; }
 
     TTestUserInterface ui;

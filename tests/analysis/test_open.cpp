@@ -537,13 +537,13 @@ TEST_F(OpenTest, GroupListClickCopiesChecksAndRunsTheCalculation) {
     ws.CheckListBoxMachineNameClick();
     const int rowsChecked = ws.sgData.LastUsedRow();
     EXPECT_GT(rowsChecked, 0) << "the calculation ran";
-    const size_t pointsChecked = ws.Series("Series3").points.size();
+    const size_t pointsChecked = ws.Series("Series3").Points().size();
     ASSERT_GT(pointsChecked, 0u);
 
     ws.CheckListBoxMachineName[0].checked = false;
     ws.CheckListBoxMachineNameClick();
     EXPECT_FALSE(ws.CheckListBoxMachine[0].checked);
-    EXPECT_EQ(ws.Series("Series3").points.size(), 0u) << "the unchecked machine's stems are left out";
+    EXPECT_EQ(ws.Series("Series3").Points().size(), 0u) << "the unchecked machine's stems are left out";
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(GroupingTest, ResetEmptiesDataListsRawGridsAndSeriesOnly) {
     EXPECT_EQ(ws.sgData.Cell(0, 0), "StemKey");
     EXPECT_EQ(ws.sgData.Cell(9, 999), "");
     EXPECT_EQ(ws.sgDataTriangle.LastUsedRow(), 0);
-    for (const auto& name : kSeriesNames) EXPECT_TRUE(ws.Series(name).points.empty()) << name;
+    for (const auto& [name, series] : ws.series) EXPECT_TRUE(ws.Series(name).Points().empty()) << name;
     EXPECT_EQ(ws.sgAntStam.Cell(1, 1), "12") << "result grids stay";
     EXPECT_EQ(ws.Memo2.back(), "y = 1x + 2");
     EXPECT_EQ(ws.RadioGroup1ItemIndex, 0);

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -43,6 +44,7 @@
 
 #include "TestSupport.h"
 #include "Version.h"
+#include "analysis/OutputCatalogue.h"
 #include "app/ChartView.h"
 #include "app/MainFormTrevald.h"
 #include "app/StringGridView.h"
@@ -205,7 +207,8 @@ void CheckGridShowsWorkspace(const TStringGridView* view, const TStringGrid& gri
 // their x positions with their labels, gaps kept.
 void CheckChartsShowWorkspace(TfrmMainFormTrevald& window) {
     TWorkspace& ws = window.Workspace();
-    for (const std::string& chartName : kChartNames) {
+    for (const TChartDecl& chartDecl : Outputs().charts) {
+        const std::string& chartName = chartDecl.name;
         auto* chart = Child<TChartView>(&window, chartName.c_str());
         const TChartTitles& titles = ws.charts[chartName];
         QString title = QString::fromStdString(titles.Title);
@@ -223,7 +226,7 @@ void CheckChartsShowWorkspace(TfrmMainFormTrevald& window) {
                 const TChartSeries& s = ws.series.at(set->objectName().toStdString());
                 QCOMPARE(set->label(), QString::fromStdString(s.ShownTitle()));
                 QCOMPARE(set->count(), categories.size());
-                for (const TSeriesPoint& p : s.points) {
+                for (const TSeriesPoint& p : s.Points()) {
                     minX = std::min(minX, p.x);
                     maxX = std::max(maxX, p.x);
                     const qsizetype at = categories.indexOf(QString::fromStdString(p.label));
@@ -239,16 +242,17 @@ void CheckChartsShowWorkspace(TfrmMainFormTrevald& window) {
                 QVERIFY(xy);
                 const TChartSeries& s = ws.series.at(xy->objectName().toStdString());
                 QCOMPARE(xy->name(), QString::fromStdString(s.ShownTitle()));
-                QCOMPARE(xy->count(), qsizetype(s.points.size()));
-                for (size_t i = 0; i < s.points.size(); ++i)
-                    QCOMPARE(xy->at(qsizetype(i)), QPointF(s.points[i].x, s.points[i].y));
+                QCOMPARE(xy->count(), qsizetype(s.Points().size()));
+                for (size_t i = 0; i < s.Points().size(); ++i)
+                    QCOMPARE(xy->at(qsizetype(i)), QPointF(s.Points()[i].x, s.Points()[i].y));
             }
         }
     }
 }
 
 bool AllSeriesEmpty(TfrmMainFormTrevald& window) {
-    for (const std::string& chartName : kChartNames) {
+    for (const TChartDecl& chartDecl : Outputs().charts) {
+        const std::string& chartName = chartDecl.name;
         auto* chart = Child<TChartView>(&window, chartName.c_str());
         if (chart->Bars() && !chart->Categories().isEmpty()) return false;
         for (QAbstractSeries* series : chart->chart()->series())
@@ -397,8 +401,8 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(ws.lastError.empty());
         QCOMPARE(ws.sgData.RowCount(), int(ws.hprData.stem.size()) + 1);
-        QVERIFY(!ws.series["Series1"].points.empty() || !ws.series["Series2"].points.empty() ||
-                !ws.series["Series3"].points.empty());
+        QVERIFY(!ws.series["Series1"].Points().empty() || !ws.series["Series2"].Points().empty() ||
+                !ws.series["Series3"].Points().empty());
         QCOMPARE(Child<TChartView>(window.get(), "Chart8")->Categories().last(), QStringLiteral("Medel"));
 
         for (const auto& [name, grid] : std::vector<std::pair<const char*, const TStringGrid*>>{
@@ -414,7 +418,7 @@ private slots:
     void layOutBarsKeepsPositionsGapsAndLabels() {
         const auto series = [](std::vector<TSeriesPoint> points) {
             TChartSeries s;
-            s.points = std::move(points);
+            s.SetPoints(std::move(points));
             return s;
         };
         // Weeks 10 and 12 at x 0 and 1, "Medel" at x 3 leaving x 2 empty.
@@ -531,6 +535,47 @@ private slots:
         QVERIFY(ws.hprData.stem.empty());
     }
 
+    void everyCataloguedOutputSitsOnItsPage() {
+        auto window = ShownWindow();
+        const TOutputCatalogue& outputs = Outputs();
+        const auto onPage = [&](const std::string& name, const std::string& page) {
+            auto* widget = Child<QWidget>(window.get(), name.c_str());
+            QVERIFY2(Child<QWidget>(window.get(), page.c_str())->isAncestorOf(widget), name.c_str());
+        };
+        for (const TChartDecl& chart : outputs.charts) {
+            onPage(chart.name, chart.page);
+            auto* view = Child<TChartView>(window.get(), chart.name.c_str());
+            QCOMPARE(view->Bars() != nullptr, outputs.IsBarChart(chart.name));
+            for (const TSeriesDecl* series : outputs.SeriesOf(chart.name)) {
+                const QString name = QString::fromStdString(series->name);
+                QVERIFY2(view->BarSet(name) || view->XYSeries(name), qPrintable(name));
+            }
+        }
+        for (const TGridDecl& grid : outputs.grids) onPage(grid.name, grid.page);
+        for (const TMemoDecl& memo : outputs.memos) onPage(memo.name, memo.page);
+    }
+
+    // Charts redraw when their series change, not after every click.
+    void chartsRedrawOnlyChangedSeries() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        auto* chart = Child<TChartView>(window.get(), "Chart1");
+        QSignalSpy scatter(chart->XYSeries(QStringLiteral("Series2")), &QXYSeries::pointsReplaced);
+        auto* grid = Child<TStringGridView>(window.get(), "sgData");
+        QSignalSpy gridReloads(grid->model(), &QAbstractItemModel::dataChanged);
+
+        window->RunCalculation();
+        QCOMPARE(scatter.count(), 1);
+        QVERIFY(gridReloads.count() > 0);
+        scatter.clear();
+        gridReloads.clear();
+
+        // Sorting the triangle grid shows the workspace again; nothing else changed.
+        ClickHeader(*window, "sgDataTriangle", 0);
+        QCOMPARE(scatter.count(), 0);
+        QCOMPARE(gridReloads.count(), 0);
+    }
+
     void groupingSwitchesUntilFilesAreOpened() {
         auto window = ShownWindow();
         auto* label = Child<QLabel>(window.get(), "lblGrpCategory");
@@ -585,7 +630,7 @@ private slots:
         auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
         if (groups->count() < 2) QSKIP("the samples hold a single machine");
         auto* chart = Child<TChartView>(window.get(), "Chart3");
-        QVERIFY(!ws.series["SeriesMachine2"].points.empty());
+        QVERIFY(!ws.series["SeriesMachine2"].Points().empty());
 
         // Weeks stand at consecutive positions, "Medel" one further on.
         QStringList weeks = Child<TChartView>(window.get(), "Chart9")->Categories();
@@ -597,7 +642,7 @@ private slots:
         QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachine")->item(1)->checkState(), Qt::Unchecked);
         QVERIFY(ws.CheckListBoxMachine[0].checked);
         QVERIFY(!ws.CheckListBoxMachine[1].checked);
-        QVERIFY(ws.series["SeriesMachine2"].points.empty());
+        QVERIFY(ws.series["SeriesMachine2"].Points().empty());
         QBarSet* second = chart->BarSet(QStringLiteral("SeriesMachine2"));
         for (qsizetype i = 0; i < second->count(); ++i) QCOMPARE(second->at(i), 0.0);
         CheckChartsShowWorkspace(*window);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/Commands.h"
 
@@ -50,8 +51,8 @@ TEST(CalcCli, RealFilePrintsEveryResult) {
     EXPECT_TRUE(r.Has("{\"x\":2,\"y\":12.844001770019531,\"label\":\"Medel\"}"));
     EXPECT_TRUE(r.Has("\"Chart9\":{\"title\":\"Volume acceptable diameter measurements per week (%)\","
                       "\"bottomAxisTitle\":\"Week\"}"));
-    for (const auto& name : kSeriesNames) EXPECT_TRUE(r.Has("\"" + name + "\":{\"title\":")) << name;
-    for (const auto& name : kChartNames) EXPECT_TRUE(r.Has("\"" + name + "\":{\"title\":")) << name;
+    for (const auto& series : Outputs().series) EXPECT_TRUE(r.Has("\"" + series.name + "\":{\"title\":")) << series.name;
+    for (const auto& chart : Outputs().charts) EXPECT_TRUE(r.Has("\"" + chart.name + "\":{\"title\":")) << chart.name;
 }
 
 TEST(CalcCli, SelectionOptions) {

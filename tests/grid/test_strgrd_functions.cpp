@@ -169,3 +169,31 @@ TEST(CellNumber, ReadsWhatTheDisplayFormatsWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringGridRevision, MovesOnlyWhenSizeCellsOrWidthsChange) {
+    const struct {
+        const char* what;
+        void (*change)(TStringGrid&);
+        bool moves;
+    } cases[] = {
+        {"another cell text", [](TStringGrid& g) { g.SetCell(1, 1, "B"); }, true},
+        {"the same cell text", [](TStringGrid& g) { g.SetCell(0, 1, "A"); }, false},
+        {"an empty cell outside the stored ones", [](TStringGrid& g) { g.SetCell(5, 9, ""); }, false},
+        {"another row count", [](TStringGrid& g) { g.SetRowCount(4); }, true},
+        {"the same column count", [](TStringGrid& g) { g.SetColCount(3); }, false},
+        {"another column width", [](TStringGrid& g) { g.SetColWidth(0, 120); }, true},
+        {"the same column width", [](TStringGrid& g) { g.SetColWidth(2, 64); }, false},
+        {"clearing the cells", [](TStringGrid& g) { ClearStrGrd(g, 0, 0, 2, 2); }, true},
+        {"sorting the rows", [](TStringGrid& g) { SortingStringGridAlfa(g, 0, false); }, true},
+    };
+    for (const auto& c : cases) {
+        TStringGrid g = MakeGrid({{"H", "I"}, {"A", "x"}, {"C", "y"}}, 3, 3);
+        const uint64_t before = g.Revision();
+        c.change(g);
+        EXPECT_EQ(g.Revision() != before, c.moves) << c.what;
+    }
+}
+
+}  // namespace
