@@ -19,8 +19,8 @@
 
 #include "analysis/UserInterface.h"
 #include "analysis/Workspace.h"
-#include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ProductionText.h"
+#include "hpr/WholeFile.h"
 #include "hpr/typedefsReadHpr.h"
 
 namespace {
@@ -47,17 +47,7 @@ struct TResult {
 double Since(Clock::time_point t0) { return Clock::now() - t0; }
 
 // The floor: one read into a buffer of the file's size.
-std::string ReadBytes(const std::string& path) {
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) throw std::runtime_error("cannot open " + path);
-    std::fseek(fp, 0, SEEK_END);
-    std::string bytes(static_cast<size_t>(std::ftell(fp)), '\0');
-    std::fseek(fp, 0, SEEK_SET);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), fp);
-    std::fclose(fp);
-    if (got != bytes.size()) throw std::runtime_error("cannot read " + path);
-    return bytes;
-}
+std::string ReadBytes(const std::string& path) { return ReadWholeFile(path); }
 
 TResult Plain(const std::vector<std::string>& files) {
     TResult r;
@@ -119,9 +109,7 @@ TResult Read(const std::vector<std::string>& files) {
     try {
         for (const auto& f : files) {
             // As the read command does it.
-            const std::string text = DecodeHprText(ReadWholeFile(f));
-            TXMLSeqParser parser(TextBeforeNul(text), f);
-            ReadHpr_Oxml(data, parser, false, [](const std::string&) {});
+            ReadHprFile(data, f, false, [](const std::string&) {});
         }
     } catch (const std::exception& e) {
         r.error = e.what();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hpr/Errors.h"
+#include "hpr/TextDecode.h"
 #include "hpr/XmlSeqParser.h"
 #include "hpr/funReadHpr_Oxml.h"
 #include "hpr/typedefsReadHpr.h"

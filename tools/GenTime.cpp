@@ -2,31 +2,12 @@
 
 #include <cstdio>
 
-int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
+#include "hpr/Calendar.h"
 
 namespace {
 
 // Day number of the last Sunday of a month (1970-01-01 was a Thursday).
-int64_t LastSunday(int y, int m) {
+int64_t LastSunday(int64_t y, unsigned m) {
     const int64_t last = m == 12 ? DaysFromCivil(y + 1, 1, 1) - 1 : DaysFromCivil(y, m + 1, 1) - 1;
     const int64_t weekday = ((last % 7) + 7 + 4) % 7;  // 0 = Sunday
     return last - weekday;
@@ -37,7 +18,8 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 }  // namespace
 
 int SwedishOffset(int64_t utcSeconds) {
-    int y, m, d;
+    int64_t y;
+    unsigned m, d;
     CivilFromDays(FloorDiv(utcSeconds, 86400), y, m, d);
     // Summer time from 01:00 UTC on the last Sunday of March to 01:00 UTC on
     // the last Sunday of October.
@@ -61,7 +43,7 @@ std::optional<int64_t> ParseLocalTimestamp(std::string_view text) {
         }
         if (static_cast<size_t>(c2) != rest.size() || h > 23 || mi > 59 || s > 59) return std::nullopt;
     }
-    const int64_t local = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    const int64_t local = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
     // The offset at the local instant read as UTC is right except within an
     // hour of a switch, which is good enough for a generator.
     return local - SwedishOffset(local - 3600);
@@ -74,10 +56,11 @@ std::string FormatTimestamp(int64_t utcMs, int extraDigits, int extra) {
     const int64_t local = utcSeconds + offset;
     const int64_t days = FloorDiv(local, 86400);
     const int64_t secs = local - days * 86400;
-    int y, m, d;
+    int64_t y;
+    unsigned m, d;
     CivilFromDays(days, y, m, d);
     char buf[64];
-    int len = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d,
+    int len = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<int>(y), m, d,
                             static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
                             static_cast<int>(secs % 60), ms);
     if (extraDigits > 0) len += std::snprintf(buf + len, sizeof buf - static_cast<size_t>(len), "%0*d", extraDigits, extra);
@@ -87,9 +70,10 @@ std::string FormatTimestamp(int64_t utcMs, int extraDigits, int extra) {
 
 std::string LocalDateStamp(int64_t utcSeconds) {
     const int64_t local = utcSeconds + SwedishOffset(utcSeconds);
-    int y, m, d;
+    int64_t y;
+    unsigned m, d;
     CivilFromDays(FloorDiv(local, 86400), y, m, d);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(y), m, d);
     return buf;
 }

@@ -7,10 +7,6 @@
 #include <string>
 #include <string_view>
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t DaysFromCivil(int y, int m, int d);
-void CivilFromDays(int64_t days, int& y, int& m, int& d);
-
 // Offset of Swedish local time from UTC at a UTC instant, in seconds.
 int SwedishOffset(int64_t utcSeconds);
 

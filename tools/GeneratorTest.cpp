@@ -9,31 +9,22 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GenOptions.h"
 #include "Generator.h"
 #include "hpr/Errors.h"
-#include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ProductionText.h"
+#include "hpr/WholeFile.h"
 #include "hpr/typedefsReadHpr.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class TempFolder {
 public:
@@ -258,8 +249,8 @@ TEST(Generator, SameSeedSameBytesOtherSeedOtherBytes) {
     const auto a = GenerateOne(tmp.file("a.hpr"), with({"--seed", "7"}));
     const auto b = GenerateOne(tmp.file("b.hpr"), with({"--seed", "7"}));
     const auto c = GenerateOne(tmp.file("c.hpr"), with({"--seed", "8"}));
-    EXPECT_EQ(Slurp(a.path), Slurp(b.path));
-    EXPECT_NE(Slurp(a.path), Slurp(c.path));
+    EXPECT_EQ(ReadWholeFile(a.path), ReadWholeFile(b.path));
+    EXPECT_NE(ReadWholeFile(a.path), ReadWholeFile(c.path));
     // A machine is the same machine whatever else the run writes.
     EXPECT_EQ(MakeMachine(7, 1).key, Generate(Options(tmp.file("d.hpr"), {"--seed", "7", "--first-machine", "1", "--stems", "1"}))[0].machineKey);
     EXPECT_NE(MakeMachine(7, 0).key, MakeMachine(7, 1).key);
@@ -390,10 +381,10 @@ TEST(Generator, MultiTreeBunchesShareKeyAndHarvestDate) {
 
 TEST(Generator, EncodingsOfNames) {
     TempFolder tmp;
-    const std::string plain = Slurp(GenerateOne(tmp.file("u.hpr"), {"--stems", "2"}).path);
-    const std::string bom = Slurp(GenerateOne(tmp.file("b.hpr"), {"--stems", "2", "--bom"}).path);
-    const std::string cp1252 = Slurp(GenerateOne(tmp.file("w.hpr"), {"--stems", "2", "--windows-1252"}).path);
-    const std::string moji = Slurp(GenerateOne(tmp.file("m.hpr"), {"--stems", "2", "--mojibake"}).path);
+    const std::string plain = ReadWholeFile(GenerateOne(tmp.file("u.hpr"), {"--stems", "2"}).path);
+    const std::string bom = ReadWholeFile(GenerateOne(tmp.file("b.hpr"), {"--stems", "2", "--bom"}).path);
+    const std::string cp1252 = ReadWholeFile(GenerateOne(tmp.file("w.hpr"), {"--stems", "2", "--windows-1252"}).path);
+    const std::string moji = ReadWholeFile(GenerateOne(tmp.file("m.hpr"), {"--stems", "2", "--mojibake"}).path);
 
     EXPECT_EQ(plain.rfind("<?xml", 0), 0u);
     EXPECT_NE(plain.find("<SpeciesGroupName>Björk</SpeciesGroupName>"), std::string::npos);
@@ -487,9 +478,7 @@ namespace {
 THprData ReadWithReader(const std::string& path, bool includeFelled) {
     THprData data;
     CreateReadHpr(data);
-    const std::string text = DecodeHprText(ReadWholeFile(path));
-    TXMLSeqParser parser(TextBeforeNul(text), path);
-    ReadHpr_Oxml(data, parser, includeFelled, [](const std::string&) {});
+    ReadHprFile(data, path, includeFelled, [](const std::string&) {});
     return data;
 }
 

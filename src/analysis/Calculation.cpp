@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "analysis/Stat.h"
 #include "analysis/Workspace.h"
 #include "hpr/Errors.h"
+#include "hpr/NumberText.h"
 #include "hpr/XMLFun.h"
 
 // ---- stand-alone pieces -----------------------------------------------------
@@ -61,33 +61,6 @@ bool LeadingCharsAre(std::string_view name, int count, std::string_view target) 
     return true;
 }
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A plain decimal number: sign, digits with at most one ".", an exponent.
-bool IsDecimalNumber(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t digits = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i) ++digits;
-    if (i < s.size() && s[i] == '.')
-        for (++i; i < s.size() && IsDigit(s[i]); ++i) ++digits;
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        size_t expDigits = 0;
-        for (; i < s.size() && IsDigit(s[i]); ++i) ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    return i == s.size();
-}
-
 }  // namespace
 
 int ChartClass(std::string_view spGrName) {
@@ -100,26 +73,9 @@ int ChartClass(std::string_view spGrName) {
     return 3;
 }
 
-double StrToFloatFS(const std::string& text) {
-    std::string_view s = Trimmed(text);
-    if (IsDecimalNumber(s)) {
-        if (s.front() == '+') s.remove_prefix(1);
-        double value = 0;
-        const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
-        if (res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(value)) return value;
-    }
-    throw EConvertError("'" + text + "' is not a valid floating point value");
-}
+double StrToFloatFS(const std::string& text) { return StrToFloat(text); }
 
-int32_t StrToIntSetting(const std::string& text) {
-    std::string_view s = Trimmed(text);
-    if (!s.empty() && s.front() == '+' && s.size() > 1 && IsDigit(s[1])) s.remove_prefix(1);
-    int32_t value = 0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-        throw EConvertError("'" + text + "' is not a valid integer value");
-    return value;
-}
+int32_t StrToIntSetting(const std::string& text) { return StrToInt(text); }
 
 template <typename T>
 T TParsedSetting<T>::Get() const {

@@ -1,12 +1,12 @@
 #include "analysis/FlatSections.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
 #include "hpr/Errors.h"
+#include "hpr/NumberText.h"
 #include "hpr/XMLFun.h"
 
 namespace {
@@ -50,13 +50,8 @@ void SortingDiameters(TStem& stem) {
 }
 
 int32_t StrToIntSetting(const std::string& text, const std::string& fieldCaption) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    // from_chars takes a minus but no plus sign.
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, 10);
-    if (text.empty() || ec != std::errc() || ptr != last)
+    int32_t value;
+    if (!ParseInteger(text, value))
         throw EConvertError("'" + text + "' is not a valid integer value (" + fieldCaption + ")");
     return value;
 }

@@ -5,13 +5,14 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include "analysis/Workspace.h"
+#include "hpr/ProductionText.h"
+#include "hpr/TextDecode.h"
 #include "hpr/XMLFun.h"
 #include "hpr/XmlSeqParser.h"
 #include "hpr/funReadHpr_Oxml.h"
@@ -22,14 +23,18 @@ constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// The extension is the file name from its last dot, so ".hpr" alone counts too.
+std::string LowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The extension is the file name from its last dot, so ".hpr" alone counts
+// too; a compressed file is judged by the name under its ".gz".
 bool HasHprExtension(const std::string& path) {
-    const std::string name = FileNameOf(path);
+    std::string name = LowerAscii(FileNameOf(path));
+    if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".hpr";
+    return dot != std::string::npos && name.compare(dot, std::string::npos, ".hpr") == 0;
 }
 
 bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
@@ -61,31 +66,6 @@ struct TOpenFailed : std::runtime_error {
     TOpenFailed(const std::string& message, std::string file) : std::runtime_error(message), path(std::move(file)) {}
     std::string path;
 };
-
-// Room for the contact repairs of a usual file (each adds under 50 bytes).
-constexpr size_t kRepairRoom = 64 * 1024;
-
-// The file's bytes in a buffer with room to spare, which the decoded text
-// keeps when the file is UTF-8 already. Anything unusual (not a regular file,
-// a failed read) goes through ReadWholeFile, which gives the reader's own error.
-std::string ReadFileWithRoom(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        const auto size = std::filesystem::file_size(path, ec);
-        std::ifstream f(path, std::ios::binary);
-        if (!ec && f) {
-            std::string bytes;
-            bytes.reserve(static_cast<size_t>(size) + kRepairRoom);
-            bytes.resize(static_cast<size_t>(size));
-            f.read(bytes.data(), static_cast<std::streamsize>(size));
-            if (!f.bad()) {
-                bytes.resize(static_cast<size_t>(f.gcount()));
-                return bytes;
-            }
-        }
-    }
-    return ReadWholeFile(path);
-}
 
 }  // namespace
 
@@ -222,7 +202,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
 
 void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run) {
     hprData.fallda = 0;
-    std::string HprStr = DecodeHprText(ReadFileWithRoom(path));
+    std::string HprStr = LoadProductionText(path);
     RepairContactInformation(HprStr);
     const bool hasStemDiameters = HprStr.find("<StemDiameters") != std::string::npos;
     const bool hasStems = HprStr.find("<Stem>") != std::string::npos;

@@ -1,11 +1,11 @@
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
+#include "hpr/Errors.h"
+#include "hpr/WholeFile.h"
 #include "hpr/XMLFun.h"
 
 namespace {
@@ -28,11 +28,11 @@ bool ParseDateOption(const std::string& text, double& value) {
 }
 
 bool ReadPasswordFile(const std::string& path, std::string& password) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    password = s.str();
+    try {
+        password = ReadWholeFile(path);
+    } catch (const EReadError&) {
+        return false;
+    }
     // One line end after the password is the file's, not the password's.
     if (!password.empty() && password.back() == '\n') password.pop_back();
     if (!password.empty() && password.back() == '\r') password.pop_back();

@@ -9,8 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/HprDataJson.h"
 #include "cli/Json.h"
-#include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ProductionText.h"
 #include "hpr/typedefsReadHpr.h"
 
 namespace {
@@ -45,13 +44,6 @@ bool ParseReadArgs(const std::vector<std::string>& args, TReadOptions& opt, std:
     return true;
 }
 
-void ReadOneFile(THprData& data, const std::string& path, bool includeFelled,
-                 std::vector<std::string>& messages) {
-    const std::string text = DecodeHprText(ReadWholeFile(path));
-    TXMLSeqParser parser(TextBeforeNul(text), path);
-    ReadHpr_Oxml(data, parser, includeFelled, [&](const std::string& m) { messages.push_back(m); });
-}
-
 }  // namespace
 
 int RunRead(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -64,7 +56,7 @@ int RunRead(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::string error;
     for (const std::string& path : opt.files) {
         try {
-            ReadOneFile(data, path, opt.includeFelled, messages);
+            ReadHprFile(data, path, opt.includeFelled, [&](const std::string& m) { messages.push_back(m); });
         } catch (const std::exception& e) {
             const std::string message = e.what();
             error = message.find(path) != std::string::npos ? message : path + ": " + message;

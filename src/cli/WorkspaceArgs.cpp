@@ -1,9 +1,9 @@
 #include "cli/WorkspaceArgs.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "analysis/Workspace.h"
+#include "hpr/NumberText.h"
 
 namespace {
 
@@ -45,13 +45,7 @@ std::optional<std::string> TWorkspaceArgs::Extra(const std::string& name) const 
     return value;
 }
 
-bool ParseIntArg(const std::string& text, int& value) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
-    const auto [ptr, ec] = std::from_chars(first, last, value, 10);
-    return !text.empty() && ec == std::errc() && ptr == last;
-}
+bool ParseIntArg(const std::string& text, int& value) { return ParseInteger(text, value); }
 
 bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<std::string>& extraOptions,
                         TWorkspaceArgs& out, std::string& error) {

@@ -1,21 +1,13 @@
 #include "download/DownloadFun.h"
 
-#include <chrono>
 #include <cmath>
 #include <ctime>
+
+#include "hpr/Calendar.h"
 
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-// Days from 1899-12-30 (date-time value 0) to 1970-01-01.
-constexpr int64_t kUnixEpochDays = 25569;
-
-int64_t DaysFromCivil(int year, int month, int day) {
-    using namespace std::chrono;
-    const sys_days d{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
-                     std::chrono::day{static_cast<unsigned>(day)}};
-    return d.time_since_epoch().count() + kUnixEpochDays;
-}
 
 std::string Right(const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
 
@@ -80,10 +72,11 @@ std::optional<int64_t> ParseDateTimeSeconds(const std::string& text) {
     if (!ReadDigits(text, 0, 4, y) || !ReadDigits(text, 5, 2, mo) || !ReadDigits(text, 8, 2, d) ||
         !ReadDigits(text, 11, 2, h) || !ReadDigits(text, 14, 2, mi) || !ReadDigits(text, 17, 2, s))
         return std::nullopt;
-    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(mo)},
-                                          std::chrono::day{static_cast<unsigned>(d)}};
-    if (y < 1 || !ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    return DaysFromCivil(y, mo, d) * kSecondsPerDay + h * 3600 + mi * 60 + s;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || static_cast<unsigned>(d) > DaysInMonth(y, static_cast<unsigned>(mo)) ||
+        h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
+    const int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) + kUnixEpochDays;
+    return days * kSecondsPerDay + h * 3600 + mi * 60 + s;
 }
 
 int64_t DayStartSeconds(double value) { return static_cast<int64_t>(std::floor(value)) * kSecondsPerDay; }

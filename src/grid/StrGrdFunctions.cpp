@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "hpr/Utf8.h"
+
 namespace {
 
 // ---- case folding -------------------------------------------------------------
@@ -35,39 +37,22 @@ char32_t FoldCodePoint(char32_t c) {
     return c;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Folds two-byte UTF-8 sequences (where every folded letter lives); all other
 // bytes, invalid ones included, are copied as they are.
 std::string FoldCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
-            continue;
+            ++i;
+        } else if (Utf8SequenceAt(text, i) == 2) {
+            AppendUtf8(out, FoldCodePoint(DecodeUtf8(text, i)));
+        } else {
+            out += static_cast<char>(b);
+            ++i;
         }
-        if ((b & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            const char32_t c = (char32_t{b & 0x1Fu} << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            if (c >= 0x80) {
-                AppendUtf8(out, FoldCodePoint(c));
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(b);
     }
     return out;
 }

@@ -1,66 +1,9 @@
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "hpr/TextDecode.h"
 
 #include "hpr/Errors.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/Utf8.h"
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Length of the valid UTF-8 sequence at i, 0 when it is not one.
-size_t Utf8SequenceAt(std::string_view s, size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return 1;
-    size_t len;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, min = 0x80;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, min = 0x800;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, min = 0x10000;
-    else return 0;
-    if (i + len > s.size()) return 0;
-    char32_t c = b0 & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return len;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        // Runs of ASCII are the bulk of a production file.
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t len = Utf8SequenceAt(s, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
 
 // UTF-8 with a byte-order mark: invalid sequences become U+FFFD.
 std::string RepairUtf8(std::string_view s) {
@@ -125,30 +68,6 @@ std::string Cp1252ToUtf8(std::string_view s) {
 bool StartsWithBytes(std::string_view s, const char* bom, size_t n) { return s.size() >= n && s.compare(0, n, bom, n) == 0; }
 
 }  // namespace
-
-std::string ReadWholeFile(const std::string& path) {
-    std::error_code dirEc;
-    if (std::filesystem::is_directory(path, dirEc)) throw EReadError("\"" + path + "\" is a folder, not a file");
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw EReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
-    // One buffer of a regular file's size: growing a stream buffer copies a
-    // large file several times over.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        const auto size = std::filesystem::file_size(path, ec);
-        if (!ec) {
-            std::string bytes(static_cast<size_t>(size), '\0');
-            f.read(bytes.data(), static_cast<std::streamsize>(size));
-            if (f.bad()) throw EReadError("Cannot read file \"" + path + "\"");
-            bytes.resize(static_cast<size_t>(f.gcount()));
-            return bytes;
-        }
-    }
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) throw EReadError("Cannot read file \"" + path + "\"");
-    return std::move(s).str();
-}
 
 std::string DecodeHprText(std::string_view bytes) {
     if (StartsWithBytes(bytes, "\xEF\xBB\xBF", 3)) return RepairUtf8(bytes.substr(3));

@@ -1,13 +1,14 @@
 #include "hpr/XMLFun.h"
 
 #include <cfenv>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <string>
 
+#include "hpr/Calendar.h"
 #include "hpr/Errors.h"
+#include "hpr/NumberText.h"
 
 // Date-time values are linear: days since 1899-12-30 00:00:00 plus the time of
 // day as fraction, also before that date (the program never meets such dates
@@ -17,47 +18,15 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 constexpr int64_t kSecPerDay = 86400;
-// Days from 1970-01-01 to 1899-12-30.
-constexpr int64_t kUnixEpochOffsetDays = 25569;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y += m <= 2;
-}
-
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned DaysInMonth(int64_t y, unsigned m) {
-    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
 
 // Seconds since the Unix epoch <-> date-time value.
 double UnixSecondsToDateTime(int64_t secs) {
-    return static_cast<double>(secs) / kSecPerDay + static_cast<double>(kUnixEpochOffsetDays);
+    return static_cast<double>(secs) / kSecPerDay + static_cast<double>(kUnixEpochDays);
 }
 
 // Whole seconds of a date-time value (floor) and the rest in days.
 int64_t DateTimeToUnixSeconds(double dt, double& restDays) {
-    const double secsF = std::floor((dt - static_cast<double>(kUnixEpochOffsetDays)) * kSecPerDay + 1e-7);
+    const double secsF = std::floor((dt - static_cast<double>(kUnixEpochDays)) * kSecPerDay + 1e-7);
     restDays = dt - UnixSecondsToDateTime(static_cast<int64_t>(secsF));
     return static_cast<int64_t>(secsF);
 }
@@ -84,12 +53,6 @@ bool DigitRun(std::string_view s, size_t& pos, int64_t& value) {
         ++pos;
     }
     return pos > start;
-}
-
-bool ParseInt(std::string_view s, int& out) {
-    if (s.empty()) return false;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
 struct TWallClock {
@@ -245,10 +208,7 @@ double XMLTimeStamp2DateTime(std::string_view TimeStamp) {
         FracSecS = "0." + text.substr(FractionIndex + 1, end - FractionIndex - 1);
     }
     double frac = 0;
-    {
-        auto res = std::from_chars(FracSecS.data(), FracSecS.data() + FracSecS.size(), frac);
-        if (res.ec != std::errc() || res.ptr != FracSecS.data() + FracSecS.size()) frac = 0;
-    }
+    if (!ParseDecimal(FracSecS, frac)) frac = 0;
     int32_t MilliSeconds = RoundProper(frac * 1000);
     if (MilliSeconds == 1000) MilliSeconds = 999;
     const double MSecsFromFractions = MilliSeconds / kMsPerDay;
@@ -273,8 +233,8 @@ double XMLTimeStamp2DateTime(std::string_view TimeStamp) {
         const std::string TimeZoneString = text.substr(text.rfind(TimeZoneDelimiter) + 1);
         if (TimeZoneString.size() == 5 && TimeZoneString[2] == ':') {
             int HourOffset = 0, MinuteOffset = 0;
-            if (!ParseInt(std::string_view(TimeZoneString).substr(0, 2), HourOffset)) HourOffset = 0;
-            if (!ParseInt(std::string_view(TimeZoneString).substr(3, 2), MinuteOffset)) MinuteOffset = 0;
+            if (!ParseInteger(std::string_view(TimeZoneString).substr(0, 2), HourOffset)) HourOffset = 0;
+            if (!ParseInteger(std::string_view(TimeZoneString).substr(3, 2), MinuteOffset)) MinuteOffset = 0;
             if (HourOffset >= 24 || MinuteOffset >= 60) BadTimeStamp(TimeStamp);
             TimeOffset = (HourOffset * 60.0 + MinuteOffset) / 1440.0;
             if (TimeZoneDelimiter == '-') TimeOffset = -TimeOffset;
@@ -319,7 +279,7 @@ double XMLTimeStamp2DateTime(std::string_view TimeStamp) {
 
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                         kUnixEpochOffsetDays;
+                         kUnixEpochDays;
     return static_cast<double>(days) + (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / kMsPerDay;
 }
 
@@ -327,7 +287,7 @@ void DecodeDate(double dt, int& year, int& month, int& day) {
     int64_t y;
     unsigned m, d;
     // A hair of tolerance so 0.9999999999 of a day still belongs to the day it ends.
-    CivilFromDays(static_cast<int64_t>(std::floor(dt + 1e-9)) - kUnixEpochOffsetDays, y, m, d);
+    CivilFromDays(static_cast<int64_t>(std::floor(dt + 1e-9)) - kUnixEpochDays, y, m, d);
     year = static_cast<int>(y);
     month = static_cast<int>(m);
     day = static_cast<int>(d);

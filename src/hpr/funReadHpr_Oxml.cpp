@@ -1,17 +1,15 @@
 #include "hpr/funReadHpr_Oxml.h"
 
-#include <charconv>
 #include <cstring>
 #include <limits>
 
 #include "hpr/Errors.h"
+#include "hpr/NumberText.h"
+#include "hpr/Utf8.h"
 #include "hpr/XMLFun.h"
 #include "hpr/XmlSeqParser.h"
 
-// Number texts are read strictly: an optional sign and ASCII decimal digits
-// (decimals: "." as separator, optional exponent), nothing else — no blanks
-// around the number, no thousands separators, no hexadecimal forms. Production
-// files write numbers bare, so anything else is reported rather than guessed.
+// Number texts follow the one rule of hpr/NumberText.h.
 
 namespace {
 
@@ -25,37 +23,6 @@ int32_t AddWrap(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-template <typename T>
-bool ParseInteger(std::string_view s, T& out) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty() || s[0] == '+') return false;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size();
-}
-
-bool ParseDecimal(std::string_view s, double& out) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        size_t expDigits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    if (i != s.size()) return false;
-    std::string_view body = s[0] == '+' ? s.substr(1) : s;
-    auto res = std::from_chars(body.data(), body.data() + body.size(), out);
-    return res.ec == std::errc() || res.ec == std::errc::result_out_of_range;
-}
-
 // ---- Unicode decimal digits (general category Nd) in the Basic Multilingual Plane.
 
 const char32_t kNdZeros[] = {0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6,
@@ -67,17 +34,6 @@ bool IsDecimalDigit(char32_t c) {
     for (char32_t zero : kNdZeros)
         if (c >= zero && c <= zero + 9) return true;
     return false;
-}
-
-// Decodes one UTF-8 character at i (invalid bytes count as one character).
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + static_cast<size_t>(len) > s.size()) len = 1;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-    i += static_cast<size_t>(len);
-    return c;
 }
 
 // Species group name repairs: UTF-8 text once read as Windows-1252 shows each

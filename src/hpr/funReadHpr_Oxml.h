@@ -22,17 +22,3 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
 
 // Machine key number: see the reader's rules for digit runs.
 int32_t ExtractNumbers(std::string_view s, const TShowMessage& showMessage);
-
-// Whole file as bytes; throws EReadError naming the file when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-
-// Bytes of a production file to UTF-8 text: a byte-order mark selects UTF-8,
-// UTF-16 LE or UTF-16 BE (and is dropped); otherwise valid UTF-8 stays as it
-// is and anything else is read as Windows-1252. Throws EReadError on bytes
-// that cannot be decoded (such as a broken UTF-16 surrogate).
-std::string DecodeHprText(std::string_view bytes);
-// The same, reusing the buffer when the bytes already are the text.
-std::string DecodeHprText(std::string&& bytes);
-
-// The part of a text before its first NUL character (a document ends there).
-std::string_view TextBeforeNul(std::string_view text);

@@ -70,10 +70,10 @@ TEST(ClassRules, SelectionClassFromTheUserID) {
 
 TEST(Settings, NumbersAsTyped) {
     EXPECT_EQ(StrToFloatFS("1.40"), 1.4);
-    EXPECT_EQ(StrToFloatFS(" -0.3 "), -0.3);
+    EXPECT_EQ(StrToFloatFS(" -0.3"), -0.3);
     EXPECT_EQ(StrToFloatFS("2"), 2.0);
     EXPECT_EQ(StrToFloatFS("1e-1"), 0.1);
-    for (const char* bad : {"", "abc", "1.4.0", "1,4", "0x10", ".", "1.4x", "nan", "inf"})
+    for (const char* bad : {"", "abc", "1.4.0", "1,4", "0x10", ".", "1.4x", "nan", "inf", "-0.3 "})
         EXPECT_THROW(StrToFloatFS(bad), EConvertError) << bad;
     EXPECT_EQ(StrToIntSetting("999"), 999);
     EXPECT_EQ(StrToIntSetting("-5"), -5);

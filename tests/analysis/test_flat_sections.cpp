@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Calculation.h"
 #include "analysis/FlatSections.h"
 #include "analysis/Workspace.h"
 #include "hpr/Errors.h"
+#include "hpr/NumberText.h"
 
 namespace {
 
@@ -81,15 +83,28 @@ TEST(SortingDiameters, SecondPairOnlyWithMoreThanOneElement) {
 
 // ---- whole-number settings ------------------------------------------------------
 
-TEST(StrToIntSetting, AcceptsPlainDecimalIntegersOnly) {
-    EXPECT_EQ(StrToIntSetting("250", "f"), 250);
-    EXPECT_EQ(StrToIntSetting("-5", "f"), -5);
-    EXPECT_EQ(StrToIntSetting("+7", "f"), 7);
-    EXPECT_EQ(StrToIntSetting("2147483647", "f"), 2147483647);
-    for (const char* bad : {"", "abc", "12.5", " 250", "250 ", "2147483648", "1e3", "0x10", "$10", "+-1", "+", "-"})
-        EXPECT_THROW(StrToIntSetting(bad, "f"), EConvertError) << bad;
+// Every whole-number setting reads its text as the document reader does.
+TEST(StrToIntSetting, StartHeightAndMaxDbhFollowTheOneNumberRule) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {{"250", true}, {" 250", true}, {"+7", true}, {"-5", true}, {"2147483647", true},
+                 {"250 ", false}, {"", false}, {"abc", false}, {"12.5", false}, {"2147483648", false},
+                 {"1e3", false}, {"0x10", false}, {"$10", false}, {"+-1", false}, {"+", false}, {"-", false}};
+    for (const auto& c : cases) {
+        int32_t expected = 0;
+        ASSERT_EQ(ParseInteger(c.text, expected), c.valid) << "'" << c.text << "'";
+        if (c.valid) {
+            EXPECT_EQ(StrToIntSetting(c.text, "Start height (cm)"), expected);
+            EXPECT_EQ(StrToIntSetting(c.text), expected) << "max DBH '" << c.text << "'";
+        } else {
+            EXPECT_THROW(StrToIntSetting(c.text, "Start height (cm)"), EConvertError) << "'" << c.text << "'";
+            EXPECT_THROW(StrToIntSetting(c.text), EConvertError) << "max DBH '" << c.text << "'";
+        }
+    }
     try {
         StrToIntSetting("abc", "Start height (cm)");
+        ADD_FAILURE();
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value (Start height (cm))");
     }

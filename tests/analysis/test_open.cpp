@@ -232,15 +232,37 @@ TEST_F(OpenTest, WeekGroupingUsesCalendarYearAndIsoWeek) {
     EXPECT_EQ(ws.strListMchnKey, Keys());
 }
 
-TEST_F(OpenTest, OnlyHprFilesAreReadWhateverTheCaseOfTheExtension) {
-    DocSpec a;
-    a.stems = Stems(1, 1);
-    DocSpec b;
-    b.stems = Stems(2, 1);
-    Open({Doc("upper.HPR", a), Doc("other.thp", b)});
+TEST_F(OpenTest, OnlyHprFilesAreReadWhateverTheCaseOfTheExtensionOrACompression) {
+    const struct {
+        const char* name;
+        bool gzip;
+        bool read;
+    } cases[] = {
+        {"upper.HPR", false, true},
+        {"other.thp", false, false},
+        {"packed.hpr.gz", true, true},
+        {"PACKED2.HPR.GZ", true, true},
+        {".hpr.gz", true, true},
+        {"other.thp.gz", true, false},
+        {"plain.gz", true, false},
+        {"a.gz.hpr", false, true},
+    };
+    std::vector<std::string> files;
+    std::vector<int64_t> expectedKeys;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        DocSpec d;
+        d.machineKey = "M" + std::to_string(i);
+        d.stems = Stems(static_cast<int>(i) + 1, 1);
+        const std::string text = HprDocument(d);
+        files.push_back(Write(cases[i].name, cases[i].gzip ? testsupport::Gzip(text) : text));
+        if (cases[i].read) expectedKeys.push_back(static_cast<int64_t>(i) + 1);
+    }
+    Open(files);
     ASSERT_EQ(ws.lastError, "");
-    ASSERT_EQ(ws.hprData.stem.size(), 1u);
-    EXPECT_EQ(ws.hprData.stem[0].stemKey, 1);
+    std::vector<int64_t> keys;
+    for (const auto& stem : ws.hprData.stem) keys.push_back(stem.stemKey);
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_EQ(MemoLinesStartingWith("packed.hpr.gz").size(), 1u);
     EXPECT_TRUE(MemoLinesStartingWith("other").empty());
     EXPECT_TRUE(ui.messages.empty());
 }

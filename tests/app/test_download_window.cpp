@@ -207,7 +207,7 @@ private slots:
         const auto root = tmp.path() / "server", dest = tmp.path() / "dest";
         std::filesystem::create_directories(dest);
         const QDate day = QDate::currentDate().addDays(-3);
-        ftptest::PutFile(root, "Harvester 0492/s0492_recent.hpr.gz", ftptest::Gzip("hpr text"),
+        ftptest::PutFile(root, "Harvester 0492/s0492_recent.hpr.gz", testsupport::Gzip("hpr text"),
                          day.toString(QStringLiteral("yyyy-MM-dd 12:00:00")).toStdString());
         ftptest::FtpTestServer server(root, "forest", "pw-1");
         {

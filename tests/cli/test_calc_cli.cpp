@@ -1,82 +1,97 @@
 // hprtrevald-cli calc: the selection options, the printed results, errors.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "TestSupport.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
-#include "cli/Commands.h"
 
 namespace {
 
-using V = std::vector<std::string>;
+using namespace clitest;
 using testsupport::RealFile;
 
 const std::string kProfiles = RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr");
 const std::string kMachine = "John Deere 1170G / John Deere 1170G";
 
-struct CliResult {
-    int rc;
-    std::string out, err;
-    bool Has(const std::string& s) const { return out.find(s) != std::string::npos; }
-};
-
-CliResult CalcCli(V args) {
-    args.insert(args.begin(), "calc");
-    std::ostringstream out, err;
-    const int rc = RunCli(args, out, err);
-    return {rc, out.str(), err.str()};
-}
+CliResult CalcCli(V args) { return RunCommand("calc", std::move(args)); }
 
 TEST(CalcCli, RealFilePrintsEveryResult) {
     const CliResult r = CalcCli({kProfiles});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(r.Has("\"error\":null"));
-    EXPECT_TRUE(r.Has("\"messages\":[]"));
+    const json& d = r.doc;
+    ASSERT_FALSE(d.is_discarded()) << r.out;
+    EXPECT_TRUE(d.at("error").is_null());
+    EXPECT_EQ(d.at("messages"), json::array());
     // What open prints comes first, then the results.
-    EXPECT_TRUE(r.Has("\"UpDown1\":{\"position\":0,\"max\":36}"));
-    EXPECT_TRUE(r.Has("\"StatusPredDiaDev\":\"Acceptable stddev\""));
-    EXPECT_TRUE(r.Has("\"sgData\":{\"ColCount\":10,\"RowCount\":38,\"rows\":[[\"stemKey\",\"trsl\",\"dbh\","));
-    EXPECT_TRUE(r.Has("[\"2008800\",\"GRAN\",\"326\",\"14426.18950\",\"1300\",\"11.09707\",\"4.28785\",\"0.7120\","
-                      "\"Acceptable stddev\",\"\"]"));
-    EXPECT_TRUE(r.Has("\"sgAntStam\":{\"ColCount\":2,\"RowCount\":4,\"rows\":[[\"\",\"Antal stam\"],[\"Tall\",\"0\"],"
-                      "[\"Gran\",\"0\"],[\"Övr\",\"37\"]]}"));
-    EXPECT_TRUE(r.Has("[\"" + kMachine + "\",\"2.01\",\"0.5178\"]"));
-    EXPECT_TRUE(r.Has("\"sgMeanStemVol\":{\"ColCount\":20,\"RowCount\":2,\"rows\":[[\"Week\",\"3-\","));
-    EXPECT_TRUE(r.Has("\"Memo2\":[\"" + kMachine + " = -1.5014+0.01996*DBH\"]"));
-    EXPECT_TRUE(r.Has("\"SerieAccWeek\":{\"title\":\"Acceptable\",\"legendTitle\":\"\",\"points\":[{\"x\":0,"));
-    EXPECT_TRUE(r.Has("{\"x\":2,\"y\":12.844001770019531,\"label\":\"Medel\"}"));
-    EXPECT_TRUE(r.Has("\"Chart9\":{\"title\":\"Volume acceptable diameter measurements per week (%)\","
-                      "\"bottomAxisTitle\":\"Week\"}"));
-    for (const auto& series : Outputs().series) EXPECT_TRUE(r.Has("\"" + series.name + "\":{\"title\":")) << series.name;
-    for (const auto& chart : Outputs().charts) EXPECT_TRUE(r.Has("\"" + chart.name + "\":{\"title\":")) << chart.name;
+    EXPECT_EQ(d.at("UpDown1"), (json{{"position", 0}, {"max", 36}}));
+    EXPECT_EQ(d.at("hprData").at("stem").at(0).at("StatusPredDiaDev"), "Acceptable stddev");
+    EXPECT_EQ(d.at("sgData").at("ColCount"), 10);
+    EXPECT_EQ(d.at("sgData").at("RowCount"), 38);
+    EXPECT_EQ(GridRow(d, "sgData", 0).at(2), "dbh");
+    EXPECT_EQ(GridRow(d, "sgData", 1), (json{"2008800", "GRAN", "326", "14426.18950", "1300", "11.09707", "4.28785",
+                                             "0.7120", "Acceptable stddev", ""}));
+    EXPECT_EQ(d.at("sgAntStam").at("rows"),
+              json::array({json::array({"", "Antal stam"}), json::array({"Tall", "0"}), json::array({"Gran", "0"}),
+                           json::array({"Övr", "37"})}));
+    EXPECT_EQ(GridRowStarting(d, "sgKeyFigure", kMachine), (json{kMachine, "2.01", "0.5178"}));
+    EXPECT_EQ(d.at("sgMeanStemVol").at("ColCount"), 20);
+    EXPECT_EQ(GridRow(d, "sgMeanStemVol", 0).at(1), "3-");
+    EXPECT_EQ(d.at("Memo2"), (json{kMachine + " = -1.5014+0.01996*DBH"}));
+    const json& accWeek = d.at("series").at("SerieAccWeek");
+    EXPECT_EQ(accWeek.at("title"), "Acceptable");
+    EXPECT_EQ(accWeek.at("points").at(0).at("x"), 0);
+    bool mean = false;
+    for (const auto& p : accWeek.at("points")) mean = mean || p == json{{"x", 2}, {"y", 12.844001770019531}, {"label", "Medel"}};
+    EXPECT_TRUE(mean) << accWeek.dump();
+    EXPECT_EQ(d.at("charts").at("Chart9"),
+              (json{{"title", "Volume acceptable diameter measurements per week (%)"}, {"bottomAxisTitle", "Week"}}));
+    for (const auto& series : Outputs().series) EXPECT_TRUE(d.at("series").at(series.name).contains("title")) << series.name;
+    for (const auto& chart : Outputs().charts) EXPECT_TRUE(d.at("charts").at(chart.name).contains("title")) << chart.name;
 }
 
 TEST(CalcCli, SelectionOptions) {
+    const json none = json{"Övr", "0"}, all = json{"Övr", "37"};
     struct Case {
         V options;
-        std::vector<std::string> expected;
+        std::function<void(const json&)> check;
     };
     const Case cases[] = {
         // The file's species are all of the third class.
-        {{"--species", "1,2"}, {"[\"Övr\",\"0\"]", "\"Memo2\":[]"}},
-        {{"--species", "3"}, {"[\"Övr\",\"37\"]"}},
+        {{"--species", "1,2"}, [&](const json& d) {
+             EXPECT_EQ(GridRow(d, "sgAntStam", 3), none);
+             EXPECT_EQ(d.at("Memo2"), json::array());
+         }},
+        {{"--species", "3"}, [&](const json& d) { EXPECT_EQ(GridRow(d, "sgAntStam", 3), all); }},
         // Harvested on 2023-10-27 between 09:44 and 10:36 at +02:00, whatever the local zone.
-        {{"--start-date", "2023-10-28"}, {"[\"Övr\",\"0\"]"}},
-        {{"--end-date", "2023-10-26T23:59:59"}, {"[\"Övr\",\"0\"]"}},
-        {{"--start-date", "2023-10-26", "--end-date", "2023-10-28T00:00:00"}, {"[\"Övr\",\"37\"]"}},
+        {{"--start-date", "2023-10-28"}, [&](const json& d) { EXPECT_EQ(GridRow(d, "sgAntStam", 3), none); }},
+        {{"--end-date", "2023-10-26T23:59:59"}, [&](const json& d) { EXPECT_EQ(GridRow(d, "sgAntStam", 3), none); }},
+        {{"--start-date", "2023-10-26", "--end-date", "2023-10-28T00:00:00"},
+         [&](const json& d) { EXPECT_EQ(GridRow(d, "sgAntStam", 3), all); }},
         // No checked group: the results stay cleared.
-        {{"--uncheck", "0"},
-         {"\"checked\":false", "\"sgData\":{\"ColCount\":10,\"RowCount\":1000,\"rows\":[[\"stemKey\"",
-          "\"Memo2\":[\"Regression lines\"]"}},
-        {{"--layout", "vol"},
-         {"\"sgNoOfStmsPerMachine\":{\"ColCount\":54,", "\"bottomAxisTitle\":\"Stem volume, m3sub\"",
-          "[\"\",\"0.00-\",\"0.05-\","}},
-        {{"--group", "week"}, {"[\"Week\",\"Avvikelse fr stam utan stamhack (mm)\",\"Medelstam\"]",
-                               "\"Memo2\":[\"2024 V. 3 = -1.5014+0.01996*DBH\"]"}},
+        {{"--uncheck", "0"}, [&](const json& d) {
+             EXPECT_EQ(d.at("CheckListBoxMachine").at(0).at("checked"), false);
+             EXPECT_EQ(d.at("sgData").at("RowCount"), 1000);
+             EXPECT_EQ(GridRow(d, "sgData", 0).at(0), "stemKey");
+             EXPECT_EQ(d.at("Memo2"), (json{"Regression lines"}));
+         }},
+        {{"--layout", "vol"}, [&](const json& d) {
+             EXPECT_EQ(d.at("sgNoOfStmsPerMachine").at("ColCount"), 54);
+             bool volumeAxis = false;
+             for (const auto& chart : d.at("charts")) volumeAxis = volumeAxis || chart.at("bottomAxisTitle") == "Stem volume, m3sub";
+             EXPECT_TRUE(volumeAxis);
+             const json& header = GridRow(d, "sgNoOfStmsPerMachine", 0);
+             EXPECT_EQ((json{header.at(0), header.at(1), header.at(2)}), (json{"", "0.00-", "0.05-"}));
+         }},
+        {{"--group", "week"}, [&](const json& d) {
+             EXPECT_EQ(GridRow(d, "sgKeyFigure", 0), (json{"Week", "Avvikelse fr stam utan stamhack (mm)", "Medelstam"}));
+             EXPECT_EQ(d.at("Memo2"), (json{"2024 V. 3 = -1.5014+0.01996*DBH"}));
+         }},
     };
     for (const auto& c : cases) {
         V args = c.options;
@@ -84,7 +99,9 @@ TEST(CalcCli, SelectionOptions) {
         args.push_back(kProfiles);
         const CliResult r = CalcCli(args);
         ASSERT_EQ(r.rc, 0) << c.options[0] << ": " << r.err;
-        for (const auto& text : c.expected) EXPECT_TRUE(r.Has(text)) << c.options[0] << " " << text;
+        ASSERT_FALSE(r.doc.is_discarded()) << c.options[0];
+        SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+        c.check(r.doc);
     }
 }
 
@@ -110,20 +127,24 @@ TEST(CalcCli, WrongUsagePrintsNothingAndExitsTwo) {
 }
 
 TEST(CalcCli, AFactorThatIsNoNumberEndsTheRunWithStatusOne) {
+    const std::string message = "'1.4x' is not a valid floating point value";
     const CliResult r = CalcCli({"--factor", "1.4x", "--no-stems", kProfiles});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.Has("\"error\":\"'1.4x' is not a valid floating point value\""));
-    EXPECT_TRUE(r.Has("{\"kind\":\"error\",\"text\":\"'1.4x' is not a valid floating point value\"}"));
-    EXPECT_TRUE(r.Has("\"Ej inläst stam (nr: 0)\""));
-    EXPECT_TRUE(r.Has("\"Ej inläst stam (nr: 36)\""));
-    EXPECT_NE(r.err.find("'1.4x' is not a valid floating point value"), std::string::npos);
+    ASSERT_FALSE(r.doc.is_discarded()) << r.out;
+    EXPECT_EQ(r.doc.at("error"), message);
+    EXPECT_EQ(r.doc.at("messages").back(), (json{{"kind", "error"}, {"text", message}}));
+    const json& log = r.doc.at("Memo1");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Ej inläst stam (nr: 0)"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Ej inläst stam (nr: 36)"), log.end());
+    EXPECT_NE(r.err.find(message), std::string::npos);
 }
 
 TEST(CalcCli, NoFilesOpenedLeavesTheCalculationUnrun) {
     const CliResult r = CalcCli({"+"});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(r.Has("\"bttnCalculate\":{\"enabled\":false}"));
-    EXPECT_TRUE(r.Has("\"sgData\":{\"ColCount\":10,\"RowCount\":1000,\"rows\":[]}"));
+    ASSERT_FALSE(r.doc.is_discarded()) << r.out;
+    EXPECT_EQ(r.doc.at("bttnCalculate").at("enabled"), false);
+    EXPECT_EQ(r.doc.at("sgData"), (json{{"ColCount", 10}, {"RowCount", 1000}, {"rows", json::array()}}));
 }
 
 }  // namespace

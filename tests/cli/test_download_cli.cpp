@@ -2,32 +2,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <regex>
-#include <sstream>
+#include <optional>
 
 #include "../download/FtpTestServer.h"
+#include "CliRun.h"
 #include "TestSupport.h"
-#include "cli/Commands.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-using V = std::vector<std::string>;
 
 namespace {
 
+using namespace clitest;
+
 const char* const kPassword = "Kv1st-och-Bark";
 
-struct CliResult {
-    int rc;
-    std::string out, err;
-};
-
 CliResult DownloadCli(V args) {
-    args.insert(args.begin(), "download");
-    std::ostringstream out, err;
-    const int rc = RunCli(args, out, err);
-    return {rc, out.str(), err.str()};
+    CliResult r = RunCommand("download", std::move(args));
+    if (r.rc != 2) {
+        EXPECT_FALSE(r.doc.is_discarded()) << r.out;
+    }
+    return r;
+}
+
+bool StartsWith(const json& text, const std::string& prefix) {
+    return text.is_string() && text.get<std::string>().rfind(prefix, 0) == 0;
 }
 
 // Sets an environment variable for the lifetime of the object.
@@ -56,7 +57,7 @@ class CliDownloadTest : public ::testing::Test {
 protected:
     CliDownloadTest() : root(tmp.path() / "server"), dest(tmp.path() / "dest"), passwordFile(tmp.file("pw.txt")) {
         fs::create_directories(dest);
-        ftptest::PutFile(root, "Harvester 0492/s0492_20240110.hpr.gz", ftptest::Gzip("hpr text"),
+        ftptest::PutFile(root, "Harvester 0492/s0492_20240110.hpr.gz", testsupport::Gzip("hpr text"),
                          "2024-01-10 12:00:00");
         testsupport::WriteFile(passwordFile, std::string(kPassword) + "\n");
     }
@@ -82,14 +83,15 @@ TEST_F(CliDownloadTest, RunPrintsTheLogAndUnpacksTheFiles) {
     const CliResult r = DownloadCli(args);
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^\{"MemoLogg":\["211-FTP server status:",)")));
-    EXPECT_NE(r.out.find(R"("katalog hittad: Harvester 0492","Antal nedladdade filer: 1","Sluttid: )"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find(R"("messages":[],"error":null}
-)"),
-              std::string::npos)
-        << r.out;
+    EXPECT_EQ(r.out.back(), '\n');
+    const json& log = r.doc.at("MemoLogg");
+    EXPECT_EQ(log.at(0), "211-FTP server status:");
+    const auto found = std::find(log.begin(), log.end(), "katalog hittad: Harvester 0492");
+    ASSERT_GE(std::distance(found, log.end()), 3) << log.dump();
+    EXPECT_EQ(found[1], "Antal nedladdade filer: 1");
+    EXPECT_TRUE(StartsWith(found[2], "Sluttid: ")) << found[2];
+    EXPECT_EQ(r.doc.at("messages"), json::array());
+    EXPECT_TRUE(r.doc.at("error").is_null());
     EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hpr").string()), "hpr text");
 }
 
@@ -107,9 +109,10 @@ TEST_F(CliDownloadTest, RefusedLoginExitsWithOneAndNeverShowsThePassword) {
     args.insert(args.end(), {"--password-file", passwordFile});
     const CliResult r = DownloadCli(args);
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(std::regex_match(
-        r.out, std::regex(R"(\{"MemoLogg":\["Starttid: [^"]+"\],"messages":\[\],"error":"FTP connection to .+"\}\n)")))
-        << r.out;
+    ASSERT_EQ(r.doc.at("MemoLogg").size(), 1u) << r.out;
+    EXPECT_TRUE(StartsWith(r.doc.at("MemoLogg").at(0), "Starttid: ")) << r.out;
+    EXPECT_EQ(r.doc.at("messages"), json::array());
+    EXPECT_TRUE(StartsWith(r.doc.at("error"), "FTP connection to ")) << r.out;
     EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(r.out.find(kPassword), std::string::npos);
     EXPECT_EQ(r.err.find(kPassword), std::string::npos);
@@ -118,10 +121,10 @@ TEST_F(CliDownloadTest, RefusedLoginExitsWithOneAndNeverShowsThePassword) {
 TEST_F(CliDownloadTest, CheckMessageIsANormalEnd) {
     const CliResult r = DownloadCli({"--server", "127.0.0.1:1", "--user", "UserName", "--dest", dest.string()});
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(std::regex_match(
-        r.out, std::regex(R"(\{"MemoLogg":\["Starttid: [^"]+"\],"messages":\[\{"kind":"message","text":"Fel! Användarnamn ej angivet"\}\],"error":null\}
-)")))
-        << r.out;
+    ASSERT_EQ(r.doc.at("MemoLogg").size(), 1u) << r.out;
+    EXPECT_TRUE(StartsWith(r.doc.at("MemoLogg").at(0), "Starttid: ")) << r.out;
+    EXPECT_EQ(r.doc.at("messages"), (json{{{"kind", "message"}, {"text", "Fel! Användarnamn ej angivet"}}}));
+    EXPECT_TRUE(r.doc.at("error").is_null());
 }
 
 TEST_F(CliDownloadTest, WrongUsageExitsWithTwoAndPrintsNothing) {

@@ -1,33 +1,28 @@
 // hprtrevald-cli open: arguments, clicks, the browser and the printed workspace.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "TestSupport.h"
-#include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 
 namespace {
 
-using V = std::vector<std::string>;
+using namespace clitest;
 using testsupport::RealFile;
 
 const std::string kProfiles = RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr");
 const std::string kNoProfiles = RealFile("HPR_V0201_MaxiXplorer_0310_20170309.hpr");
-
-struct CliResult {
-    int rc;
-    std::string out, err;
-    bool Has(const std::string& s) const { return out.find(s) != std::string::npos; }
-};
+const std::string kMachineKey = "731fcc0b022841534230ca5c056807f2";
 
 CliResult OpenCli(V args) {
-    args.insert(args.begin(), "open");
-    std::ostringstream out, err;
-    const int rc = RunCli(args, out, err);
-    return {rc, out.str(), err.str()};
+    CliResult r = RunCommand("open", std::move(args));
+    if (r.rc != 2) {
+        EXPECT_FALSE(r.doc.is_discarded()) << r.out;
+    }
+    return r;
 }
 
 TEST(ParseWorkspaceArgs, SettingsClicksAndOwnOptions) {
@@ -74,36 +69,40 @@ TEST(OpenCli, WrongUsagePrintsNothingAndExitsTwo) {
 TEST(OpenCli, RealFileWithBrowse) {
     const CliResult r = OpenCli({"--start-h", "20", "--browse", "3", "--no-stems", kProfiles});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(r.Has("\"stemCount\":37"));
-    EXPECT_FALSE(r.Has("\"stem\":["));
-    EXPECT_TRUE(r.Has("\"error\":null"));
-    EXPECT_TRUE(r.Has("\"messages\":[]"));
-    EXPECT_TRUE(r.Has("\"UpDown1\":{\"position\":3,\"max\":36}"));
-    EXPECT_TRUE(r.Has("[\"2009100\",\"180\",\"358\",\"250\",\"351\",\"376\",\"-0.100000001490116\",\"500\",\"5\","
-                      "\"1250\",\"\",\"\"]"));
-    EXPECT_TRUE(r.Has("\"strListMchnKey\":[\"731fcc0b022841534230ca5c056807f2\"]"));
-    EXPECT_TRUE(r.Has("\"CheckListBoxMachine\":[{\"text\":\"731fcc0b022841534230ca5c056807f2\",\"checked\":true}]"));
-    EXPECT_TRUE(r.Has("\"bttnCalculate\":{\"enabled\":true},\"bttnReset\":{\"enabled\":true}"));
-    EXPECT_TRUE(r.Has("\"RadioGroup1\":{\"enabled\":true,\"itemIndex\":0},\"flagChangeGrouping\":false"));
-    EXPECT_TRUE(r.Has("\"Memo1\":[\"MachineKey: 731fcc0b022841534230ca5c056807f2\""));
+    const json& d = r.doc;
+    EXPECT_EQ(d.at("hprData").at("stemCount"), 37);
+    EXPECT_FALSE(d.at("hprData").contains("stem"));
+    EXPECT_TRUE(d.at("error").is_null());
+    EXPECT_EQ(d.at("messages"), json::array());
+    EXPECT_EQ(d.at("UpDown1"), (json{{"position", 3}, {"max", 36}}));
+    EXPECT_EQ(GridRow(d, "sgDataTriangle", 1),
+              (json{"2009100", "180", "358", "250", "351", "376", "-0.100000001490116", "500", "5", "1250", "", ""}));
+    EXPECT_EQ(d.at("strListMchnKey"), (json{kMachineKey}));
+    EXPECT_EQ(d.at("CheckListBoxMachine"), (json{{{"text", kMachineKey}, {"checked", true}}}));
+    EXPECT_EQ(d.at("bttnCalculate").at("enabled"), true);
+    EXPECT_EQ(d.at("bttnReset").at("enabled"), true);
+    EXPECT_EQ(d.at("RadioGroup1"), (json{{"enabled", true}, {"itemIndex", 0}}));
+    EXPECT_EQ(d.at("flagChangeGrouping"), false);
+    EXPECT_EQ(d.at("Memo1").at(0), "MachineKey: " + kMachineKey);
 }
 
 TEST(OpenCli, BrowseBeyondTheLastStemStopsThere) {
     const CliResult r = OpenCli({"--browse", "500", "--no-stems", kProfiles});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(r.Has("\"UpDown1\":{\"position\":36,\"max\":36}"));
-    EXPECT_TRUE(r.Has("[\"2012400\","));
+    EXPECT_EQ(r.doc.at("UpDown1"), (json{{"position", 36}, {"max", 36}}));
+    EXPECT_EQ(GridRow(r.doc, "sgDataTriangle", 1).at(0), "2012400");
 }
 
 TEST(OpenCli, FurtherClicksAndACancelledDialog) {
     const CliResult r = OpenCli({"--group", "week", "--no-stems", kNoProfiles, "+", kProfiles, "+"});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(r.Has("\"stemCount\":37"));
-    EXPECT_TRUE(r.Has("\"kind\":\"warning\""));
-    EXPECT_TRUE(r.Has("\"Memo1\":[]")) << "the cancelled dialog cleared the log";
-    EXPECT_TRUE(r.Has("\"strListMchnKey\":[]"));
-    EXPECT_TRUE(r.Has("\"CheckListBoxMachine\":[{\"text\":\"2024 V. 3\",\"checked\":true}]"));
-    EXPECT_TRUE(r.Has("\"itemIndex\":1"));
+    const json& d = r.doc;
+    EXPECT_EQ(d.at("hprData").at("stemCount"), 37);
+    EXPECT_EQ(d.at("messages").at(0).at("kind"), "warning");
+    EXPECT_EQ(d.at("Memo1"), json::array()) << "the cancelled dialog cleared the log";
+    EXPECT_EQ(d.at("strListMchnKey"), json::array());
+    EXPECT_EQ(d.at("CheckListBoxMachine"), (json{{{"text", "2024 V. 3"}, {"checked", true}}}));
+    EXPECT_EQ(d.at("RadioGroup1").at("itemIndex"), 1);
 }
 
 TEST(OpenCli, ErrorIsPrintedAndEndsWithStatusOne) {
@@ -112,25 +111,39 @@ TEST(OpenCli, ErrorIsPrintedAndEndsWithStatusOne) {
     testsupport::WriteFile(bad, "<HarvestedProduction><Machine><Stem><StemDiameters></Machine>");
     const CliResult r = OpenCli({"--no-stems", kProfiles, "+", bad, "+", kProfiles});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.Has("\"error\":\"" + bad));
-    EXPECT_TRUE(r.Has("\"kind\":\"error\""));
+    const json& d = r.doc;
+    EXPECT_EQ(d.at("error").get<std::string>().rfind(bad, 0), 0u) << d.at("error");
+    EXPECT_EQ(d.at("messages").back().at("kind"), "error");
     EXPECT_NE(r.err.find(bad), std::string::npos);
-    EXPECT_TRUE(r.Has("\"Memo1\":[]")) << "the failing click cleared the log and no later click ran";
-    EXPECT_TRUE(r.Has("\"stemCount\":37"));
+    EXPECT_EQ(d.at("Memo1"), json::array()) << "the failing click cleared the log and no later click ran";
+    EXPECT_EQ(d.at("hprData").at("stemCount"), 37);
 }
 
 TEST(OpenCli, SettingThatIsNotAWholeNumber) {
     const CliResult r = OpenCli({"--min-dia", "12.5", "--no-stems", kProfiles});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.Has("\"error\":\"'12.5' is not a valid integer value (Min diameter ob/pb (mm))\""));
-    EXPECT_TRUE(r.Has("\"UpDown1\":{\"position\":0,\"max\":100}")) << "the range is not updated";
+    EXPECT_EQ(r.doc.at("error"), "'12.5' is not a valid integer value (Min diameter ob/pb (mm))");
+    EXPECT_EQ(r.doc.at("UpDown1"), (json{{"position", 0}, {"max", 100}})) << "the range is not updated";
 }
 
 TEST(OpenCli, StemsCarryTheirFlatSections) {
     const CliResult r = OpenCli({kProfiles});
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_TRUE(r.Has("\"FlatTriangleArea\":14426.189453125"));
-    EXPECT_TRUE(r.Has("\"SumLength\":1300"));
+    const json& stem = r.doc.at("hprData").at("stem").at(0);
+    EXPECT_EQ(stem.at("FlatTriangleArea"), 14426.189453125);
+    EXPECT_EQ(stem.at("SumLength"), 1300);
+}
+
+TEST(OpenCli, CompressedFilesOpenLikePlainOnes) {
+    testsupport::TempDir dir;
+    const std::string packed = dir.file("profiles.hpr.gz");
+    testsupport::WriteFile(packed, testsupport::Gzip(testsupport::ReadFile(kProfiles)));
+    const CliResult plain = OpenCli({"--no-stems", kProfiles});
+    const CliResult r = OpenCli({"--no-stems", packed});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.doc.at("hprData"), plain.doc.at("hprData"));
+    EXPECT_EQ(r.doc.at("sgDataTriangle"), plain.doc.at("sgDataTriangle"));
+    EXPECT_EQ(r.doc.at("Memo1").at(8), "profiles.hpr.gz");
 }
 
 }  // namespace

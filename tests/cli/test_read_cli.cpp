@@ -4,25 +4,20 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <sstream>
 
+#include "CliRun.h"
 #include "TestSupport.h"
-#include "cli/Commands.h"
-
-using V = std::vector<std::string>;
 
 namespace {
 
-struct CliResult {
-    int rc;
-    std::string out, err;
-};
+using namespace clitest;
 
 CliResult ReadCli(V args) {
-    args.insert(args.begin(), "read");
-    std::ostringstream out, err;
-    const int rc = RunCli(args, out, err);
-    return {rc, out.str(), err.str()};
+    CliResult r = RunCommand("read", std::move(args));
+    if (r.rc != 2) {
+        EXPECT_FALSE(r.doc.is_discarded()) << r.out;
+    }
+    return r;
 }
 
 // Runs the real program; stderr goes to a file.
@@ -34,7 +29,8 @@ CliResult RunBinary(const std::string& args, const testsupport::TempDir& tmp) {
     char buf[65536];
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, testsupport::ReadFile(errFile)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, testsupport::ReadFile(errFile),
+            out.empty() ? json() : json::parse(out, nullptr, false)};
 }
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
@@ -56,24 +52,38 @@ TEST(CliRead, RealFileWithAndWithoutStems) {
     EXPECT_EQ(all.rc, 0) << all.err;
     EXPECT_TRUE(all.err.empty());
     EXPECT_EQ(all.out.rfind("{\"hprData\":{", 0), 0u);
-    for (const char* part :
-         {"\"error\":null", "\"messages\":[]", "\"machineKey\":\"731fcc0b022841534230ca5c056807f2\"",
-          "\"spGrIndexDict\":{\"841\":0,\"842\":1,\"843\":2,\"844\":3}", "\"stemKeyIndexDict\":{\"2008800\":-1,",
-          "\"stemKey\":2008800", "\"dbh\":326", "\"stemGrade\":[[0,2],[730,7],[1770,2],[0,0]",
-          "\"stemDiam_Avrg\":[409,393,380,", "\"m3sub\":0.226", "\"FlatSections\":[]", "\"StatusPredDiaDev\":\"\"",
-          "\"indikator\":[{\"start\":0,\"slut\":0,\"typ\":0}", "\"opName\":\"Petter\"", "\"Lat\":60.70565"})
-        EXPECT_TRUE(Has(all.out, part)) << part;
-    EXPECT_FALSE(Has(all.out, "\"stemCount\""));
+    const json& d = all.doc.at("hprData");
+    EXPECT_TRUE(all.doc.at("error").is_null());
+    EXPECT_EQ(all.doc.at("messages"), json::array());
+    EXPECT_EQ(d.at("machineKey"), "731fcc0b022841534230ca5c056807f2");
+    EXPECT_EQ(d.at("spGrIndexDict"), (json{{"841", 0}, {"842", 1}, {"843", 2}, {"844", 3}}));
+    EXPECT_EQ(d.at("stemKeyIndexDict").at("2008800"), -1);
+    EXPECT_EQ(d.at("opDef").at(1).at("opName"), "Petter");
+    const json& stem = d.at("stem").at(0);
+    EXPECT_EQ(stem.at("stemKey"), 2008800);
+    EXPECT_EQ(stem.at("dbh"), 326);
+    EXPECT_EQ(stem.at("stemGrade").at(0), (json{0, 2}));
+    EXPECT_EQ(stem.at("stemGrade").at(1), (json{730, 7}));
+    EXPECT_EQ(stem.at("stemGrade").at(2), (json{1770, 2}));
+    EXPECT_EQ(stem.at("stemGrade").at(3), (json{0, 0}));
+    EXPECT_EQ(stem.at("stemDiam_Avrg").at(0), 409);
+    EXPECT_EQ(stem.at("stemDiam_Avrg").at(2), 380);
+    EXPECT_EQ(stem.at("FlatSections"), json::array());
+    EXPECT_EQ(stem.at("StatusPredDiaDev"), "");
+    EXPECT_EQ(stem.at("indikator").at(0), (json{{"start", 0}, {"slut", 0}, {"typ", 0}}));
+    EXPECT_FALSE(d.contains("stemCount"));
+    EXPECT_EQ(stem.at("log").at(0).at("m3sub"), 0.226);
+    EXPECT_EQ(stem.at("Lat"), 60.70565);
 
     const CliResult count = ReadCli({"--no-stems", kV0302});
     EXPECT_EQ(count.rc, 0);
-    EXPECT_TRUE(Has(count.out, "\"stemCount\":37"));
-    EXPECT_FALSE(Has(count.out, "\"stem\":["));
+    EXPECT_EQ(count.doc.at("hprData").at("stemCount"), 37);
+    EXPECT_FALSE(count.doc.at("hprData").contains("stem"));
 }
 
 TEST(CliRead, FelledStemsOnlyOnRequest) {
-    EXPECT_TRUE(Has(ReadCli({"--no-stems", kV0306}).out, "\"stemCount\":109"));
-    EXPECT_TRUE(Has(ReadCli({"--include-felled", "--no-stems", kV0306}).out, "\"stemCount\":141"));
+    EXPECT_EQ(ReadCli({"--no-stems", kV0306}).doc.at("hprData").at("stemCount"), 109);
+    EXPECT_EQ(ReadCli({"--include-felled", "--no-stems", kV0306}).doc.at("hprData").at("stemCount"), 141);
 }
 
 TEST(CliRead, FilesAccumulateAndFirstErrorEndsTheCommand) {
@@ -85,10 +95,20 @@ TEST(CliRead, FilesAccumulateAndFirstErrorEndsTheCommand) {
     testsupport::WriteFile(never, SmallDoc(""));
     const CliResult r = ReadCli({"--no-stems", kV0302, broken, never});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(Has(r.out, "\"stemCount\":37"));  // the first file stays
-    EXPECT_TRUE(Has(r.out, "\"error\":\"" + broken + ": '1x' is not a valid integer value"));
+    EXPECT_EQ(r.doc.at("hprData").at("stemCount"), 37);  // the first file stays
+    EXPECT_EQ(r.doc.at("error").get<std::string>().rfind(broken + ": '1x' is not a valid integer value", 0), 0u)
+        << r.doc.at("error");
     EXPECT_TRUE(Has(r.err, broken));
     EXPECT_TRUE(Has(r.err, "DBH"));
+}
+
+TEST(CliRead, CompressedFilesReadLikePlainOnes) {
+    testsupport::TempDir tmp;
+    const std::string packed = tmp.file("v0306.hpr.gz");
+    testsupport::WriteFile(packed, testsupport::Gzip(testsupport::ReadFile(kV0306)));
+    const CliResult r = ReadCli({"--include-felled", packed});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.doc, ReadCli({"--include-felled", kV0306}).doc);
 }
 
 TEST(CliRead, BadFilesEndWithClearError) {
@@ -116,7 +136,7 @@ TEST(CliRead, BadFilesEndWithClearError) {
         EXPECT_EQ(r.rc, 1) << c.name;
         EXPECT_TRUE(Has(r.err, path)) << r.err;
         EXPECT_TRUE(Has(r.err, c.expected)) << r.err;
-        EXPECT_TRUE(Has(r.out, "\"error\":\"" + path)) << c.name;
+        EXPECT_EQ(r.doc.at("error").get<std::string>().rfind(path, 0), 0u) << c.name;
     }
     const CliResult missing = ReadCli({tmp.file("missing.hpr")});
     EXPECT_EQ(missing.rc, 1);
@@ -133,9 +153,8 @@ TEST(CliRead, ReaderMessagesAreListed) {
                                           logs + "</SingleTreeProcessedStem></Stem>"));
     const CliResult r = ReadCli({"--no-stems", path});
     EXPECT_EQ(r.rc, 0);
-    EXPECT_TRUE(Has(r.out, "\"messages\":[{\"kind\":\"message\",\"text\":\"Stam med fler än 30 stockar finns i filen. "
-                           "Inläsning av stam avbryts.\"}]"))
-        << r.out;
+    EXPECT_EQ(r.doc.at("messages"), (json{{{"kind", "message"},
+                                           {"text", "Stam med fler än 30 stockar finns i filen. Inläsning av stam avbryts."}}}));
 }
 
 TEST(CliRead, WrongUsage) {
@@ -151,7 +170,7 @@ TEST(CliRead, TheProgramItself) {
     testsupport::TempDir tmp;
     const CliResult ok = RunBinary("read --no-stems " + kV0302, tmp);
     EXPECT_EQ(ok.rc, 0);
-    EXPECT_TRUE(Has(ok.out, "\"stemCount\":37"));
+    EXPECT_EQ(ok.doc.at("hprData").at("stemCount"), 37);
     EXPECT_TRUE(ok.err.empty());
     const CliResult usage = RunBinary("read", tmp);
     EXPECT_EQ(usage.rc, 2);
@@ -159,6 +178,6 @@ TEST(CliRead, TheProgramItself) {
     EXPECT_FALSE(usage.err.empty());
     const CliResult bad = RunBinary("read " + tmp.file("missing.hpr"), tmp);
     EXPECT_EQ(bad.rc, 1);
-    EXPECT_TRUE(Has(bad.out, "\"error\":\""));
+    EXPECT_TRUE(bad.doc.at("error").is_string()) << bad.out;
     EXPECT_TRUE(Has(bad.err, "missing.hpr"));
 }

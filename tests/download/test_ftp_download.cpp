@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 using ftptest::FtpTestServer;
-using ftptest::Gzip;
+using testsupport::Gzip;
 using ftptest::PutFile;
 using testsupport::ReadFile;
 using testsupport::TempDir;

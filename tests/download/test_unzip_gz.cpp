@@ -30,7 +30,7 @@ TEST(UnzipGZOutputName, ReplacesTheExtensionOfTheNameWithoutGz) {
 TEST(UnzipGZFile, UnpacksNextToItselfAndReplacesAnOlderFile) {
     TempDir dir;
     const std::string text = "<HarvestedProduction>ok</HarvestedProduction>\n";
-    WriteFile(dir.file("s0492.hpr.gz"), ftptest::Gzip(text));
+    WriteFile(dir.file("s0492.hpr.gz"), testsupport::Gzip(text));
     WriteFile(dir.file("s0492.hpr"), "an older and longer content that must go away entirely");
     UnzipGZFile(dir.file("s0492.hpr.gz"), "hpr");
     EXPECT_EQ(ReadFile(dir.file("s0492.hpr")), text);
@@ -40,14 +40,14 @@ TEST(UnzipGZFile, UnpacksNextToItselfAndReplacesAnOlderFile) {
 TEST(UnzipGZFile, RealProductionFileRoundTrips) {
     TempDir dir;
     const std::string text = ReadFile(testsupport::RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr"));
-    WriteFile(dir.file("real.hpr.gz"), ftptest::Gzip(text));
+    WriteFile(dir.file("real.hpr.gz"), testsupport::Gzip(text));
     UnzipGZFile(dir.file("real.hpr.gz"), "hpr");
     EXPECT_EQ(ReadFile(dir.file("real.hpr")), text);
 }
 
 TEST(UnzipGZFile, EmptyMemberGivesEmptyFile) {
     TempDir dir;
-    WriteFile(dir.file("e.hqc.gz"), ftptest::Gzip(""));
+    WriteFile(dir.file("e.hqc.gz"), testsupport::Gzip(""));
     UnzipGZFile(dir.file("e.hqc.gz"), "hqc");
     EXPECT_TRUE(std::filesystem::exists(dir.file("e.hqc")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("e.hqc")), 0u);
@@ -59,32 +59,22 @@ TEST(UnzipGZFile, ContentLargerThanTheBufferComesOutWhole) {
     std::mt19937 rng(7);
     std::string text(3 * 1048576 + 12345, '\0');
     for (auto& c : text) c = static_cast<char>('a' + rng() % 4);
-    WriteFile(dir.file("big.hpr.gz"), ftptest::Gzip(text));
+    WriteFile(dir.file("big.hpr.gz"), testsupport::Gzip(text));
     UnzipGZFile(dir.file("big.hpr.gz"), "hpr");
     EXPECT_TRUE(ReadFile(dir.file("big.hpr")) == text);
 }
 
 TEST(UnzipGZFile, AllMembersOfAMultiMemberFileAreUnpacked) {
     TempDir dir;
-    WriteFile(dir.file("m.hpr.gz"), ftptest::Gzip("first,") + ftptest::Gzip("") + ftptest::Gzip("second"));
+    WriteFile(dir.file("m.hpr.gz"), testsupport::Gzip("first,") + testsupport::Gzip("") + testsupport::Gzip("second"));
     UnzipGZFile(dir.file("m.hpr.gz"), "hpr");
     EXPECT_EQ(ReadFile(dir.file("m.hpr")), "first,second");
 }
 
 TEST(UnzipGZFile, BadDataFailsNamingTheFileAndKeepsTheCompressedFile) {
-    const std::string good = ftptest::Gzip(std::string(5000, 'x') + "tail");
-    std::string corrupt = good;
-    corrupt[corrupt.size() / 2] ^= 0x55;
-    const struct {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
-        {"not gzip", "this is plain text, not gzip data"},
-        {"empty file", ""},
-        {"truncated", good.substr(0, good.size() - 10)},
-        {"corrupt", corrupt},
-        {"garbage after the member", good + "garbage"},
-    };
+    auto cases = testsupport::BrokenGzipCases();
+    cases.push_back({"not gzip", "this is plain text, not gzip data"});
+    cases.push_back({"empty file", ""});
     for (const auto& c : cases) {
         TempDir dir;
         const std::string gz = dir.file("bad_0492.hpr.gz");

@@ -7,7 +7,8 @@
 
 #include "TestSupport.h"
 #include "hpr/Errors.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/TextDecode.h"
+#include "hpr/WholeFile.h"
 
 TEST(DecodeHprTextBuffer, MovedBytesDecodeLikeViewedBytes) {
     const std::string cases[] = {

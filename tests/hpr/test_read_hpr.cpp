@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 #include "hpr/Errors.h"
 #include "hpr/XmlSeqParser.h"
+#include "hpr/ProductionText.h"
+#include "hpr/TextDecode.h"
+#include "hpr/WholeFile.h"
 #include "hpr/funReadHpr_Oxml.h"
 
 namespace {
@@ -62,7 +65,7 @@ struct Reading {
 };
 
 std::string ReadRealFile(const std::string& name) {
-    return DecodeHprText(ReadWholeFile(testsupport::RealFile(name)));
+    return LoadProductionText(testsupport::RealFile(name));
 }
 
 }  // namespace
@@ -593,7 +596,7 @@ TEST(ReadHprErrors, BadValuesEndTheReadAndKeepWhatWasStored) {
     };
     const Case cases[] = {
         {Stem(2, "<DBH>12x</DBH>"), {"'12x' is not a valid integer value (element \"DBH\", line 23)"}},
-        {Stem(2, "<DBH> 12</DBH>"), {"' 12' is not a valid integer value"}},
+        {Stem(2, "<DBH>12 </DBH>"), {"'12 ' is not a valid integer value"}},
         {Stem(2, "<DBH>1</DBH>" + Log(Volume("m3sub", "0,5"))), {"'0,5' is not a valid floating point value"}},
         {"<Stem><StemKey>3</StemKey><SpeciesGroupKey>77</SpeciesGroupKey></Stem>", {"77", "species group"}},
         {"<Stem><StemKey>4294967296</StemKey></Stem>", {"4294967296"}},
@@ -611,6 +614,11 @@ TEST(ReadHprErrors, BadValuesEndTheReadAndKeepWhatWasStored) {
         EXPECT_EQ(r.data.stem[0].dbh, 100);
         EXPECT_EQ(r.data.spGrDef.size(), 1u);
     }
+    // Spaces before a number are no fault (the one rule for numbers in text).
+    Reading spaced;
+    spaced.Read(Doc(kMachine + Stem(1, "<DBH>  12</DBH>")));
+    ASSERT_EQ(spaced.data.stem.size(), 1u);
+    EXPECT_EQ(spaced.data.stem[0].dbh, 12);
 }
 
 TEST(ReadHprErrors, MalformedDocumentKeepsCompleteStemsReadBeforeTheFault) {

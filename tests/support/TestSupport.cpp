@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
+#include <zlib.h>
+
 #include <ctime>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
+
+#include "hpr/WholeFile.h"
 
 namespace testsupport {
 
@@ -31,12 +34,34 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
+
+std::string Gzip(const std::string& data) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&z, data.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+    return out;
+}
+
+std::vector<BrokenGzip> BrokenGzipCases() {
+    const std::string good = Gzip(std::string(5000, 'x') + "tail");
+    std::string corrupt = good;
+    corrupt[corrupt.size() / 2] ^= 0x55;
+    return {
+        {"magic bytes only", "\x1F\x8B"},
+        {"truncated", good.substr(0, good.size() - 10)},
+        {"corrupt", corrupt},
+        {"garbage after the member", good + "garbage"},
+    };
 }
 
 ScopedTZ::ScopedTZ(const char* zone) {

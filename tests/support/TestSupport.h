@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,6 +24,16 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+// `data` as one gzip member.
+std::string Gzip(const std::string& data);
+
+// gzip data broken in the ways a transfer breaks it: what, and the bytes.
+struct BrokenGzip {
+    const char* what;
+    std::string bytes;
+};
+std::vector<BrokenGzip> BrokenGzipCases();
 
 // Sets TZ for the lifetime of the object (tzset included), restoring it after.
 class ScopedTZ {

@@ -1,0 +1,24 @@
+#pragma once
+// The one way a production file becomes the text the reader parses.
+
+#include <cstddef>
+#include <string>
+
+#include "hpr/funReadHpr_Oxml.h"
+
+// Largest text a production file may unpack to: a compressed file claiming
+// more is refused before it can exhaust memory.
+constexpr size_t kMaxUnpackedBytes = size_t{1} << 30;
+
+// The file read whole; inflated in memory when its bytes are gzip data (by
+// their magic bytes, whatever the name); decoded to UTF-8 (DecodeHprText).
+// Text that was UTF-8 already keeps the file's buffer, with capacity to spare
+// for the opening's in-place repairs. Throws
+// EReadError naming the file when it cannot be read, unpacked or decoded.
+std::string LoadProductionText(const std::string& path);
+
+// A production file straight through the reader, without the opening's repair
+// and checks (see ReadHpr_Oxml for what reaches the caller). The document ends
+// at the text's first NUL character.
+void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledStems,
+                 const TShowMessage& showMessage);

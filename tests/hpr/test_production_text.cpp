@@ -1,0 +1,88 @@
+// Production files reach the reader through one loading path: read whole,
+// inflated when gzip, decoded.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "TestSupport.h"
+#include "hpr/Errors.h"
+#include "hpr/Gzip.h"
+#include "hpr/ProductionText.h"
+#include "hpr/TextDecode.h"
+#include "hpr/WholeFile.h"
+
+using testsupport::Gzip;
+
+TEST(LoadProductionText, CompressedAndPlainFilesGiveTheSameText) {
+    testsupport::TempDir dir;
+    const std::string real = testsupport::ReadFile(testsupport::RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr"));
+    const std::string latin1 = "<a>\xE5\xE4\xF6</a>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf8;  // the text keeps the file's buffer, with room to spare
+    } cases[] = {
+        {"real.hpr", real, true},
+        {"bom.hpr", "\xEF\xBB\xBF<a>\xC3\xA5</a>", true},
+        {"latin1.hpr", latin1, false},
+        {"empty.hpr", "", true},
+    };
+    for (const auto& c : cases) {
+        const std::string plain = dir.file(c.name), packed = dir.file(std::string(c.name) + ".gz");
+        testsupport::WriteFile(plain, c.bytes);
+        testsupport::WriteFile(packed, Gzip(c.bytes));
+        const std::string text = LoadProductionText(plain);
+        EXPECT_EQ(text, DecodeHprText(c.bytes)) << c.name;
+        EXPECT_EQ(LoadProductionText(packed), text) << c.name;
+        if (c.utf8) {
+            EXPECT_GE(text.capacity(), text.size() + 1024) << c.name << ": room for the in-place repairs";
+        }
+    }
+    // The magic bytes decide, not the name.
+    testsupport::WriteFile(dir.file("named-plain.hpr"), Gzip(latin1));
+    EXPECT_EQ(LoadProductionText(dir.file("named-plain.hpr")), DecodeHprText(latin1));
+}
+
+TEST(LoadProductionText, BrokenCompressedFilesAreNamedInTheError) {
+    testsupport::TempDir dir;
+    for (const auto& c : testsupport::BrokenGzipCases()) {
+        const std::string path = dir.file("bad.hpr.gz");
+        testsupport::WriteFile(path, c.bytes);
+        try {
+            LoadProductionText(path);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
+TEST(InflateGzip, MembersFollowOneAnotherAndTheSizeIsBounded) {
+    EXPECT_EQ(InflateGzip(Gzip("first,") + Gzip("") + Gzip("second"), 100), "first,second");
+    // Larger than the inflater's buffer, in pieces that are no multiple of it.
+    std::mt19937 rng(7);
+    std::string big(3 * 1048576 + 12345, '\0');
+    for (auto& c : big) c = static_cast<char>('a' + rng() % 4);
+    EXPECT_TRUE(InflateGzip(Gzip(big), big.size()) == big);
+    // A small file that unpacks to far more than allowed stops at the bound.
+    const std::string bomb = Gzip(std::string(size_t{16} << 20, '\0'));
+    ASSERT_LT(bomb.size(), 100'000u);
+    try {
+        InflateGzip(bomb, 1 << 20);
+        ADD_FAILURE() << "no error";
+    } catch (const EInflateError& e) {
+        EXPECT_NE(std::string(e.what()).find("1048576"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(InflateGzip(Gzip("ab"), 1), EInflateError);
+    EXPECT_EQ(InflateGzip(Gzip("ab"), 2), "ab");
+}
+
+TEST(ReadWholeFile, ReservesTheRoomAskedFor) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("f"), "abc");
+    const std::string bytes = ReadWholeFile(dir.file("f"), 5000);
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_GE(bytes.capacity(), 5003u);
+}
