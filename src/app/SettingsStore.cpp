@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "analysis/Workspace.h"
+#include "download/ProtectedPassword.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ void LoadSettings(TWorkspace& ws) {
 }
 
 void SaveSettings(const TWorkspace& ws) {
+    // QSettings would make the folder open to all under a lax umask.
+    CreateOwnerOnlyFolders(SettingsFolderPath());
     QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
     store.beginGroup(QStringLiteral("Settings"));
     for (const TSettingField& s : kSettingFields)

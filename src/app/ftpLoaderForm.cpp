@@ -1,6 +1,7 @@
 #include "app/ftpLoaderForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "download/DownloadFun.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int kMachineLines = 20;
+constexpr int kDefaultMaxUnpackedMB = static_cast<int>(TUnpackLimits{}.maxBytes >> 20);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -114,6 +117,11 @@ void TForm1::BuildLayout() {
     }
     named(DatePickStart, "DatePickStart");
     named(DatePickEnd, "DatePickEnd");
+    chkbxRequireEncryption = static_cast<QCheckBox*>(
+        named(new QCheckBox(QStringLiteral("Require encrypted connection"), this), "chkbxRequireEncryption"));
+    spnMaxUnpackedMB = static_cast<QSpinBox*>(named(new QSpinBox(this), "spnMaxUnpackedMB"));
+    spnMaxUnpackedMB->setRange(1, 1024 * 1024);
+    spnMaxUnpackedMB->setSuffix(QStringLiteral(" MB"));
     MemoSdcGpx = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "MemoSdcGpx"));
     MemoSdcGpx->setToolTip(QStringLiteral("Enbart fyra siffro, t.ex. 1234"));
     MemoSdcGpx->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -138,6 +146,9 @@ void TForm1::BuildLayout() {
     fields->addWidget(DatePickStart);
     fields->addWidget(label("Slutdatum:", DatePickEnd));
     fields->addWidget(DatePickEnd);
+    fields->addWidget(label("Max unpacked size:", spnMaxUnpackedMB));
+    fields->addWidget(spnMaxUnpackedMB);
+    fields->addWidget(chkbxRequireEncryption);
     fields->addStretch();
 
     auto* grid = new QGridLayout(this);
@@ -168,6 +179,11 @@ void TForm1::RestoreSettings() {
     edtPassword->setText(Q(UnprotectPassword(stored).value_or("-")));
     edtUserName->setText(store.value(QStringLiteral("UserName"), QStringLiteral("-")).toString());
     edtFtpServer->setText(store.value(QStringLiteral("FtpServer"), QString()).toString());
+    chkbxRequireEncryption->setChecked(store.value(QStringLiteral("RequireEncryption"), QStringLiteral("0")).toString() ==
+                                       QStringLiteral("1"));
+    bool sizeOk = false;
+    const int maxMB = store.value(QStringLiteral("MaxUnpackedMB"), QString()).toString().toInt(&sizeOk);
+    spnMaxUnpackedMB->setValue(sizeOk && maxMB > 0 ? maxMB : kDefaultMaxUnpackedMB);
     QStringList machines;
     for (int k = 1; k <= kMachineLines; ++k)
         machines << store.value(QStringLiteral("Machine%1").arg(k), QString()).toString();
@@ -175,6 +191,8 @@ void TForm1::RestoreSettings() {
 }
 
 void TForm1::SaveSettings() {
+    // QSettings would make the folder open to all under a lax umask.
+    CreateOwnerOnlyFolders(SettingsFolderPath());
     QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
     store.beginGroup(QStringLiteral("Settings"));
     store.setValue(QStringLiteral("DefaultFolder"), edtDestination->text());
@@ -185,6 +203,9 @@ void TForm1::SaveSettings() {
     }
     store.setValue(QStringLiteral("UserName"), edtUserName->text());
     store.setValue(QStringLiteral("FtpServer"), edtFtpServer->text().trimmed());
+    store.setValue(QStringLiteral("RequireEncryption"),
+                   chkbxRequireEncryption->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    store.setValue(QStringLiteral("MaxUnpackedMB"), QString::number(spnMaxUnpackedMB->value()));
     const QStringList lines = Lines(MemoSdcGpx);
     for (int k = 1; k <= kMachineLines; ++k)
         store.setValue(QStringLiteral("Machine%1").arg(k), k <= lines.size() ? lines[k - 1] : QString());
@@ -213,6 +234,8 @@ void TForm1::Button1Click() {
     p.DatePickEnd = DateValue(DatePickEnd->date());
     p.FileType = S(cmbbxFileType->currentText());
     for (const QString& line : Lines(MemoSdcGpx)) p.Machines.push_back(S(line));
+    p.Connection.requireEncryption = chkbxRequireEncryption->isChecked();
+    p.Unpack.maxBytes = static_cast<uint64_t>(spnMaxUnpackedMB->value()) << 20;
 
     TFormListener listener(*this);
     repaint();

@@ -6,11 +6,13 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 class TForm1 : public QDialog {
     Q_OBJECT
@@ -39,6 +41,8 @@ private:
     QComboBox* cmbbxFileType = nullptr;
     QDateEdit* DatePickStart = nullptr;
     QDateEdit* DatePickEnd = nullptr;
+    QCheckBox* chkbxRequireEncryption = nullptr;
+    QSpinBox* spnMaxUnpackedMB = nullptr;
     QPlainTextEdit* MemoSdcGpx = nullptr;
     QPlainTextEdit* MemoLogg = nullptr;
     QPushButton* Button1 = nullptr;

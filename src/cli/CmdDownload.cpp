@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/WorkspaceArgs.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
 #include "hpr/Errors.h"
@@ -50,14 +51,27 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
     if (const char* env = std::getenv("HPRTREVALD_FTP_PASSWORD")) p.Password = env;
 
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& opt = args[i];
+        // Only an option's name is ever repeated in a message: what follows "=" may be a secret.
+        const std::string opt = args[i].substr(0, args[i].find('='));
         if (opt == "--password") {
             err << "A password is never given on the command line: use --password-file FILE or "
                    "HPRTREVALD_FTP_PASSWORD\n";
             return false;
         }
+        if (opt.rfind("--", 0) != 0) {
+            err << "Unexpected argument " << i + 1 << " (options begin with \"--\")\n";
+            return false;
+        }
+        if (opt != args[i]) {
+            err << "Option " << opt << ": its value is given as the next argument, not after \"=\"\n";
+            return false;
+        }
+        if (opt == "--require-encryption") {
+            p.Connection.requireEncryption = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
-            err << (opt.rfind("--", 0) == 0 ? "Missing value after " + opt : "Unknown argument: " + opt) << "\n";
+            err << "Missing value after " << opt << "\n";
             return false;
         }
         const std::string& value = args[++i];
@@ -82,6 +96,15 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
             p.FileType = value;
         } else if (opt == "--machine") {
             p.Machines.push_back(value);
+        } else if (opt == "--max-unpacked-mb") {
+            int megabytes = 0;
+            if (!ParseIntArg(value, megabytes) || megabytes < 1) {
+                err << "--max-unpacked-mb takes a whole number of megabytes from 1, not \"" << value << "\"\n";
+                return false;
+            }
+            p.Unpack.maxBytes = static_cast<uint64_t>(megabytes) << 20;
+        } else if (opt == "--ca-file") {
+            p.Connection.caFile = value;
         } else {
             err << "Unknown option: " << opt << "\n";
             return false;

@@ -1,5 +1,8 @@
 #include "download/DownloadFun.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 
@@ -104,9 +107,30 @@ bool FileTypeWanted(const std::string& name, const std::string& fileTypeText) {
     return true;
 }
 
+namespace {
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+}  // namespace
+
+bool HasControlCharacter(const std::string& text) { return std::any_of(text.begin(), text.end(), IsControl); }
+
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
-           name.find("..") == std::string::npos;
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
+           !HasControlCharacter(name);
+}
+
+std::string PrintableText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (!IsControl(c)) {
+            out += c;
+            continue;
+        }
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += buf;
+    }
+    return out;
 }
 
 std::string DestinationPath(const std::string& folder, const std::string& name) {

@@ -36,7 +36,7 @@ std::string NowLocalText();
 bool FileTypeWanted(const std::string& name, const std::string& fileTypeText);
 
 // A listing name that can be written inside the destination folder as one
-// plain file: no path separator, no "..", not absolute, no NUL.
+// plain file: no path separator, no "..", not absolute, no control character.
 bool IsPlainFileName(const std::string& name);
 
 // The destination folder and a file name with a separator between them when
@@ -46,3 +46,10 @@ std::string DestinationPath(const std::string& folder, const std::string& name);
 // The lines of a listing; line ends (LF or CR LF) are removed and a final line
 // end does not give an empty last line.
 std::vector<std::string> ListingLines(const std::string& data);
+
+// Does `text` hold a control character (below 0x20, or DEL)?
+bool HasControlCharacter(const std::string& text);
+
+// `text` with every control character written as \xNN, so that a server's
+// text cannot steer the terminal or break a log line.
+std::string PrintableText(const std::string& text);

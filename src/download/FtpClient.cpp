@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,10 @@ struct GlobalInit {
 
 // Picks the reply to STAT out of curl's trace of the control connection.
 struct TFtpTrace {
+    // After "421" the server closes the connection: nothing more is waited for.
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<TFtpClient*>(self)->statReply_.code == 421 ? 1 : 0;
+    }
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
         auto* client = static_cast<TFtpClient*>(self);
         const std::string text(data, size);
@@ -78,9 +83,15 @@ struct TFtpTrace {
     }
 };
 
-TFtpClient::TFtpClient(const std::string& server, const std::string& user, const std::string& password)
-    : server_(server), user_(user), password_(password) {
+TFtpClient::TFtpClient(const std::string& server, const std::string& user, const std::string& password,
+                       const TFtpOptions& options)
+    : server_(server), user_(user), password_(password), options_(options) {
     ParseServer(server, host_, port_);
+    const std::string breaks("\r\n\0", 3);
+    if (user.find_first_of(breaks) != std::string::npos)
+        throw EFtpError("The user name holds a line break or a NUL character and is not sent");
+    if (password.find_first_of(breaks) != std::string::npos)
+        throw EFtpError("The password holds a line break or a NUL character and is not sent");
 }
 
 TFtpClient::~TFtpClient() { Disconnect(); }
@@ -101,12 +112,28 @@ CURL* TFtpClient::Handle() {
     curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.c_str());
     curl_easy_setopt(curl_, CURLOPT_PROXY, "");  // never through a proxy from the environment
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, options_.stallSeconds);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, options_.stallSeconds);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &TFtpTrace::OnProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    SetEncryption();
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errbuf_);
     // The trace is read only to pick out the reply to STAT; it is never shown.
     curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &TFtpTrace::OnDebug);
     curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
     return curl_;
+}
+
+void TFtpClient::SetEncryption() {
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL, options_.requireEncryption ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    const long verify = options_.requireEncryption ? 1L : 0L;
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, verify * 2);
+    if (!options_.caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, options_.caFile.c_str());
 }
 
 void TFtpClient::OnReplyLine(const std::string& line) {
@@ -139,9 +166,24 @@ void TFtpClient::Perform(const std::string& url, const std::string& what) {
     errbuf_[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     const CURLcode rc = curl_easy_perform(curl);
-    if (rc != CURLE_OK) {
-        const std::string detail = errbuf_[0] ? errbuf_ : curl_easy_strerror(rc);
-        throw EFtpError(what + " failed: " + detail);
+    if (rc != CURLE_OK) throw EFtpError(what + " failed: " + FailureText(rc));
+}
+
+std::string TFtpClient::FailureText(int code) const {
+    const auto rc = static_cast<CURLcode>(code);
+    const std::string seconds = std::to_string(options_.stallSeconds);
+    switch (rc) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return "the server sent nothing for " + seconds + " seconds";
+        case CURLE_USE_SSL_FAILED:
+            return "the server offers no encrypted connection (setting \"Require encrypted connection\"); "
+                   "nothing was sent";
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+            return "the server's certificate is not trusted (" + PrintableText(errbuf_) + ")";
+        default:
+            // The detail may quote the server's own text.
+            return PrintableText(errbuf_[0] ? errbuf_ : curl_easy_strerror(rc));
     }
 }
 
@@ -153,16 +195,18 @@ TFtpReply TFtpClient::Status() {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     statReply_ = {};
     try {
-        Perform(Url(""), "FTP connection to " + server_ + " as \"" + user_ + "\"");
+        Perform(Url(""), "FTP connection to " + server_ + " as \"" + PrintableText(user_) + "\"");
     } catch (...) {
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        // The server's closing reply says more than the broken exchange after it.
+        if (statReply_.code == 421) return std::exchange(statReply_, {});
         throw;
     }
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     if (statReply_.code == 0) throw EFtpError("No reply to STAT from " + server_);
-    return statReply_;
+    return std::exchange(statReply_, {});
 }
 
 std::string TFtpClient::List(const std::string& dir) {
@@ -183,12 +227,11 @@ std::string TFtpClient::List(const std::string& dir) {
     return data;
 }
 
-void TFtpClient::Retrieve(const std::string& dir, const std::string& name, const std::string& localPath) {
+void TFtpClient::Retrieve(const std::string& dir, const std::string& name, std::FILE* file,
+                          const std::string& shownPath) {
     CURL* curl = Handle();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "wb"), &std::fclose);
-    if (!file) throw EFtpError("Cannot create \"" + localPath + "\"");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
-    Perform(Url(dir, name), "FTP download of \"" + name + "\"");
-    if (std::fclose(file.release()) != 0) throw EFtpError("Write error on \"" + localPath + "\"");
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    Perform(Url(dir, name), "FTP download of \"" + PrintableText(name) + "\"");
+    if (std::fflush(file) != 0 || std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
 }

@@ -4,6 +4,7 @@
 // User name and password travel only as curl options, never inside a URL,
 // so no error text or trace can echo them.
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,20 @@ struct EFtpError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// How the client connects and how long it waits.
+struct TFtpOptions {
+    long connectTimeoutSeconds = 30;
+    // A transfer or a reply that makes no progress for this long ends with an error.
+    long stallSeconds = 60;
+    // TLS is used whenever the server offers it (explicit FTPS, "AUTH TLS"). Without this
+    // switch a server without TLS is used in the clear and the server's certificate is
+    // not checked: encryption then guards against listeners, not against an impostor.
+    // With it, a server without TLS is refused before the login is sent, and the
+    // certificate must be trusted and name the host.
+    bool requireEncryption = false;
+    std::string caFile;  // trusted certificates (PEM) instead of the system's; empty: the system's
+};
+
 struct TFtpReply {
     int code = 0;
     std::vector<std::string> lines;  // as the server sent them, without line ends
@@ -22,8 +37,10 @@ struct TFtpReply {
 
 class TFtpClient {
 public:
-    // `server` is "host" or "host:port" (port 21 when none is given).
-    TFtpClient(const std::string& server, const std::string& user, const std::string& password);
+    // `server` is "host" or "host:port" (port 21 when none is given). A user name or
+    // password holding CR, LF or NUL is refused here: it would be sent as further commands.
+    TFtpClient(const std::string& server, const std::string& user, const std::string& password,
+               const TFtpOptions& options = {});
     ~TFtpClient();
     TFtpClient(const TFtpClient&) = delete;
     TFtpClient& operator=(const TFtpClient&) = delete;
@@ -32,8 +49,8 @@ public:
     TFtpReply Status();
     // The MLSD listing of `dir`, a folder of the login folder ("" for the login folder itself).
     std::string List(const std::string& dir);
-    // Fetches `name` from `dir` in binary into `localPath`, replacing it.
-    void Retrieve(const std::string& dir, const std::string& name, const std::string& localPath);
+    // Fetches `name` from `dir` in binary into the open file `file`; `shownPath` names it in errors.
+    void Retrieve(const std::string& dir, const std::string& name, std::FILE* file, const std::string& shownPath);
     // Logs out and closes the connection; the client can connect again later.
     void Disconnect();
 
@@ -45,9 +62,12 @@ private:
     std::string Url(const std::string& dir, const std::string& name = {});
     std::string Escape(const std::string& s);
     void OnReplyLine(const std::string& line);
+    void SetEncryption();
+    std::string FailureText(int curlCode) const;
     friend struct TFtpTrace;
 
     std::string server_, host_, user_, password_;
+    TFtpOptions options_;
     long port_ = 21;
     CURL* curl_ = nullptr;
     char errbuf_[256] = {};

@@ -1,10 +1,13 @@
 #include "download/FtpDownload.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "download/DownloadFun.h"
 #include "download/FtpClient.h"
+#include "download/PartFile.h"
 #include "download/UnzipGZ.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +48,7 @@ private:
         if (!ChecksPass()) return;
 
         destp_ = p_.Destination;
-        client_.emplace(p_.FtpServer, p_.UserName, p_.Password);
+        client_.emplace(p_.FtpServer, p_.UserName, p_.Password, p_.Connection);
         ui_.LogChanged(log_);
         ReadStatus();
 
@@ -73,11 +76,12 @@ private:
     void ReadStatus() {
         const TFtpReply reply = client_->Status();
         if (reply.code == 211 || reply.code == 212 || reply.code == 213) {
-            log_ = reply.lines;
+            log_.clear();
+            for (const auto& line : reply.lines) log_.push_back(PrintableText(line));
             ui_.LogChanged(log_);
         } else if (reply.code != 500) {
             std::string text;
-            for (const auto& line : reply.lines) text += (text.empty() ? "" : "\n") + line;
+            for (const auto& line : reply.lines) text += (text.empty() ? "" : "\n") + PrintableText(line);
             throw EDownloadError("Unexpected reply to STAT from " + client_->Server() + ": " + text);
         }
     }
@@ -92,7 +96,15 @@ private:
 
         Split(';', dirlist[index], fields);
         if (fields.empty() || fields.back().size() < 5) return;
+        if (fields.size() < 2) {
+            Log("Otillåtet katalognamn, hoppas över: " + PrintableText(dirlist[index]));
+            return;
+        }
         const std::string dir = fields.back().substr(1);  // drop the listing's space
+        if (HasControlCharacter(dir)) {
+            Log("Otillåtet katalognamn, hoppas över: " + PrintableText(dir));
+            return;
+        }
         Log("katalog hittad: " + dir);
 
         int count = 0;
@@ -104,12 +116,17 @@ private:
         std::vector<std::string> fields;
         Split(';', line, fields);
         if (fields.empty() || fields.back().size() < 10) return;
+        if (fields.size() < 2) {
+            // No facts: the rest of a name that held a line break (listings come in text mode).
+            Log("Otillåtet filnamn, hoppas över: " + PrintableText(line));
+            return;
+        }
         const std::string name = fields.back().substr(1);
         if (!FileTypeWanted(name, p_.FileType)) return;
         if (!InRange(fields.front())) return;
         if (!IsPlainFileName(name)) {
             // A name that would lead out of the destination folder is never written.
-            Log("Otillåtet filnamn, hoppas över: " + name);
+            Log("Otillåtet filnamn, hoppas över: " + PrintableText(name));
             return;
         }
         const std::string path = DestinationPath(destp_, name);
@@ -119,7 +136,8 @@ private:
 
         ++count;
         Retrieve(dir, name, path);
-        UnzipGZFile(path, name.substr(name.size() - 6, 3));
+        // Should unpacking fail, the compressed file stays under its own name (the rules of the run).
+        UnzipGZFile(path, name.substr(name.size() - 6, 3), p_.Unpack);
         fs::remove(path);
     }
 
@@ -131,15 +149,13 @@ private:
         return dmin_ < *time && *time < dmax_;
     }
 
+    // The file takes its name only when the transfer is complete: a partial file under it
+    // would keep later runs from fetching it again.
     void Retrieve(const std::string& dir, const std::string& name, const std::string& path) {
-        try {
-            client_->Retrieve(dir, name, path);
-        } catch (...) {
-            // A partial file would keep later runs from fetching it again.
-            std::error_code ec;
-            fs::remove(path, ec);
-            throw;
-        }
+        TPartFile part(path);
+        if (!part.Open()) throw EDownloadError("Cannot create a file in \"" + destp_ + "\": " + std::strerror(errno));
+        client_->Retrieve(dir, name, part.get(), path);
+        if (!part.Commit()) throw EDownloadError("Write error on \"" + path + "\": " + std::strerror(errno));
     }
 
     void Log(const std::string& line) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "download/FtpClient.h"
+#include "download/UnzipGZ.h"
+
 // How the run reaches the window: message boxes and the log as it grows.
 class IDownloadListener {
 public:
@@ -29,6 +32,8 @@ struct TDownloadParams {
     double DatePickEnd = 0;
     std::string FileType = "hpr";       // cmbbxFileType's text
     std::vector<std::string> Machines;  // lines of MemoSdcGpx
+    TFtpOptions Connection;             // time limits and encryption
+    TUnpackLimits Unpack;
 };
 
 struct TDownloadResult {
@@ -37,5 +42,8 @@ struct TDownloadResult {
 };
 
 // Runs the whole download. Files already unpacked stay when the run fails;
-// the connection is closed before the result is returned.
+// the connection is closed before the result is returned. A file is fetched
+// and unpacked under hidden part names and renamed only when complete, so a
+// failed or killed run leaves nothing under a name a later run would skip;
+// a compressed file whose unpacking failed stays under its own name.
 TDownloadResult DownloadFiles(const TDownloadParams& params, IDownloadListener& listener);

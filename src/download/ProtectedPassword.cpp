@@ -55,9 +55,7 @@ bool ReadKey(int fd, const std::string& path, TKey& key) {
 
 // Makes a new key file; false when one appeared meanwhile.
 bool CreateKey(const std::string& path, TKey& key) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    CreateOwnerOnlyFolders(std::filesystem::path(path).parent_path().string());
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) return false;
     if (fd < 0) KeyFail(path, std::strerror(errno));
@@ -94,7 +92,7 @@ bool LoadKey(const std::string& path, bool create, TKey& key) {
 
 }  // namespace
 
-std::string DefaultPasswordKeyPath() {
+std::string SettingsFolderPath() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (xdg && xdg[0] == '/') {
@@ -103,8 +101,19 @@ std::string DefaultPasswordKeyPath() {
         const char* home = std::getenv("HOME");
         base = std::string(home ? home : "") + "/.config";
     }
-    return base + "/Kelvra/Lumvik.key";
+    return base + "/Kelvra";
 }
+
+void CreateOwnerOnlyFolders(const std::string& path) {
+    std::filesystem::path partial;
+    for (const auto& part : std::filesystem::path(path)) {
+        partial /= part;
+        // A failure shows later, when a file in the folder cannot be made.
+        mkdir(partial.c_str(), 0700);
+    }
+}
+
+std::string DefaultPasswordKeyPath() { return SettingsFolderPath() + "/Lumvik.key"; }
 
 bool IsProtectedPassword(const std::string& stored) { return stored.rfind(kPrefix, 0) == 0; }
 

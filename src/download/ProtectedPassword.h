@@ -12,7 +12,14 @@ struct EPasswordProtectionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// $XDG_CONFIG_HOME/Kelvra/Lumvik.key, else ~/.config/Kelvra/Lumvik.key.
+// $XDG_CONFIG_HOME/Kelvra, else ~/.config/Kelvra: the folder of the settings and the key.
+std::string SettingsFolderPath();
+
+// Creates the missing folders of `path` readable by their owner only, whatever
+// the umask; folders that exist are left as they are.
+void CreateOwnerOnlyFolders(const std::string& path);
+
+// SettingsFolderPath() + "/Lumvik.key".
 std::string DefaultPasswordKeyPath();
 
 // Is `stored` in the protected form?

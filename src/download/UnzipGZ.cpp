@@ -1,10 +1,15 @@
 #include "download/UnzipGZ.h"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "download/PartFile.h"
 #include "hpr/Gzip.h"
 
 namespace {
@@ -20,6 +25,19 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
     throw EDecompressError("Cannot unpack \"" + fname + "\": " + what);
 }
 
+// Stops before the output passes the size limit or eats into the disk's last free space.
+void CheckRoom(const std::string& fname, std::FILE* out, uint64_t total, size_t next, const TUnpackLimits& limits) {
+    if (total > limits.maxBytes)
+        Fail(fname, "the unpacked data exceed the limit of " + std::to_string(limits.maxBytes >> 20) +
+                        " MB (setting \"MaxUnpackedMB\")");
+    struct statvfs fsInfo {};
+    if (next == 0 || fstatvfs(fileno(out), &fsInfo) != 0) return;
+    const uint64_t freeBytes = static_cast<uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
+    if (freeBytes < next || freeBytes - next < limits.minFreeBytes)
+        Fail(fname, "the disk is nearly full: less than " + std::to_string(limits.minFreeBytes >> 20) +
+                        " MB would remain free");
+}
+
 }  // namespace
 
 std::string UnzipGZOutputName(const std::string& fname, const std::string& filetype) {
@@ -30,17 +48,20 @@ std::string UnzipGZOutputName(const std::string& fname, const std::string& filet
     return base + "." + filetype;
 }
 
-void UnzipGZFile(const std::string& fname, const std::string& filetype) {
+void UnzipGZFile(const std::string& fname, const std::string& filetype, const TUnpackLimits& limits) {
     FilePtr in(std::fopen(fname.c_str(), "rb"));
     if (!in) Fail(fname, "the file cannot be opened");
     const std::string outName = UnzipGZOutputName(fname, filetype);
 
     std::vector<char> inBuf(kChunk);
-    FilePtr out(std::fopen(outName.c_str(), "wb"));
-    if (!out) Fail(fname, "the output file \"" + outName + "\" cannot be created");
+    TPartFile out(outName);
+    if (!out.Open()) Fail(fname, "the output file \"" + outName + "\" cannot be created (" + std::strerror(errno) + ")");
 
     TGzipInflater inflater(kChunk);
+    uint64_t total = 0;
     const auto write = [&](std::string_view piece) {
+        total += piece.size();
+        CheckRoom(fname, out.get(), total, piece.size(), limits);
         if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size())
             Fail(fname, "write error on \"" + outName + "\"");
     };
@@ -58,5 +79,5 @@ void UnzipGZFile(const std::string& fname, const std::string& filetype) {
     }
     if (!anyInput) Fail(fname, "the file is empty");
     if (!inflater.MemberEnded()) Fail(fname, "unexpected end of file");
-    if (std::fclose(out.release()) != 0) Fail(fname, "write error on \"" + outName + "\"");
+    if (!out.Commit()) Fail(fname, "write error on \"" + outName + "\" (" + std::strerror(errno) + ")");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking of downloaded gzip files.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +15,16 @@ struct EDecompressError : std::runtime_error {
 // "." + `filetype`, or that appended when the name has none.
 std::string UnzipGZOutputName(const std::string& fname, const std::string& filetype);
 
+// Where unpacking stops: a small compressed file can unpack to far more than a disk holds.
+struct TUnpackLimits {
+    uint64_t maxBytes = 4096ull << 20;      // the unpacked size allowed
+    uint64_t minFreeBytes = 100ull << 20;   // the free space on the output's disk left untouched
+};
+
 // Unpacks the gzip file `fname` next to itself under UnzipGZOutputName,
 // replacing a file of that name. Every member of a multi-member file is
-// unpacked, one after the other, as gunzip does. Throws EDecompressError
-// naming the file; the output may then remain partly written.
-void UnzipGZFile(const std::string& fname, const std::string& filetype);
+// unpacked, one after the other, as gunzip does; zero bytes after the last
+// member are padding and ignored. The output is written under a hidden part
+// name and takes its name only when complete. Throws EDecompressError naming
+// the file; no output then remains.
+void UnzipGZFile(const std::string& fname, const std::string& filetype, const TUnpackLimits& limits = {});

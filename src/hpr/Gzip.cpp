@@ -28,6 +28,13 @@ void TGzipInflater::Feed(std::string_view in, const TSink& out) {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z_.avail_in = static_cast<uInt>(in.size());
     for (;;) {
+        if (memberEnded_ && z_.avail_in > 0 && (padding_ || z_.next_in[0] == 0)) {
+            // Some servers pad a file with zeros; as gzip does, only zeros may follow.
+            padding_ = true;
+            for (; z_.avail_in > 0; ++z_.next_in, --z_.avail_in)
+                if (z_.next_in[0] != 0) throw EInflateError("data follow the zero padding after the compressed content");
+            return;
+        }
         if (memberEnded_) {
             // More bytes after a complete member: they must start the next one.
             if (z_.avail_in == 0) return;

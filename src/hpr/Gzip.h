@@ -1,6 +1,6 @@
 #pragma once
 // gzip data inflated with zlib: every member of a multi-member file, one after
-// the other, as gunzip does.
+// the other, as gunzip does, and zero padding after the last member.
 
 #include <cstddef>
 #include <functional>
@@ -38,6 +38,7 @@ private:
     z_stream z_{};
     std::vector<char> buffer_;
     bool memberEnded_ = false;
+    bool padding_ = false;  // zero bytes followed the last member
 };
 
 // The whole of in-memory gzip data inflated, with `room` bytes of capacity to

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -200,6 +204,50 @@ private slots:
         const QStringList log = MemoLines(form, "MemoLogg");
         QCOMPARE(log.size(), 1);
         QVERIFY(log[0].startsWith(QStringLiteral("Starttid: ")));
+    }
+
+    void encryptionAndUnpackLimitAreStoredSettings() {
+        {
+            TForm1 form;
+            QVERIFY(!Child<QCheckBox>(form, "chkbxRequireEncryption")->isChecked());
+            QCOMPARE(Child<QCheckBox>(form, "chkbxRequireEncryption")->text(),
+                     QStringLiteral("Require encrypted connection"));
+            QCOMPARE(Child<QSpinBox>(form, "spnMaxUnpackedMB")->value(), 4096);
+            Child<QCheckBox>(form, "chkbxRequireEncryption")->setChecked(true);
+            Child<QSpinBox>(form, "spnMaxUnpackedMB")->setValue(100);
+            form.reject();
+        }
+        QCOMPARE(Stored(QStringLiteral("RequireEncryption")).toString(), QStringLiteral("1"));
+        QCOMPARE(Stored(QStringLiteral("MaxUnpackedMB")).toString(), QStringLiteral("100"));
+
+        testsupport::TempDir tmp;
+        ftptest::FtpTestServer server(tmp.path(), "forest", "pw-1");  // offers no encryption
+        {
+            QSettings s(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+            s.setValue(QStringLiteral("Settings/FtpServer"), QString::fromStdString(server.Address()));
+        }
+        TForm1 form;
+        QVERIFY(Child<QCheckBox>(form, "chkbxRequireEncryption")->isChecked());
+        QCOMPARE(Child<QSpinBox>(form, "spnMaxUnpackedMB")->value(), 100);
+        Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("forest"));
+        Child<QLineEdit>(form, "edtPassword")->setText(QStringLiteral("pw-1"));
+        Child<QLineEdit>(form, "edtDestination")->setText(QString::fromStdString(tmp.path().string()));
+        const QStringList boxes = AnswerBoxes([&] { Child<QPushButton>(form, "Button1")->click(); });
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("offers no encrypted connection")), qPrintable(boxes[0]));
+    }
+
+    void settingsFolderIsOwnerOnlyWhateverTheUmask() {
+        const auto folder = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Kelvra";
+        std::filesystem::remove_all(folder);
+        const mode_t old = umask(0);
+        {
+            TForm1 form;
+            form.reject();
+        }
+        umask(old);
+        QCOMPARE(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_all);
     }
 
     void downloadFromTheConfiguredServer() {

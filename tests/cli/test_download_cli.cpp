@@ -135,6 +135,12 @@ TEST_F(CliDownloadTest, WrongUsageExitsWithTwoAndPrintsNothing) {
         {"--bogus", "1"},
         {"--dest"},
         {"--password-file", tmp.file("missing.txt")},
+        {std::string("--password=") + kPassword},
+        {std::string("--bogus=") + kPassword},
+        {std::string("--user=") + kPassword},
+        {kPassword},
+        {"--max-unpacked-mb", "0"},
+        {"--max-unpacked-mb", "1e3"},
     };
     for (const auto& args : cases) {
         const CliResult r = DownloadCli(args);
@@ -143,4 +149,14 @@ TEST_F(CliDownloadTest, WrongUsageExitsWithTwoAndPrintsNothing) {
         EXPECT_FALSE(r.err.empty()) << args[0];
         EXPECT_EQ(r.err.find(kPassword), std::string::npos) << args[0];
     }
+}
+
+TEST_F(CliDownloadTest, RequiredEncryptionRefusesAServerWithoutIt) {
+    ftptest::FtpTestServer server(root, "forest", kPassword);
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile, "--require-encryption", "--max-unpacked-mb", "10"});
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("offers no encrypted connection"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dest / "s0492_20240110.hpr"));
 }

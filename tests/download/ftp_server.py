@@ -1,10 +1,13 @@
 """Loopback FTP server for the download tests.
 
 Serves ROOT to one user on a free port and prints the port on the first line
-of standard output. Two switches let a test play a misbehaving server:
---stat-reply replaces the reply to a bare STAT, and --extra-mlsd DIR=LINE adds
+of standard output. Switches let a test play a misbehaving server:
+--stat-reply replaces the reply to a bare STAT, --extra-mlsd DIR=LINE adds
 a listing line to the MLSD of DIR (relative to ROOT, "." for the login
-folder), for names no real file can carry.
+folder), for names no real file can carry, and --stall-after N sends only
+the first N bytes of a file and then stays silent. --tls-cert PATH makes a
+self-signed certificate for 127.0.0.1 at PATH and requires TLS (explicit
+FTPS, "AUTH TLS") on the control and data connections.
 """
 
 import argparse
@@ -13,7 +16,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 args = None
@@ -28,14 +31,67 @@ class TestFS(AbstractedFS):
             yield (line + "\r\n").encode("utf8")
 
 
-class TestHandler(FTPHandler):
-    abstracted_fs = TestFS
+class StallingDTP(DTPHandler):
+    def close_when_done(self):
+        if args.stall_after is None or not (self.cmd or "").startswith("RETR"):
+            super().close_when_done()
 
+
+class EarlyHandshakeDTP(TLS_DTPHandler):
+    # A client may begin the data connection's TLS handshake before it sends
+    # the transfer command; the stock handler closes such a connection.
+    def readable(self):
+        return self._ssl_accepting or super().readable()
+
+
+class TestCommands:
     def ftp_STAT(self, path):
         if args.stat_reply and not path:
             self.respond(args.stat_reply)
         else:
             super().ftp_STAT(path)
+
+    def ftp_RETR(self, file):
+        if args.stall_after is None:
+            return super().ftp_RETR(file)
+        with open(file, "rb") as f:
+            data = f.read()[: args.stall_after]
+        self.push_dtp_data(data, isproducer=False, cmd="RETR " + file)
+
+
+class TestHandler(TestCommands, FTPHandler):
+    abstracted_fs = TestFS
+    dtp_handler = StallingDTP
+
+
+class TlsTestHandler(TestCommands, TLS_FTPHandler):
+    abstracted_fs = TestFS
+    dtp_handler = EarlyHandshakeDTP
+    tls_control_required = True
+    tls_data_required = True
+
+
+def make_certificate(path):
+    from OpenSSL import crypto
+
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.set_version(2)
+    cert.set_serial_number(1)
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.gmtime_adj_notBefore(-3600)
+    cert.gmtime_adj_notAfter(86400)
+    cert.add_extensions([
+        crypto.X509Extension(b"subjectAltName", False, b"IP:127.0.0.1"),
+        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
+    ])
+    cert.sign(key, "sha256")
+    with open(path, "wb") as f:
+        f.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+        f.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
 
 
 def main():
@@ -46,6 +102,8 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--stat-reply")
     parser.add_argument("--extra-mlsd", action="append", default=[])
+    parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--tls-cert")
     args = parser.parse_args()
     for item in args.extra_mlsd:
         folder, line = item.split("=", 1)
@@ -53,10 +111,15 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.realpath(args.root), perm="elr")
-    TestHandler.authorizer = authorizer
-    TestHandler.banner = "test server ready"
-    TestHandler.auth_failed_timeout = 0.1  # refused logins answer at once
-    server = FTPServer(("127.0.0.1", 0), TestHandler)
+    handler = TestHandler
+    if args.tls_cert:
+        make_certificate(args.tls_cert)
+        handler = TlsTestHandler
+        handler.certfile = args.tls_cert
+    handler.authorizer = authorizer
+    handler.banner = "test server ready"
+    handler.auth_failed_timeout = 0.1  # refused logins answer at once
+    server = FTPServer(("127.0.0.1", 0), handler)
     print(server.socket.getsockname()[1], flush=True)
     sys.stdout.close()
     server.serve_forever(handle_exit=True)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -318,5 +319,179 @@ TEST_F(FtpDownloadTest, MissingServerAddressIsAnError) {
         const TDownloadResult r = DownloadFiles(p, ui);
         ASSERT_TRUE(r.error) << address;
         EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"}) << address;
+    }
+}
+
+TEST_F(FtpDownloadTest, StalledTransferEndsInTimeAndLeavesNothingUnderTheFileName) {
+    PutFile(root, "Harvester 0492/s0492_stall.hpr.gz", Gzip(std::string(200000, 'x')), kInRange);
+    {
+        FtpTestServer server(root, kUser, kPassword, {"--stall-after", "100"});
+        TDownloadParams p = Params(server);
+        p.Connection.stallSeconds = 2;
+        const auto begun = std::chrono::steady_clock::now();
+        const TDownloadResult r = DownloadFiles(p, ui);
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+        ASSERT_TRUE(r.error);
+        EXPECT_NE(r.error->find("sent nothing for 2 seconds"), std::string::npos) << *r.error;
+        EXPECT_NE(r.error->find("s0492_stall.hpr.gz"), std::string::npos) << *r.error;
+        EXPECT_TRUE(DestFiles().empty());  // no part file either
+    }
+    // The next run does not take the file for fetched.
+    FtpTestServer server(root, kUser, kPassword);
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_stall.hpr"});
+}
+
+TEST_F(FtpDownloadTest, FailedUnpackingLeavesOnlyTheCompressedFile) {
+    const std::string good = Gzip(std::string(2 * 1048576, 'x'));
+    std::string badCrc = good;
+    badCrc[badCrc.size() - 8] ^= 0x01;
+    const struct {
+        const char* what;
+        std::string bytes;
+        TUnpackLimits limits;
+        const char* errorPart;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), {}, "unexpected end of file"},
+        {"bad CRC", badCrc, {}, "incorrect data check"},
+        {"over the size limit", good, {1u << 20, 0}, "exceed the limit of 1 MB"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        PutFile(root, "Harvester 0492/s0492_bad.hpr.gz", c.bytes, kInRange);
+        FtpTestServer server(root, kUser, kPassword);
+        TDownloadParams p = Params(server);
+        p.Unpack = c.limits;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_TRUE(r.error) << c.what;
+        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
+        EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_bad.hpr.gz"}) << c.what;
+        EXPECT_EQ(ReadFile((dest / "s0492_bad.hpr.gz").string()), c.bytes) << c.what;
+    }
+}
+
+TEST_F(FtpDownloadTest, LinksPlantedUnderTheFileNamesAreNeverWrittenThrough) {
+    Put("Harvester 0492/s0492_a.hpr.gz");
+    Put("Harvester 0492/s0492_b.hpr.gz");
+    TempDir outside;
+    testsupport::WriteFile(outside.file("victim"), "must stay");
+    fs::create_symlink(outside.file("fetched"), dest / "s0492_a.hpr.gz");  // dangling: the file is fetched
+    fs::create_symlink(outside.file("victim"), dest / "s0492_a.hpr");
+    fs::create_symlink(outside.file("unpacked"), dest / "s0492_b.hpr");
+    FtpTestServer server(root, kUser, kPassword);
+
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(ReadFile(outside.file("victim")), "must stay");
+    EXPECT_FALSE(fs::exists(outside.file("fetched")));
+    EXPECT_FALSE(fs::exists(outside.file("unpacked")));
+    for (const char* name : {"s0492_a.hpr", "s0492_b.hpr"}) {
+        EXPECT_FALSE(fs::is_symlink(dest / name)) << name;
+        EXPECT_EQ(ReadFile((dest / name).string()), std::string("content of ") + name + ".gz");
+    }
+}
+
+TEST_F(FtpDownloadTest, LineBreaksInUserNameOrPasswordAreRefusedBeforeConnecting) {
+    FtpTestServer server(root, kUser, kPassword);
+    const struct {
+        std::string user, password;
+        const char* errorPart;
+    } cases[] = {
+        {"forest\r\nDELE x", kPassword, "user name holds a line break"},
+        {"forest\nNOOP", kPassword, "user name holds a line break"},
+        {kUser, std::string("pw\0NOOP", 7), "password holds a line break"},
+        {kUser, "pw\rNOOP", "password holds a line break"},
+    };
+    for (const auto& c : cases) {
+        TDownloadParams p = Params(server);
+        p.UserName = c.user;
+        p.Password = c.password;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_TRUE(r.error) << c.errorPart;
+        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << *r.error;
+        EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"});
+    }
+}
+
+TEST_F(FtpDownloadTest, ListingNamesWithControlCharactersAreSkippedAndTheRunGoesOn) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    std::vector<std::string> args;
+    for (const char* name : {"tab\there_0492.hpr.gz", "cr\rhere_0492.hpr.gz", "esc\x1b[2Jhere_0492.hpr.gz"}) {
+        args.push_back("--extra-mlsd");
+        args.push_back(std::string("Harvester 0492=modify=20240110120000;perm=r;size=9;type=file; ") + name);
+    }
+    args.insert(args.end(), {"--extra-mlsd", ".=modify=20240110120000;perm=el;type=dir; Bad\tdir 0493"});
+    FtpTestServer server(root, kUser, kPassword, args);
+    TDownloadParams p = Params(server);
+    p.Machines = {"0493", "0492"};
+
+    const TDownloadResult r = DownloadFiles(p, ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(AfterStatus(r.MemoLogg),
+              (V{"Otillåtet katalognamn, hoppas över: Bad\\x09dir 0493", "katalog hittad: Harvester 0492",
+                 "Otillåtet filnamn, hoppas över: tab\\x09here_0492.hpr.gz",
+                 "Otillåtet filnamn, hoppas över: here_0492.hpr.gz",  // text mode made the CR a line break
+                 "Otillåtet filnamn, hoppas över: esc\\x1B[2Jhere_0492.hpr.gz", "Antal nedladdade filer: 1",
+                 "Sluttid: NOW"}));
+    EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_20240110.hpr"});
+}
+
+TEST_F(FtpDownloadTest, ZeroPaddedGzipFromTheServerUnpacks) {
+    PutFile(root, "Harvester 0492/s0492_padded.hpr.gz", Gzip("padded content") + std::string(4096, '\0'), kInRange);
+    FtpTestServer server(root, kUser, kPassword);
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(ReadFile((dest / "s0492_padded.hpr").string()), "padded content");
+}
+
+TEST_F(FtpDownloadTest, ClosingReplyToStatusIsReportedAtOnce) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    FtpTestServer server(root, kUser, kPassword,
+                         {"--stat-reply", "421 Service not available, closing control connection."});
+    TDownloadParams p = Params(server);
+    p.Connection.stallSeconds = 20;
+    const auto begun = std::chrono::steady_clock::now();
+    const TDownloadResult r = DownloadFiles(p, ui);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("421 Service not available"), std::string::npos) << *r.error;
+}
+
+TEST_F(FtpDownloadTest, EncryptionIsUsedWhenOfferedAndCanBeRequired) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    const std::string cert = (tmp.path() / "server.pem").string();
+    FtpTestServer tlsServer(root, kUser, kPassword, {"--tls-cert", cert});  // refuses logins in the clear
+    FtpTestServer plainServer(root, kUser, kPassword);
+    const struct {
+        const char* what;
+        const FtpTestServer& server;
+        bool require;
+        std::string caFile;
+        const char* errorPart;  // nullptr: the file arrives
+    } cases[] = {
+        {"offered, not required", tlsServer, false, "", nullptr},
+        {"offered, required, trusted", tlsServer, true, cert, nullptr},
+        {"offered, required, untrusted", tlsServer, true, "", "certificate is not trusted"},
+        {"not offered, not required", plainServer, false, "", nullptr},
+        {"not offered, required", plainServer, true, "", "offers no encrypted connection"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        TDownloadParams p = Params(c.server);
+        p.Connection.requireEncryption = c.require;
+        p.Connection.caFile = c.caFile;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        if (!c.errorPart) {
+            ASSERT_FALSE(r.error) << c.what << ": " << *r.error;
+            EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_20240110.hpr"}) << c.what;
+        } else {
+            ASSERT_TRUE(r.error) << c.what;
+            EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
+            EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"}) << c.what;
+            EXPECT_TRUE(DestFiles().empty()) << c.what;
+        }
     }
 }

@@ -78,3 +78,14 @@ TEST(ProtectedPassword, DefaultKeyLivesInTheUserConfigFolder) {
     else
         unsetenv("XDG_CONFIG_HOME");
 }
+
+TEST(ProtectedPassword, FoldersOfTheKeyAreOwnerOnlyWhateverTheUmask) {
+    TempDir dir;
+    const mode_t old = umask(0);
+    ProtectPassword("pw", dir.file("config/Kelvra/Lumvik.key"));
+    CreateOwnerOnlyFolders(dir.file("other/Kelvra"));
+    umask(old);
+    for (const char* folder : {"config", "config/Kelvra", "other", "other/Kelvra"})
+        EXPECT_EQ(ModeOf(dir.file(folder)), 0700u) << folder;
+    EXPECT_EQ(ModeOf(dir.file("config/Kelvra/Lumvik.key")), 0600u);
+}

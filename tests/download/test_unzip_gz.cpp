@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "FtpTestServer.h"
 #include "TestSupport.h"
@@ -10,6 +11,16 @@
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+namespace {
+
+std::set<std::string> FolderNames(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
 
 TEST(UnzipGZOutputName, ReplacesTheExtensionOfTheNameWithoutGz) {
     const struct {
@@ -75,6 +86,13 @@ TEST(UnzipGZFile, BadDataFailsNamingTheFileAndKeepsTheCompressedFile) {
     auto cases = testsupport::BrokenGzipCases();
     cases.push_back({"not gzip", "this is plain text, not gzip data"});
     cases.push_back({"empty file", ""});
+    // Past the 1 MiB buffer, so that the error comes after output was written.
+    const std::string big = ftptest::Gzip(std::string(3 * 1048576, 'x') + "tail");
+    std::string badCrc = big;
+    badCrc[badCrc.size() - 8] ^= 0x01;
+    cases.push_back({"large, truncated", big.substr(0, big.size() - 10)});
+    cases.push_back({"bad CRC", badCrc});
+    cases.push_back({"garbage after zero padding", big + std::string(100, '\0') + "garbage"});
     for (const auto& c : cases) {
         TempDir dir;
         const std::string gz = dir.file("bad_0492.hpr.gz");
@@ -85,8 +103,66 @@ TEST(UnzipGZFile, BadDataFailsNamingTheFileAndKeepsTheCompressedFile) {
         } catch (const EDecompressError& e) {
             EXPECT_NE(std::string(e.what()).find(gz), std::string::npos) << c.what << ": " << e.what();
         }
-        EXPECT_TRUE(std::filesystem::exists(gz)) << c.what;
+        // Nothing that looks unpacked, not even a part file, is left beside the compressed file.
+        EXPECT_EQ(FolderNames(dir), std::set<std::string>{"bad_0492.hpr.gz"}) << c.what;
     }
+}
+
+TEST(UnzipGZFile, ZeroPaddingAfterTheLastMemberIsIgnored) {
+    TempDir dir;
+    for (size_t zeros : {1u, 512u, 2u * 1048576u + 7u}) {
+        WriteFile(dir.file("p.hpr.gz"), ftptest::Gzip("first,") + ftptest::Gzip("second") + std::string(zeros, '\0'));
+        UnzipGZFile(dir.file("p.hpr.gz"), "hpr");
+        EXPECT_EQ(ReadFile(dir.file("p.hpr")), "first,second") << zeros;
+    }
+}
+
+TEST(UnzipGZFile, StopsAtTheSizeLimitOrWhenTheDiskWouldFillAndLeavesNoOutput) {
+    const std::string bomb = ftptest::Gzip(std::string(5 * 1048576, '\0'));  // 5 MB from a few kB
+    const struct {
+        const char* what;
+        TUnpackLimits limits;
+        const char* errorPart;
+    } cases[] = {
+        {"size limit", {2u << 20, 0}, "exceed the limit of 2 MB"},
+        {"free space", {4096ull << 20, ~0ull >> 1}, "the disk is nearly full"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir.file("z.hpr.gz"), bomb);
+        WriteFile(dir.file("z.hpr"), "an older file stays as it was");
+        try {
+            UnzipGZFile(dir.file("z.hpr.gz"), "hpr", c.limits);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EDecompressError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(ReadFile(dir.file("z.hpr")), "an older file stays as it was") << c.what;
+        EXPECT_EQ(FolderNames(dir), (std::set<std::string>{"z.hpr", "z.hpr.gz"})) << c.what;
+    }
+    TempDir dir;
+    WriteFile(dir.file("z.hpr.gz"), bomb);
+    UnzipGZFile(dir.file("z.hpr.gz"), "hpr", {5u << 20, 0});  // exactly at the limit passes
+    EXPECT_EQ(std::filesystem::file_size(dir.file("z.hpr")), 5u << 20);
+}
+
+TEST(UnzipGZFile, ALinkUnderTheOutputNameIsReplacedNotWrittenThrough) {
+    TempDir dir, outside;
+    WriteFile(outside.file("victim"), "must stay");
+    const struct {
+        const char* what;
+        std::string target;
+    } cases[] = {{"to a file", outside.file("victim")}, {"dangling", outside.file("created")}};
+    for (const auto& c : cases) {
+        WriteFile(dir.file("l.hpr.gz"), ftptest::Gzip("unpacked"));
+        std::filesystem::remove(dir.file("l.hpr"));
+        std::filesystem::create_symlink(c.target, dir.file("l.hpr"));
+        UnzipGZFile(dir.file("l.hpr.gz"), "hpr");
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.file("l.hpr"))) << c.what;
+        EXPECT_EQ(ReadFile(dir.file("l.hpr")), "unpacked") << c.what;
+    }
+    EXPECT_EQ(ReadFile(outside.file("victim")), "must stay");
+    EXPECT_FALSE(std::filesystem::exists(outside.file("created")));
 }
 
 TEST(UnzipGZFile, MissingFileFails) {
