@@ -24,7 +24,8 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
-// Sets TZ for the lifetime of the object (tzset included), restoring it after.
+// Sets TZ (nullptr: unsets it) for the lifetime of the object (tzset included),
+// restoring it after.
 class ScopedTZ {
 public:
     explicit ScopedTZ(const char* zone);
