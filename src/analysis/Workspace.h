@@ -30,6 +30,7 @@ extern const std::vector<std::string> kSeriesNames;
 extern const std::vector<std::string> kChartNames;
 
 struct TFlatSettings;
+struct TFileReadAhead;
 
 class TWorkspace {
 public:
@@ -40,6 +41,10 @@ public:
 
     // ---- data --------------------------------------------------------------
     THprData hprData;
+
+    // Files one open reads at the same time: 0 as many as there are cores, 1
+    // one after the other. Every count gives the same result.
+    unsigned openWorkers = 0;
 
     // Group lists: keys (hidden list), display texts (visible list), key list.
     std::vector<TCheckListItem> CheckListBoxMachine;
@@ -137,7 +142,7 @@ public:
 private:
     struct TOpenRun;
     void OpenFiles(const std::vector<std::string>& files);
-    void OpenOneFile(const std::string& path, TOpenRun& run);
+    void OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead);
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);
