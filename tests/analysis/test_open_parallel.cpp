@@ -12,6 +12,7 @@
 
 namespace {
 
+using testsupport::RealFile;
 using testsupport::TempDir;
 
 // Everything an open leaves behind that a user or a later step sees.
@@ -88,7 +89,7 @@ TEST(OpenParallel, SamplesAndRealFilesAsTheSerialOpen) {
     for (const char* name : {"HPR_V0201_MaxiXplorer_0310_20170309.hpr", "HPR_V0302_TimberMaticH_020513_20240117.hpr",
                              "HPR_V0303_MaxiXplorer_0324_20220424.hpr", "HPR_V0306_TimberMaticH_021015_20241119.hpr",
                              "HQC_V0201_Vimek_ForesterH70.hqc"})
-        real.push_back(std::string(HPR_SOURCE_DIR) + "/tests/data/real/" + name);
+        real.push_back(RealFile(name));
     ExpectSameOpen(real, "real files");
     // The same files twice: every stem of the second round is met before.
     ExpectSameOpen(Join(real, Join(sampleFiles, real)), "real files and samples twice");
