@@ -3,8 +3,9 @@
 // MODE: plain (read the bytes: the floor), libxml2 (bare xmlTextReader walk
 // over the bytes), pugixml (document parse), read (our reader, as the read
 // command runs it), open (the open button), calc (the calculation after an
-// untimed open). Prints one JSON line: mode, seconds (CPU time of the
-// measured step), bytes, stems, maxrss_kb.
+// untimed open), open1 (the open with one worker). Prints one JSON line:
+// mode, seconds (CPU time of the measured step), wall (its wall-clock
+// seconds), bytes, stems, maxrss_kb.
 
 #include <libxml/xmlreader.h>
 #include <sys/resource.h>
@@ -36,8 +37,16 @@ struct Clock {
     }
 };
 
+// Wall-clock time, for the steps that use several cores.
+double WallNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 struct TResult {
     double seconds = 0;
+    double wall = 0;
     long long bytes = 0;
     long long stems = 0;
     long long nodes = 0;
@@ -119,18 +128,22 @@ TResult Read(const std::vector<std::string>& files) {
     return r;
 }
 
-TResult Open(const std::vector<std::string>& files, bool calc) {
+TResult Open(const std::vector<std::string>& files, bool calc, unsigned workers) {
     TResult r;
     r.bytes = FileBytes(files);
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
+    ws.openWorkers = workers;
     auto t0 = Clock::now();
+    auto w0 = WallNow();
     ws.bttnOpenClick(files);
     if (calc) {
         t0 = Clock::now();
+        w0 = WallNow();
         ws.bttnCalculateClick();
     }
     r.seconds = Since(t0);
+    r.wall = WallNow() - w0;
     r.stems = static_cast<long long>(ws.hprData.stem.size());
     r.error = ws.lastError;
     return r;
@@ -150,25 +163,28 @@ std::string JsonText(const std::string& s) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: hprbench plain|libxml2|pugixml|read|open|calc FILE...\n";
+        std::cerr << "usage: hprbench plain|libxml2|pugixml|read|open|open1|calc FILE...\n";
         return 2;
     }
     const std::string mode = argv[1];
     const std::vector<std::string> files(argv + 2, argv + argc);
     TResult r;
+    const double w0 = WallNow();
     if (mode == "plain") r = Plain(files);
     else if (mode == "libxml2") r = LibXml2(files);
     else if (mode == "pugixml") r = Pugixml(files);
     else if (mode == "read") r = Read(files);
-    else if (mode == "open") r = Open(files, false);
-    else if (mode == "calc") r = Open(files, true);
+    else if (mode == "open") r = Open(files, false, 0);
+    else if (mode == "open1") r = Open(files, false, 1);
+    else if (mode == "calc") r = Open(files, true, 0);
     else {
         std::cerr << "hprbench: unknown mode " << mode << "\n";
         return 2;
     }
+    if (r.wall == 0) r.wall = WallNow() - w0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"error\": %s}\n",
-                JsonText(mode).c_str(), r.seconds, r.bytes, r.stems, r.nodes, usage.ru_maxrss, JsonText(r.error).c_str());
+    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"wall\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"error\": %s}\n",
+                JsonText(mode).c_str(), r.seconds, r.wall, r.bytes, r.stems, r.nodes, usage.ru_maxrss, JsonText(r.error).c_str());
     return r.error.empty() ? 0 : 1;
 }

@@ -61,10 +61,10 @@ def files_of(path):
     return [path]
 
 
-def run_once(cmd):
+def run_once(cmd, env=None):
     """Runs one measurement; its peak memory comes from wait4's rusage."""
     with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err)
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err, env=env)
         out = proc.stdout.read()
         proc.stdout.close()
         _, status, usage = os.wait4(proc.pid, 0)
@@ -81,15 +81,18 @@ def run_once(cmd):
     return result
 
 
-def measure(bench, mode, files, repeat):
+def measure(bench, mode, files, repeat, env=None):
     cmd = [PY, os.path.join(HERE, "etree_walk.py")] + files if mode == "etree" else [bench, mode] + files
     best = None
+    walls = []
     for _ in range(repeat):
-        r = run_once(cmd)
+        r = run_once(cmd, env)
+        walls.append(r.get("wall", 0))
         if best is None or r["seconds"] < best["seconds"]:
             peak = max(r["maxrss_kb"], best["maxrss_kb"] if best else 0)
             best = r
             best["maxrss_kb"] = peak
+    best["wall"] = min(walls)  # the fastest wall clock, which may be another run's
     return best
 
 
@@ -169,6 +172,15 @@ def main():
                       target=target, ok=ok)
 
     if "100 MB" in sizes:
+        walk, ours = results[("100 MB", "libxml2")], results[("100 MB", "open")]
+        wall_ratio = walk["wall"] / ours["wall"]
+        table.add(input="100 MB", measurement="open against the libxml2 walk, wall clock",
+                  seconds=f"{fmt(ours['wall'], 3)}/{fmt(walk['wall'], 3)}", ratio=fmt(wall_ratio),
+                  target="≥ 1.0", ok=verdict(wall_ratio >= 1.0))
+        table.add(input="100 MB", measurement="open against the libxml2 walk, CPU",
+                  seconds=f"{fmt(ours['seconds'], 3)}/{fmt(walk['seconds'], 3)}",
+                  ratio=fmt(walk["seconds"] / ours["seconds"]))
+        failed += [] if wall_ratio >= 1.0 else ["open/walk wall clock"]
         ratio = results[("100 MB", "open")]["seconds"] / results[("100 MB", "read")]["seconds"]
         ok = ratio <= 1.3
         failed += [] if ok else ["open/read"]
@@ -197,6 +209,29 @@ def main():
                   ok=verdict(ratio2 <= 0.1))
         failed += [] if ratio <= 1.5 else ["many/one"]
         failed += [] if ratio2 <= 0.1 else ["calc/open"]
+
+        # Every core against one worker on the same 50 files, wall clock.
+        print("50×2000: open with one worker ...", file=sys.stderr, flush=True)
+        one_worker = measure(bench, "open1", many, args.repeat)
+        all_cores = rows[("50×2000", "open")]
+        speedup = one_worker["wall"] / all_cores["wall"]
+        table.add(input="50×2000 stems", measurement=f"open, 1 worker / {os.cpu_count()} cores, wall clock",
+                  seconds=f"{fmt(one_worker['wall'], 3)}/{fmt(all_cores['wall'], 3)}", ratio=fmt(speedup),
+                  target="≥ 1.7", ok=verdict(speedup >= 1.7))
+        failed += [] if speedup >= 1.7 else ["open all cores"]
+
+        # The calculation converts every stem's timestamps: the zone must be
+        # read once whether it comes from TZ or from the system default.
+        unset = {k: v for k, v in os.environ.items() if k != "TZ"}
+        zoned = dict(unset, TZ="Europe/Stockholm")
+        print("1×100000: calc with TZ unset and set ...", file=sys.stderr, flush=True)
+        calc_unset = measure(bench, "calc", one, args.repeat, unset)["seconds"]
+        calc_set = measure(bench, "calc", one, args.repeat, zoned)["seconds"]
+        ratio3 = calc_unset / calc_set
+        table.add(input="100000 stems", measurement="calc TZ unset / TZ set",
+                  seconds=f"{fmt(calc_unset, 3)}/{fmt(calc_set, 3)}", ratio=fmt(ratio3), target="≤ 1.1",
+                  ok=verdict(ratio3 <= 1.1))
+        failed += [] if ratio3 <= 1.1 else ["calc TZ"]
 
     print()
     print("seconds: CPU time of the measured step; ratio: speed against the libxml2 reader walk on the same bytes")

@@ -2,16 +2,22 @@
 // prepares the group lists, the log and the flat sections.
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "analysis/Workspace.h"
 #include "hpr/ProductionText.h"
+#include "hpr/ReadAhead.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XMLFun.h"
 #include "hpr/XmlSeqParser.h"
@@ -65,6 +71,103 @@ struct TOpenCancelled {
 struct TOpenFailed : std::runtime_error {
     TOpenFailed(const std::string& message, std::string file) : std::runtime_error(message), path(std::move(file)) {}
     std::string path;
+};
+
+// The text of a production file as the reader takes it, and what the open
+// checks in it first.
+struct TOpenText {
+    std::string text;
+    bool hasStemDiameters = false;
+    bool hasStems = false;
+};
+
+TOpenText LoadOpenText(const std::string& path) {
+    TOpenText t;
+    t.text = LoadProductionText(path);
+    RepairContactInformation(t.text);
+    t.hasStemDiameters = t.text.find("<StemDiameters") != std::string::npos;
+    t.hasStems = t.text.find("<Stem>") != std::string::npos;
+    return t;
+}
+
+bool SkipsReading(const TOpenText& t) { return !t.hasStemDiameters && t.hasStems; }
+
+void ReadInto(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show) {
+    // The document ends at the first NUL character.
+    TXMLSeqParser parser(TextBeforeNul(t.text), path);
+    ReadHpr_Oxml(data, parser, false, show);
+}
+
+}  // namespace
+
+// A file read on a worker thread ahead of its turn.
+struct TFileReadAhead {
+    bool ok = false;  // read without error; otherwise the file is opened in turn
+    bool hasStemDiameters = false;
+    bool hasStems = false;
+    THprData part;
+    std::vector<std::string> messages;  // the reader's, shown when the file's turn comes
+
+    void Read(const std::string& path) {
+        try {
+            const TOpenText t = LoadOpenText(path);
+            hasStemDiameters = t.hasStemDiameters;
+            hasStems = t.hasStems;
+            if (!SkipsReading(t)) {
+                PrepareReadAhead(part);
+                ReadInto(part, t, path, [this](const std::string& m) { messages.push_back(m); });
+            }
+            ok = true;
+        } catch (...) {
+            // Opened in turn, which gives its error where the serial open would.
+        }
+    }
+};
+
+namespace {
+
+// Reads files on worker threads, each file on its own, handing them out in
+// the listed order.
+class TReadAheadPool {
+public:
+    TReadAheadPool(const std::vector<std::string>& files, const std::vector<bool>& wanted, unsigned workers)
+        : files_(files), wanted_(wanted), results_(files.size()) {
+        for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
+    }
+    ~TReadAheadPool() {
+        stop_ = true;
+        for (auto& t : threads_) t.join();
+    }
+
+    // Waits for file i; the caller takes it over.
+    std::unique_ptr<TFileReadAhead> Take(size_t i) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return results_[i] != nullptr; });
+        return std::move(results_[i]);
+    }
+
+private:
+    void Work() {
+        for (size_t i = next_++; i < files_.size() && !stop_; i = next_++) {
+            if (!wanted_[i]) continue;
+            auto result = std::make_unique<TFileReadAhead>();
+            result->Read(files_[i]);
+            {
+                std::lock_guard lock(mutex_);
+                results_[i] = std::move(result);
+            }
+            done_.notify_all();
+        }
+    }
+
+    const std::vector<std::string>& files_;
+    const std::vector<bool>& wanted_;
+    std::vector<std::unique_ptr<TFileReadAhead>> results_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -180,15 +283,25 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
         for (auto& item : CheckListBoxMachine) item.checked = true;
         for (auto& item : CheckListBoxMachineName) item.checked = true;
     };
+    // Other filter types are never read.
+    std::vector<bool> wanted(files.size());
+    for (size_t i = 0; i < files.size(); ++i) wanted[i] = HasHprExtension(files[i]);
+    const auto hprFiles = static_cast<unsigned>(std::count(wanted.begin(), wanted.end(), true));
+    const unsigned workers = std::min(openWorkers ? openWorkers : std::max(1U, std::thread::hardware_concurrency()), hprFiles);
+    // With several workers the files are read ahead and taken in turn.
+    std::optional<TReadAheadPool> pool;
+    if (workers > 1) pool.emplace(files, wanted, workers);
+
     for (size_t i = 0; i < files.size(); ++i) {
         if (ui_.CancelRequested()) {
             checkAll();
             throw TOpenCancelled{files[i]};
         }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
-        if (!HasHprExtension(files[i])) continue;  // other filter types are never read
+        if (!wanted[i]) continue;
         try {
-            OpenOneFile(files[i], run);
+            const std::unique_ptr<TFileReadAhead> ahead = pool ? pool->Take(i) : nullptr;
+            OpenOneFile(files[i], run, ahead.get());
         } catch (const std::exception& e) {
             checkAll();
             const std::string message = e.what();
@@ -200,22 +313,24 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
     checkAll();
 }
 
-void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run) {
+void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead) {
     hprData.fallda = 0;
-    std::string HprStr = LoadProductionText(path);
-    RepairContactInformation(HprStr);
-    const bool hasStemDiameters = HprStr.find("<StemDiameters") != std::string::npos;
-    const bool hasStems = HprStr.find("<Stem>") != std::string::npos;
+    std::optional<TOpenText> text;
+    if (!ahead || !ahead->ok) text = LoadOpenText(path);
+    const bool hasStemDiameters = text ? text->hasStemDiameters : ahead->hasStemDiameters;
+    const bool hasStems = text ? text->hasStems : ahead->hasStems;
 
     if (!hasStemDiameters && hasStems) {
         ui_.SetBusy(false);
         ui_.ShowWarning("File not read. File with stems does not include diameter vector: " + FileNameOf(path));
         ui_.SetBusy(true);
     } else {
-        {
-            // The document ends at the first NUL character.
-            TXMLSeqParser parser(TextBeforeNul(HprStr), path);
-            ReadHpr_Oxml(hprData, parser, false, [this](const std::string& m) { ui_.ShowMessage(m); });
+        const TShowMessage show = [this](const std::string& m) { ui_.ShowMessage(m); };
+        if (!text && AppendReadAhead(hprData, ahead->part)) {
+            for (const auto& m : ahead->messages) show(m);
+        } else {
+            if (!text) text = LoadOpenText(path);
+            ReadInto(hprData, *text, path, show);
         }
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];

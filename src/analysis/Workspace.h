@@ -25,6 +25,7 @@ struct TUpDown {
 };
 
 struct TFlatSettings;
+struct TFileReadAhead;
 
 class TWorkspace {
 public:
@@ -35,6 +36,10 @@ public:
 
     // ---- data --------------------------------------------------------------
     THprData hprData;
+
+    // Files one open reads at the same time: 0 as many as there are cores, 1
+    // one after the other. Every count gives the same result.
+    unsigned openWorkers = 0;
 
     // Group lists: keys (hidden list), display texts (visible list), key list.
     std::vector<TCheckListItem> CheckListBoxMachine;
@@ -139,7 +144,7 @@ public:
 private:
     struct TOpenRun;
     void OpenFiles(const std::vector<std::string>& files);
-    void OpenOneFile(const std::string& path, TOpenRun& run);
+    void OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead);
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);
