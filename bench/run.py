@@ -61,10 +61,10 @@ def files_of(path):
     return [path]
 
 
-def run_once(cmd):
+def run_once(cmd, env=None):
     """Runs one measurement; its peak memory comes from wait4's rusage."""
     with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err)
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err, env=env)
         out = proc.stdout.read()
         proc.stdout.close()
         _, status, usage = os.wait4(proc.pid, 0)
@@ -81,11 +81,11 @@ def run_once(cmd):
     return result
 
 
-def measure(bench, mode, files, repeat):
+def measure(bench, mode, files, repeat, env=None):
     cmd = [PY, os.path.join(HERE, "etree_walk.py")] + files if mode == "etree" else [bench, mode] + files
     best = None
     for _ in range(repeat):
-        r = run_once(cmd)
+        r = run_once(cmd, env)
         if best is None or r["seconds"] < best["seconds"]:
             peak = max(r["maxrss_kb"], best["maxrss_kb"] if best else 0)
             best = r
@@ -197,6 +197,19 @@ def main():
                   ok=verdict(ratio2 <= 0.1))
         failed += [] if ratio <= 1.5 else ["many/one"]
         failed += [] if ratio2 <= 0.1 else ["calc/open"]
+
+        # The calculation converts every stem's timestamps: the zone must be
+        # read once whether it comes from TZ or from the system default.
+        unset = {k: v for k, v in os.environ.items() if k != "TZ"}
+        zoned = dict(unset, TZ="Europe/Stockholm")
+        print("1×100000: calc with TZ unset and set ...", file=sys.stderr, flush=True)
+        calc_unset = measure(bench, "calc", one, args.repeat, unset)["seconds"]
+        calc_set = measure(bench, "calc", one, args.repeat, zoned)["seconds"]
+        ratio3 = calc_unset / calc_set
+        table.add(input="100000 stems", measurement="calc TZ unset / TZ set",
+                  seconds=f"{fmt(calc_unset, 3)}/{fmt(calc_set, 3)}", ratio=fmt(ratio3), target="≤ 1.1",
+                  ok=verdict(ratio3 <= 1.1))
+        failed += [] if ratio3 <= 1.1 else ["calc TZ"]
 
     print()
     print("seconds: CPU time of the measured step; ratio: speed against the libxml2 reader walk on the same bytes")

@@ -1,9 +1,12 @@
 #include "hpr/XMLFun.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "hpr/Calendar.h"
@@ -31,18 +34,135 @@ int64_t DateTimeToUnixSeconds(double dt, double& restDays) {
     return static_cast<int64_t>(secsF);
 }
 
-// The local wall-clock time of an instant, as a date-time value.
-double UtcToLocal(int64_t utcSecs, std::string_view text) {
-    const time_t t = static_cast<time_t>(utcSecs);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm))
-        throw EConvertError("'" + std::string(text) + "' is not a valid date and time");
-    return UnixSecondsToDateTime(utcSecs + tm.tm_gmtoff);
-}
-
 [[noreturn]] void BadTimeStamp(std::string_view text) {
     throw EConvertError("'" + std::string(text) + "' is not a valid date and time");
 }
+
+// The system's zone, read once per TZ value. glibc's mktime examines the zone
+// again on every call (a stat of /etc/localtime when TZ is unset, several
+// microseconds), while localtime_r keeps what it read; so wall clock to instant
+// goes through localtime_r wherever the answer is unique, and through mktime
+// only near a change of offset, where mktime's own choice is kept.
+class TLocalZone {
+public:
+    // Offset east of UTC in seconds at an instant.
+    long OffsetAt(int64_t utcSecs, std::string_view text) {
+        FollowTZ();
+        const time_t t = static_cast<time_t>(utcSecs);
+        std::tm tm{};
+        if (!localtime_r(&t, &tm)) BadTimeStamp(text);
+        return tm.tm_gmtoff;
+    }
+
+    // The tm_gmtoff mktime gives for a wall-clock time (seconds as if UTC);
+    // nullopt when mktime fails.
+    std::optional<long> OffsetOfWallClock(int64_t wallSecs) {
+        FollowTZ();
+        if (Covers(wallSecs - kReach, wallSecs + kReach) || Survey(wallSecs)) {
+            primeWall_ = wallSecs;
+            return quiet_.offset;
+        }
+        std::tm tm{};
+        if (primeWall_) {
+            // mktime starts its search from the offset of its previous answer,
+            // which decides between the two readings of a repeated hour.
+            WallClockTm(*primeWall_, tm);
+            mktime(&tm);
+        }
+        primeWall_.reset();
+        WallClockTm(wallSecs, tm);
+        if (mktime(&tm) == static_cast<time_t>(-1) && tm.tm_gmtoff == 0) return std::nullopt;
+        return tm.tm_gmtoff;
+    }
+
+private:
+    // Offsets stay within a day; two changes of offset are never closer than
+    // kStep, so a stretch whose samples kStep apart agree has one offset.
+    static constexpr int64_t kReach = 26 * 3600;
+    static constexpr int64_t kStep = 6 * 3600;
+
+    struct TQuiet {
+        int64_t from = 0, to = -1;  // instants, inclusive
+        long offset = 0;
+    };
+
+    // tzset when TZ changed since this thread last looked, as mktime would.
+    void FollowTZ() {
+        const char* tz = std::getenv("TZ");
+        if (known_ && (tz != nullptr) == tzSet_ && (tz == nullptr || tz_ == tz)) return;
+        tzset();
+        known_ = true;
+        tzSet_ = tz != nullptr;
+        tz_ = tz ? tz : "";
+        quiet_ = {};
+        primeWall_.reset();
+    }
+
+    bool Covers(int64_t from, int64_t to) const { return quiet_.from <= from && to <= quiet_.to; }
+
+    // The offset at an instant, when the wall clock there is plainly the
+    // instant plus the offset (zones with leap seconds are not).
+    static std::optional<long> PlainOffset(int64_t t) {
+        const time_t tt = static_cast<time_t>(t);
+        std::tm tm{};
+        if (!localtime_r(&tt, &tm)) return std::nullopt;
+        const int64_t wall = DaysFromCivil(tm.tm_year + int64_t{1900}, static_cast<unsigned>(tm.tm_mon + 1),
+                                           static_cast<unsigned>(tm.tm_mday)) * kSecPerDay +
+                             tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+        if (wall != t + tm.tm_gmtoff) return std::nullopt;
+        return tm.tm_gmtoff;
+    }
+
+    // Samples the stretch every reading of the wall-clock time could fall in,
+    // extending the known quiet stretch when it joins it.
+    bool Survey(int64_t wallSecs) {
+        const int64_t from = wallSecs - kReach, to = wallSecs + kReach;
+        const std::optional<long> first = PlainOffset(from);
+        if (!first) return false;
+        for (int64_t t = from + kStep;; t += kStep) {
+            const int64_t at = std::min(t, to);
+            if (PlainOffset(at) != first) return false;
+            if (at == to) break;
+        }
+        if (quiet_.offset == *first && from <= quiet_.to + 1 && quiet_.from <= to + 1)
+            quiet_ = {std::min(from, quiet_.from), std::max(to, quiet_.to), *first};
+        else
+            quiet_ = {from, to, *first};
+        return true;
+    }
+
+    static void WallClockTm(int64_t wallSecs, std::tm& tm) {
+        const int64_t days = wallSecs >= 0 ? wallSecs / kSecPerDay : (wallSecs - (kSecPerDay - 1)) / kSecPerDay;
+        const int64_t sod = wallSecs - days * kSecPerDay;
+        int64_t y;
+        unsigned m, d;
+        CivilFromDays(days, y, m, d);
+        tm = {};
+        tm.tm_year = static_cast<int>(y - 1900);
+        tm.tm_mon = static_cast<int>(m) - 1;
+        tm.tm_mday = static_cast<int>(d);
+        tm.tm_hour = static_cast<int>(sod / 3600);
+        tm.tm_min = static_cast<int>(sod / 60 % 60);
+        tm.tm_sec = static_cast<int>(sod % 60);
+        tm.tm_isdst = -1;
+    }
+
+    bool known_ = false, tzSet_ = false;
+    std::string tz_;
+    TQuiet quiet_;
+    std::optional<int64_t> primeWall_;  // last wall-clock time answered without mktime
+};
+
+TLocalZone& LocalZone() {
+    thread_local TLocalZone zone;
+    return zone;
+}
+
+// The local wall-clock time of an instant, as a date-time value.
+double UtcToLocal(int64_t utcSecs, std::string_view text) {
+    return UnixSecondsToDateTime(utcSecs + LocalZone().OffsetAt(utcSecs, text));
+}
+
 
 // Reads a run of ASCII digits at pos; false when there is none.
 bool DigitRun(std::string_view s, size_t& pos, int64_t& value) {
@@ -146,21 +266,9 @@ int32_t CountOccurrences(std::string_view SubText, std::string_view Text) {
 double LocalTimeToUtcTime(double ALocalTime) {
     double rest;
     const int64_t secs = DateTimeToUnixSeconds(ALocalTime, rest);
-    int64_t y;
-    unsigned m, d;
-    const int64_t days = secs >= 0 ? secs / kSecPerDay : (secs - (kSecPerDay - 1)) / kSecPerDay;
-    const int64_t sod = secs - days * kSecPerDay;
-    CivilFromDays(days, y, m, d);
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(y - 1900);
-    tm.tm_mon = static_cast<int>(m) - 1;
-    tm.tm_mday = static_cast<int>(d);
-    tm.tm_hour = static_cast<int>(sod / 3600);
-    tm.tm_min = static_cast<int>(sod / 60 % 60);
-    tm.tm_sec = static_cast<int>(sod % 60);
-    tm.tm_isdst = -1;
-    if (mktime(&tm) == static_cast<time_t>(-1) && tm.tm_gmtoff == 0) return ALocalTime;
-    return ALocalTime - static_cast<double>(tm.tm_gmtoff) * 1000.0 / kMsPerDay;
+    const std::optional<long> offset = LocalZone().OffsetOfWallClock(secs);
+    if (!offset) return ALocalTime;
+    return ALocalTime - static_cast<double>(*offset) * 1000.0 / kMsPerDay;
 }
 
 double RealFloor(double R) {

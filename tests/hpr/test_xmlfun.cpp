@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <vector>
 
 #include "TestSupport.h"
 #include "hpr/Errors.h"
@@ -184,4 +187,66 @@ TEST(XMLFun, CalendarHelpers) {
     EXPECT_EQ(WeekLabel(EncodeDateTime(2024, 12, 30)), "2024 V. 1");
     const double now = NowDateTime();
     EXPECT_GT(now, EncodeDateTime(2020, 1, 1));
+}
+
+namespace {
+
+// Wall clock to UTC straight through mktime, as a plain reading of the zone.
+double LocalTimeToUtcByMktime(double local) {
+    const double secsF = std::floor((local - 25569.0) * 86400.0 + 1e-7);
+    const auto secs = static_cast<time_t>(secsF);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    tm.tm_isdst = -1;
+    if (mktime(&tm) == static_cast<time_t>(-1) && tm.tm_gmtoff == 0) return local;
+    return local - static_cast<double>(tm.tm_gmtoff) / 86400.0;
+}
+
+}  // namespace
+
+// The zone is read once; every answer stays what mktime gives, also in the
+// hours a change of offset skips or repeats, and after TZ changes.
+TEST(XMLFun, LocalTimeToUtcTimeMatchesMktimeAcrossZonesAndChanges) {
+    struct Stretch {
+        double from, to, step;
+    };
+    const double minute = 1.0 / 1440;
+    const Stretch stretches[] = {
+        {DT(2024, 3, 29), DT(2024, 4, 2), 7 * minute + 13 * kMs * 1000},  // spring change in Europe
+        {DT(2024, 10, 25), DT(2024, 10, 29), 5 * minute},                  // autumn change, hour repeated
+        {DT(2024, 3, 8), DT(2024, 3, 12), 11 * minute},                    // spring change in America
+        {DT(2011, 12, 28), DT(2012, 1, 2), 17 * minute},                   // a day skipped in Apia
+        {DT(2024, 4, 5), DT(2024, 4, 8), 9 * minute},                      // half-hour change at Lord Howe
+        {DT(1970, 1, 1), DT(2031, 1, 1), 3.1},                             // decades, a sample every few days
+        {DT(2024, 10, 27, 2, 30), DT(2024, 10, 27, 1, 30), -1.0 / 24},     // backwards through the repeat
+    };
+    for (const char* zone : {static_cast<const char*>(nullptr), "UTC", "Europe/Stockholm", "America/New_York",
+                             "Pacific/Apia", "Australia/Lord_Howe", "Asia/Kolkata", "right/Europe/Stockholm",
+                             "EST5EDT,M3.2.0,M11.1.0"}) {
+        testsupport::ScopedTZ tz(zone);
+        for (const auto& s : stretches) {
+            std::vector<double> times;
+            for (double t = s.from; s.step > 0 ? t < s.to : t > s.to; t += s.step) times.push_back(t);
+            // mktime starts from its previous answer, so both runs start from the same one.
+            std::vector<double> expected;
+            LocalTimeToUtcByMktime(DT(2000, 1, 1));
+            for (double t : times) expected.push_back(LocalTimeToUtcByMktime(t));
+            LocalTimeToUtcTime(DT(2000, 1, 1));
+            for (size_t i = 0; i < times.size(); ++i)
+                ASSERT_EQ(LocalTimeToUtcTime(times[i]), expected[i]) << (zone ? zone : "TZ unset") << " " << times[i];
+        }
+    }
+}
+
+// TZ set after a conversion, without tzset, takes effect at the next one.
+TEST(XMLFun, TimeStampsFollowTZChanges) {
+    const char* text = "2024-06-01T12:00:00Z";
+    testsupport::ScopedTZ tz("Europe/Stockholm");
+    EXPECT_NEAR(XMLTimeStamp2DateTime(text), DT(2024, 6, 1, 14), 0.2 * kMs);
+    setenv("TZ", "America/New_York", 1);
+    EXPECT_NEAR(XMLTimeStamp2DateTime(text), DT(2024, 6, 1, 8), 0.2 * kMs);
+    EXPECT_NEAR(LocalTimeToUtcTime(DT(2024, 6, 1, 8)), DT(2024, 6, 1, 12), 0.2 * kMs);
+    unsetenv("TZ");
+    const double noon = DT(2024, 6, 1, 12);
+    EXPECT_NEAR(XMLTimeStamp2DateTime(text), noon + (noon - LocalTimeToUtcByMktime(noon)), 0.2 * kMs);
 }

@@ -68,7 +68,10 @@ ScopedTZ::ScopedTZ(const char* zone) {
     const char* old = std::getenv("TZ");
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv("TZ", zone, 1);
+    if (zone)
+        setenv("TZ", zone, 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

@@ -35,7 +35,8 @@ struct BrokenGzip {
 };
 std::vector<BrokenGzip> BrokenGzipCases();
 
-// Sets TZ for the lifetime of the object (tzset included), restoring it after.
+// Sets TZ (nullptr: unsets it) for the lifetime of the object (tzset included),
+// restoring it after.
 class ScopedTZ {
 public:
     explicit ScopedTZ(const char* zone);
