@@ -330,7 +330,7 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
         ShowXY(series);
     blank_ = true;
     for (const std::string& name : order_)
-        for (const TSeriesPoint& p : Find(series, name).points)
+        for (const TSeriesPoint& p : Find(series, name).Points())
             if (Finite(p)) blank_ = false;
     PlaceHint();
 
