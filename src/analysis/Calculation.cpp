@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/SpeciesClass.h"
 #include "analysis/Stat.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
@@ -192,7 +193,7 @@ private:
     std::unique_ptr<StatDataTyp[]> StatDataX_;
     std::unique_ptr<StatDataTyp[]> StatDataY_;
     std::array<std::string, maxMachine> MchnModel_;
-    std::vector<int8_t> chartClassOfSpGr_;  // 0 until first met
+    std::vector<std::optional<TSpeciesClasses>> classesOfSpGr_;  // worked out when first met
 
     TParsedSetting<int32_t> maxDbh_;
     TParsedSetting<double> factor_;
@@ -239,7 +240,7 @@ void TCalculation::Run() {
     MchnModel_.fill("-");
     StatDataX_ = std::make_unique_for_overwrite<StatDataTyp[]>(maxMachine);
     StatDataY_ = std::make_unique_for_overwrite<StatDataTyp[]>(maxMachine);
-    chartClassOfSpGr_.assign(hpr_.spGrDef.size(), 0);
+    classesOfSpGr_.assign(hpr_.spGrDef.size(), std::nullopt);
 
     if (ws_.CheckListBoxMachine.size() > static_cast<size_t>(maxMachine))
         ws_.ui().ShowMessage("För många veckor eller maskiner! Enbart de första 6 visas!");
@@ -268,6 +269,10 @@ void TCalculation::ResetOutputs() {
                                           "TriangleAreaPerCm", "PredDiamStdDevAud", "m3sub", "Status"};
     auto& sg = ws_.sgData;
     for (int c = 0; c < 9; ++c) sg.SetCell(c, 0, headers[c]);
+    // The profile column is headed only when a stem was analysed on its "First" profile.
+    const bool anyFirst = std::any_of(hpr_.stem.begin(), hpr_.stem.end(),
+                                      [](const TStem& st) { return st.stemDiamFromFirst; });
+    sg.SetCell(9, 0, anyFirst ? "Profile" : "");
     sg.SetColWidth(3, 100);
     sg.SetColWidth(4, 160);
     sg.SetColWidth(5, 120);
@@ -324,8 +329,10 @@ void TCalculation::AnalyseStem(TStem& st, int row) {
     const int m = GroupIndex(st);
     if (m >= maxMachine) return;  // listed, counted nowhere
 
-    spGr.spGrInfo = SelectionClassText(spGr.spGrUserID);
-    const int selectionClass = spGr.spGrInfo[0] - '0';
+    auto& classes = classesOfSpGr_[static_cast<size_t>(spGrIndex)];
+    if (!classes) classes = SpeciesClasses(spGr, ws_.speciesLists);
+    spGr.spGrInfo = std::to_string(classes->selection);
+    const int selectionClass = classes->selection;
     const double HarvDate = XMLTimeStamp2DateTime(st.harvDate);
 
     if (st.dbh > maxDbh_.Get()) return;
@@ -350,9 +357,7 @@ void TCalculation::AnalyseStem(TStem& st, int row) {
         return;
     }
 
-    int8_t& chartClass = chartClassOfSpGr_[static_cast<size_t>(spGrIndex)];
-    if (chartClass == 0) chartClass = static_cast<int8_t>(ChartClass(spGr.spGrName));
-    TakeAnalysedStem(st, row, m, chartClass, ms);
+    TakeAnalysedStem(st, row, m, classes->chart, ms);
 }
 
 void TCalculation::WriteStemStart(const TStem& st, int row, const TSpGrDef& spGr) {
@@ -361,6 +366,7 @@ void TCalculation::WriteStemStart(const TStem& st, int row, const TSpGrDef& spGr
     sg.SetCell(1, row, spGr.spGrName);
     sg.SetCell(2, row, std::to_string(st.dbh));
     sg.SetCell(7, row, FormatFixed(st.m3sub, 7, 4, ws_.decimalSeparator));
+    if (st.stemDiamFromFirst) sg.SetCell(9, row, "First");
 }
 
 void TCalculation::ConvertCreationDate(const std::string& creationDate) {

@@ -21,6 +21,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
@@ -30,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTableWidget;
 class TChartView;
 class TStringGridView;
 class TUpDownControl;
@@ -116,6 +118,10 @@ private:
     QTabWidget* PageControl1_ = nullptr;
     QLineEdit* edtUpperLimitFactor_ = nullptr;
     QLineEdit* edtUpperLimitIntercept_ = nullptr;
+    QComboBox* cbxProfileFallback_ = nullptr;
+    QPlainTextEdit* memoSpeciesPine_ = nullptr;
+    QPlainTextEdit* memoSpeciesSpruce_ = nullptr;
+    QTableWidget* sgFileAccount_ = nullptr;
     QWidget* Panel5_ = nullptr;
     QRadioButton* rbtnDBH_ = nullptr;
     QRadioButton* rbtnVol_ = nullptr;
