@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -139,11 +140,10 @@ TEST_P(StemProfiles, WorkingVectorCountsAndAccount) {
     const TStem& s = ws.hprData.stem[1];
     EXPECT_EQ(s.stemDiamFromFirst, c.onFirst);
     const bool hasAverage = c.profiles == Profiles::AverageOnly || c.profiles == Profiles::Both;
-    if (c.onFirst)
-        EXPECT_EQ(s.stemDiam, FirstOf(kAverage));
-    else
-        EXPECT_EQ(s.stemDiam, s.stemDiam_Avrg);
-    if (hasAverage) EXPECT_EQ(s.stemDiam_Avrg, kAverage);
+    EXPECT_EQ(s.stemDiam, c.onFirst ? FirstOf(kAverage) : s.stemDiam_Avrg);
+    if (hasAverage) {
+        EXPECT_EQ(s.stemDiam_Avrg, kAverage);
+    }
     EXPECT_EQ(s.SumLength > 0, c.analysable) << s.SumLength;
     EXPECT_EQ(Messages(), c.message[0] ? std::vector<std::string>{c.message} : std::vector<std::string>{});
 
@@ -158,8 +158,9 @@ TEST_P(StemProfiles, WorkingVectorCountsAndAccount) {
     EXPECT_EQ(a.analysedOnFirst, c.onFirst ? 1 : 0);
     // Only a file with "First"-only stems has something to say about them.
     EXPECT_EQ(a.note.empty(), c.profiles != Profiles::FirstOnly) << a.note;
-    if (c.profiles == Profiles::FirstOnly && !c.onFirst)
+    if (c.profiles == Profiles::FirstOnly && !c.onFirst) {
         EXPECT_NE(a.note.find("would analyse"), std::string::npos) << a.note;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StemProfiles, ::testing::ValuesIn(kStemCases),
@@ -221,6 +222,50 @@ TEST_F(ProfileChoiceTest, RefusedFileIsAccountedFor) {
     EXPECT_TRUE(ws.fileAccount.empty());
 }
 
+// Everything the calculation shows, but the profile column of the raw data.
+std::vector<std::string> Outputs(const TWorkspace& ws) {
+    std::vector<std::string> out;
+    for (int r = 0; r <= ws.sgData.LastUsedRow(); ++r) {
+        std::vector<std::string> row = ws.sgData.Row(r);
+        row.resize(9);
+        for (const auto& cell : row) out.push_back(cell);
+    }
+    for (const TStringGrid* g : {&ws.sgAntStam, &ws.sgNoOfStmsPerMachine, &ws.sgKeyFigure})
+        for (int r = 0; r <= g->LastUsedRow(); ++r)
+            for (const auto& cell : g->Row(r)) out.push_back(cell);
+    for (const auto& [name, series] : ws.series)
+        for (const auto& p : series.points)
+            out.push_back(name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + p.label);
+    for (const auto& line : ws.Memo2) out.push_back(line);
+    return out;
+}
+
+// A generated head written twice with the same values, once as "Average" and
+// once as "First" only: on "First" the second analyses as the first does.
+TEST_F(ProfileChoiceTest, GeneratedFirstOnlyTwinAnalysesLikeItsAverage) {
+    const std::string average = dir.file("average.hpr"), first = dir.file("first.hpr");
+    const std::string gen = std::string(HPR_GENERATOR) + " --quiet --stems 80 --seed 12 --disorder 0.2 --no-diameters 0.05";
+    ASSERT_EQ(std::system((gen + " --out " + average).c_str()), 0);
+    ASSERT_EQ(std::system((gen + " --first-only --out " + first).c_str()), 0);
+
+    const auto run = [](const std::string& file, TProfileFallback fallback) {
+        TCollectingUserInterface localUi;
+        TWorkspace w(localUi);
+        w.ProfileFallback = fallback;
+        w.bttnOpenClick(std::vector<std::string>{file});
+        EXPECT_EQ(w.lastError, "");
+        w.DatePickEnd = EncodeDateTime(2026, 1, 1);
+        w.bttnCalculateClick();
+        return Outputs(w);
+    };
+    const std::vector<std::string> onAverage = run(average, TProfileFallback::None);
+    ASSERT_GT(std::count(onAverage.begin(), onAverage.end(), "Acceptable stddev"), 10);
+    EXPECT_EQ(run(first, TProfileFallback::First), onAverage);
+    EXPECT_EQ(run(average, TProfileFallback::First), onAverage) << "a stem with \"Average\" keeps it";
+    const std::vector<std::string> off = run(first, TProfileFallback::None);
+    EXPECT_EQ(std::count(off.begin(), off.end(), "Acceptable stddev"), 0);
+}
+
 // The real head that writes only "First": nothing analysable by default,
 // every stem analysed on request.
 TEST_F(ProfileChoiceTest, RealFirstOnlyHead) {
@@ -256,10 +301,10 @@ TEST_F(ProfileChoiceTest, RealFirstOnlyHead) {
         EXPECT_EQ(LinesAboutFirst(w.Memo1).size(), on ? 2u : 0u);
         std::vector<std::string> boxes;
         for (const auto& m : localUi.messages) boxes.push_back(m.text);
-        if (on)
-            EXPECT_EQ(boxes, std::vector<std::string>{});
-        else
-            EXPECT_EQ(boxes, std::vector<std::string>{"100% of single tree processed stems without diameter vector"});
+        const std::vector<std::string> wantBoxes =
+            on ? std::vector<std::string>{}
+               : std::vector<std::string>{"100% of single tree processed stems without diameter vector"};
+        EXPECT_EQ(boxes, wantBoxes);
     }
 }
 
