@@ -128,6 +128,8 @@ const StemCase kStemCases[] = {
      "50% of single tree processed stems without diameter vector"},
 };
 
+void PrintTo(const StemCase& c, std::ostream* os) { *os << c.name; }
+
 class StemProfiles : public ProfileChoiceTest, public ::testing::WithParamInterface<StemCase> {};
 
 // Each case stem comes after a plain one, so that every file has diameters.
