@@ -59,7 +59,7 @@ bool ParseGenOptions(const std::vector<std::string>& args, TGenOptions& o) {
         {"multi-tree", [&](auto& n, auto& v) { o.multiTree = Rate(n, v); }},
     };
     const std::map<std::string, bool*> flags = {
-        {"year-turn", &o.yearTurn}, {"bom", &o.bom}, {"windows-1252", &o.windows1252},
+        {"year-turn", &o.yearTurn}, {"bom", &o.bom}, {"windows-1252", &o.windows1252}, {"first-only", &o.firstOnly},
         {"mojibake", &o.mojibake}, {"quiet", &o.quiet},
     };
 
@@ -148,6 +148,8 @@ Faults (rates are shares of stems, 0 to 1):
                         machines write it)
   --mojibake            species names as UTF-8 read as Windows-1252 and saved
                         again: "BjÃ¶rk", "Ã–vr lÃ¶v"
+  --first-only          profiles in the "First" measuring direction instead of
+                        "Average", as some heads write them (same values)
 
   --quiet               print nothing
   --help                this text

@@ -29,6 +29,7 @@ struct TGenOptions {
     bool bom = false;
     bool windows1252 = false;
     bool mojibake = false;
+    bool firstOnly = false;   // profiles in the "First" measuring direction instead of "Average"
     bool quiet = false;
 };
 

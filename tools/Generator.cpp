@@ -166,6 +166,7 @@ private:
             s.defects.push_back({start, start + 10 * stemRng_.Int(2, 4)});
         }
         s.writeDiameters = kind == TStemKind::SingleProcessed && !faultRng_.Chance(o_.noDiameters);
+        if (o_.firstOnly) s.diameterCategory = "First";
         if (s.writeDiameters && plan.diam.size() >= 4 && faultRng_.Chance(o_.disorder)) s.order = Disorder(faultRng_, plan.diam);
         WriteStem(out, m_, s);
         ++serial_;

@@ -222,8 +222,8 @@ void WriteDiameters(TOut& out, const TStemRecord& s) {
     Element(out, 5, "DiameterMeasuredEndHeight", 10 * (n - 1));
     for (int i = 0; i < n; ++i) {
         const int k = s.order.empty() ? i : s.order[static_cast<size_t>(i)];
-        out << "\t\t\t\t\t<DiameterValue diameterPosition=\"" << 10 * k << "\" diameterMeasurementCategory=\"Average\">"
-            << diam[static_cast<size_t>(k)] << "</DiameterValue>\n";
+        out << "\t\t\t\t\t<DiameterValue diameterPosition=\"" << 10 * k << "\" diameterMeasurementCategory=\""
+            << s.diameterCategory << "\">" << diam[static_cast<size_t>(k)] << "</DiameterValue>\n";
     }
     out << "\t\t\t\t</StemDiameters>\n";
 }

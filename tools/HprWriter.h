@@ -77,6 +77,7 @@ struct TStemRecord {
     int bunchKey = 0;          // multi-tree stems only
     bool writeDiameters = true;
     std::vector<int> order;    // profile indices in writing order (empty: ascending)
+    const char* diameterCategory = "Average";
     int boomAngle = 0, boomExtension = 0, machineBearing = 0, satellites = 0;
     std::vector<std::pair<int, int>> defects;  // (start, end) positions, style 1 only
 };

@@ -73,6 +73,9 @@ void TPresenter::ResetOutputs() {
                                           "TriangleAreaPerCm", "PredDiamStdDevAud", "m3sub", "Status"};
     auto& sg = ws_.sgData;
     for (int c = 0; c < 9; ++c) sg.SetCell(c, 0, headers[c]);
+    // The profile column is headed only when a stem was analysed on its "First" profile.
+    const bool anyFirst = std::any_of(r_.stems.begin(), r_.stems.end(), [](const TStemRow& st) { return st.fromFirst; });
+    sg.SetCell(9, 0, anyFirst ? "Profile" : "");
     sg.SetColWidth(3, 100);
     sg.SetColWidth(4, 160);
     sg.SetColWidth(5, 120);
@@ -102,6 +105,7 @@ void TPresenter::StemRows() {
             sg.SetCell(1, row, r_.speciesNames[static_cast<size_t>(st.speciesGroup)]);
             sg.SetCell(2, row, std::to_string(st.dbh));
             sg.SetCell(7, row, Fixed(st.m3sub, 7, 4));
+            if (st.fromFirst) sg.SetCell(9, row, "First");
         }
         if (st.stage >= TStemStage::Selected) {
             sg.SetCell(3, row, Fixed(st.flatTriangleArea, 9, 5));

@@ -32,6 +32,7 @@ struct TStemRow {
     int32_t sumLength = 0;
     float triangleAreaPerCm = 0;
     float predDiamStdDevAud = 0;
+    bool fromFirst = false;  // analysed on the stem's "First" profile
 };
 
 template <size_t N>

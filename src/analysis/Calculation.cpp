@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/CalcResult.h"
+#include "analysis/SpeciesClass.h"
 #include "analysis/Stat.h"
 #include "analysis/Workspace.h"
 #include "hpr/Errors.h"
@@ -154,7 +155,7 @@ private:
     // Observations for the trend lines, allocated once per run.
     std::unique_ptr<StatDataTyp[]> StatDataX_;
     std::unique_ptr<StatDataTyp[]> StatDataY_;
-    std::vector<int8_t> chartClassOfSpGr_;  // 0 until first met
+    std::vector<std::optional<TSpeciesClasses>> classesOfSpGr_;  // worked out when first met
 
     // Stems of one file share their creation date and mostly their machine:
     // convert each text once.
@@ -177,7 +178,7 @@ void TCalculation::Run() {
     r_.groupNames.fill("-");
     StatDataX_ = std::make_unique_for_overwrite<StatDataTyp[]>(maxMachine);
     StatDataY_ = std::make_unique_for_overwrite<StatDataTyp[]>(maxMachine);
-    chartClassOfSpGr_.assign(hpr_.spGrDef.size(), 0);
+    classesOfSpGr_.assign(hpr_.spGrDef.size(), std::nullopt);
     r_.speciesNames.reserve(hpr_.spGrDef.size());
     for (const TSpGrDef& spGr : hpr_.spGrDef) r_.speciesNames.push_back(spGr.spGrName);
 
@@ -203,6 +204,7 @@ void TCalculation::Run() {
 void TCalculation::ProcessStem(int index) {
     TStem& st = hpr_.stem[static_cast<size_t>(index)];
     TStemRow& row = r_.stems[static_cast<size_t>(index)];
+    row.fromFirst = st.stemDiamFromFirst;
     try {
         AnalyseStem(st, row);
     } catch (const std::exception&) {
@@ -231,8 +233,10 @@ void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
     const int m = GroupIndex(st);
     if (m >= maxMachine) return;  // listed, counted nowhere
 
-    spGr.spGrInfo = SelectionClassText(spGr.spGrUserID);
-    const int selectionClass = spGr.spGrInfo[0] - '0';
+    auto& classes = classesOfSpGr_[static_cast<size_t>(spGrIndex)];
+    if (!classes) classes = SpeciesClasses(spGr, sel_.speciesLists);
+    spGr.spGrInfo = std::to_string(classes->selection);
+    const int selectionClass = classes->selection;
     const double HarvDate = XMLTimeStamp2DateTime(st.harvDate);
 
     if (st.dbh > settings_.maxDbh.Get()) return;
@@ -254,9 +258,7 @@ void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
         return;
     }
 
-    int8_t& chartClass = chartClassOfSpGr_[static_cast<size_t>(spGrIndex)];
-    if (chartClass == 0) chartClass = static_cast<int8_t>(ChartClass(spGr.spGrName));
-    TakeAnalysedStem(st, row, m, chartClass, ms);
+    TakeAnalysedStem(st, row, m, classes->chart, ms);
 }
 
 void TCalculation::ConvertCreationDate(const std::string& creationDate) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/SpeciesClass.h"
+
 constexpr int maxTrslg = 3;     // species classes 1..3
 constexpr int maxMachine = 6;   // groups 0..5
 constexpr int maxDiaCl = 30;    // 2-cm DBH classes up to 30, 4-cm classes up to 30
@@ -85,6 +87,7 @@ struct TCalcSelection {
     double start = 0;  // harvest dates from start to end, inclusive
     double end = 0;
     std::array<bool, maxTrslg> species{};  // selection classes 1..3
+    TSpeciesLists speciesLists;             // names that put a species group into class 1 or 2
 };
 
 // "Run calculation" over every stem of `hpr`: sets each stem's status and

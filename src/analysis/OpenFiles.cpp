@@ -227,6 +227,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     lastError.clear();
     nStemsWithoutDiamVector = 0;
     Memo1.clear();
+    fileAccount.clear();
     strListMchnKey.clear();
     chkbxSpecies = {true, true, true};
     if (!chosenFiles) return;  // dialog cancelled
@@ -272,6 +273,7 @@ struct TWorkspace::TOpenRun {
     size_t refreshedStems = 0;
     bool refreshedAll = false;
     bool listed = false;  // a file of this click entered the group lists
+    bool firstExplained = false;  // the log said what a "First" profile means
 };
 
 void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
@@ -320,11 +322,14 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     const bool hasStemDiameters = text ? text->hasStemDiameters : ahead->hasStemDiameters;
     const bool hasStems = text ? text->hasStems : ahead->hasStems;
 
+    const size_t stemsBefore = hprData.stem.size();
     if (!hasStemDiameters && hasStems) {
         ui_.SetBusy(false);
         ui_.ShowWarning("File not read. File with stems does not include diameter vector: " + FileNameOf(path));
         ui_.SetBusy(true);
+        fileAccount.push_back(AccountOfRefusedFile(FileNameOf(path)));
     } else {
+        const int32_t felledBefore = hprData.felledStemsPassedOver;
         const TShowMessage show = [this](const std::string& m) { ui_.ShowMessage(m); };
         if (!text && AppendReadAhead(hprData, ahead->part)) {
             for (const auto& m : ahead->messages) show(m);
@@ -335,21 +340,21 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];
             if (stem.harvDate.empty()) stem.harvDate = hprData.LastHarvDate;
-            if ((stem.stemDiam_Avrg.empty() || stem.stemDiam_Avrg[0] <= 0) && stem.ProcessCat == "SingleTreeProcessing")
+            if (!HasWorkingProfile(stem, ProfileFallback) && stem.ProcessCat == "SingleTreeProcessing")
                 ++nStemsWithoutDiamVector;
         }
         run.nStmPrevious = hprData.stem.size();
+        fileAccount.push_back(AccountOfStems(FileNameOf(path), hprData.stem.data() + stemsBefore,
+                                             hprData.stem.size() - stemsBefore,
+                                             hprData.felledStemsPassedOver - felledBefore, ProfileFallback));
     }
 
-    // The working vector is the "Average" vector. Between two refreshes of one
-    // click only the reader runs, and it appends stems without touching the
-    // older ones, so refreshing the new stems gives what refreshing all would.
+    // The working vector is the "Average" vector (or "First" on request).
+    // Between two refreshes of one click only the reader runs, and it appends
+    // stems without touching the older ones, so refreshing the new stems gives
+    // what refreshing all would.
     const size_t from = run.refreshedAll ? run.refreshedStems : 0;
-    for (size_t k = from; k < hprData.stem.size(); ++k) {
-        TStem& stem = hprData.stem[k];
-        stem.stemDiam = stem.stemDiam_Avrg;
-        stem.stemDiamPos = stem.stemDiamPos_Avrg;
-    }
+    for (size_t k = from; k < hprData.stem.size(); ++k) SetWorkingProfile(hprData.stem[k], ProfileFallback);
     run.refreshedAll = true;
     run.refreshedStems = hprData.stem.size();
 
@@ -363,6 +368,11 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     Memo1.push_back("Sista avverknignstidpunkt: " + hprData.LastHarvDate);
     Memo1.push_back("Antal stam: " + std::to_string(hprData.stem.size()));
     Memo1.push_back(FileNameOf(path));
+    for (std::string& line : FirstProfileLogLines(hprData.stem.data() + stemsBefore,
+                                                  hprData.stem.size() - stemsBefore, !run.firstExplained)) {
+        Memo1.push_back(std::move(line));
+        run.firstExplained = true;
+    }
     Memo1.push_back("");
     Memo1.push_back(std::string(50, '*'));
     Memo1.push_back("");

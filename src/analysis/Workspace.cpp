@@ -133,7 +133,8 @@ void TWorkspace::bttnCalculateClick() {
     try {
         const TCalcSettings settings = ReadCalcSettings(lbledtMaxDBH, edtUpperLimitFactor, edtUpperLimitIntercept);
         const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
-                                       RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies};
+                                       RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies,
+                                       speciesLists};
         const auto result = std::make_unique<TCalcResult>(Calculate(hprData, selection, settings, ui()));
         PresentCalcResult(*result, {decimalSeparator, rbtnDBH, RadioGroup1ItemIndex == 1}, *this);
         if (result->error) throw EConvertError(*result->error);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/ChartData.h"
+#include "analysis/ProfileChoice.h"
+#include "analysis/SpeciesClass.h"
 #include "analysis/UserInterface.h"
 #include "grid/StrGrid.h"
 #include "hpr/typedefsReadHpr.h"
@@ -57,6 +59,10 @@ public:
     std::string lbledtMaxDBH = "999";
     std::string edtUpperLimitFactor = "1.40";
     std::string edtUpperLimitIntercept = "0.3";
+    // What a stem without an "Average" profile is analysed on (taken when files are opened).
+    TProfileFallback ProfileFallback = TProfileFallback::None;
+    // Species names that join the pine and spruce classes.
+    TSpeciesLists speciesLists;
 
     // Selection inputs of the left panel and the per-machine page.
     std::array<bool, 3> chkbxSpecies{true, true, true};  // classes 1, 2, 3
@@ -68,6 +74,8 @@ public:
     // Memos as lines.
     std::vector<std::string> Memo1;
     std::vector<std::string> Memo2;
+    // What each file of the last open brought, beside the log.
+    std::vector<TFileAccount> fileAccount;
 
     // Grids, series and chart titles by name, one for every declaration of
     // the output catalogue (OutputCatalogue.h).

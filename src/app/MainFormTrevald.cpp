@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -26,8 +27,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -120,6 +123,54 @@ void ShowMemo(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
 void SetText(QLineEdit* edit, const std::string& text) {
     const QString shown = Text(text);
     if (edit->text() != shown) edit->setText(shown);
+}
+
+// One entry a line; blank lines name nothing and are dropped.
+std::vector<std::string> ListEntries(const QPlainTextEdit* edit) {
+    std::vector<std::string> entries;
+    for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) entries.push_back(line.toStdString());
+    return entries;
+}
+
+QPlainTextEdit* ListEditor(const char* name) {
+    auto* edit = Named(new QPlainTextEdit, name);
+    edit->setToolTip(QStringLiteral("One entry a line: a species group's user ID, or the start of its name"));
+    edit->setFixedHeight(90);
+    return edit;
+}
+
+QTableWidget* FileAccountTable() {
+    auto* table = Named(new QTableWidget(0, 8), "sgFileAccount");
+    table->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Stems read"),
+                                      QStringLiteral("Average"), QStringLiteral("Only First"),
+                                      QStringLiteral("No profile"), QStringLiteral("Felled skipped"),
+                                      QStringLiteral("On First"), QStringLiteral("Note")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void ShowFileAccount(QTableWidget* table, const std::vector<TFileAccount>& files) {
+    table->setRowCount(static_cast<int>(files.size()));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const TFileAccount& a = files[size_t(r)];
+        const QString cells[] = {Text(a.file),
+                                 QString::number(a.stemsRead),
+                                 QString::number(a.withAverage),
+                                 QString::number(a.firstOnly),
+                                 QString::number(a.withoutProfile),
+                                 QString::number(a.felledSkipped),
+                                 QString::number(a.analysedOnFirst),
+                                 Text(a.note)};
+        for (int c = 0; c < 8; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c > 0 && c < 7) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    table->resizeColumnsToContents();
 }
 
 QStringList LocalFiles(const QMimeData* mime) {
@@ -370,6 +421,27 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
         form->addRow(QStringLiteral("Intercept:"), edtUpperLimitIntercept_);
         group->setFixedWidth(420);
         layout->addWidget(group);
+
+        auto* profile = Named(new QGroupBox(QStringLiteral("Profile when Average is missing")), "GroupBox2");
+        auto* profileForm = new QFormLayout(profile);
+        cbxProfileFallback_ = Named(new QComboBox, "cbxProfileFallback");
+        cbxProfileFallback_->addItems({QStringLiteral("None"), QStringLiteral("First")});
+        cbxProfileFallback_->setToolTip(
+            QStringLiteral("\"First\": a stem without an \"Average\" profile is analysed on its \"First\" "
+                           "profile. Takes effect when files are opened."));
+        profileForm->addRow(QStringLiteral("Profile:"), cbxProfileFallback_);
+        profile->setFixedWidth(420);
+        layout->addWidget(profile);
+
+        auto* species = Named(new QGroupBox(QStringLiteral("Species names (in addition to the built-in ones)")),
+                              "GroupBox3");
+        auto* speciesForm = new QFormLayout(species);
+        memoSpeciesPine_ = ListEditor("memoSpeciesPine");
+        memoSpeciesSpruce_ = ListEditor("memoSpeciesSpruce");
+        speciesForm->addRow(QStringLiteral("Pine"), memoSpeciesPine_);
+        speciesForm->addRow(QStringLiteral("Spruce"), memoSpeciesSpruce_);
+        species->setFixedWidth(420);
+        layout->addWidget(species);
         layout->addStretch(1);
     } else if (name == "TabSheet2") {  // Raw data per stem.
         auto* layout = new QVBoxLayout(page);
@@ -397,7 +469,16 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
         bar->addStretch(1);
         layout->addWidget(panel);
         for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
-    } else {  // The log and any other page of tables.
+    } else if (name == "TabSheet6") {  // The log, with what each opened file brought below it.
+        auto* layout = new QVBoxLayout(page);
+        sgFileAccount_ = FileAccountTable();
+        auto* split = Named(new QSplitter(Qt::Vertical), "SplitterLogg");
+        for (QWidget* table : TablesOn(name)) split->addWidget(table);
+        split->addWidget(sgFileAccount_);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
+        layout->addWidget(split);
+    } else {  // Any other page of tables.
         auto* layout = new QVBoxLayout(page);
         for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
     }
@@ -532,6 +613,9 @@ void TfrmMainFormTrevald::PushInputs() {
     ws_.lbledtMaxDBH = lbledtMaxDBH_->text().toStdString();
     ws_.edtUpperLimitFactor = edtUpperLimitFactor_->text().toStdString();
     ws_.edtUpperLimitIntercept = edtUpperLimitIntercept_->text().toStdString();
+    ws_.ProfileFallback =
+        cbxProfileFallback_->currentIndex() == 1 ? TProfileFallback::First : TProfileFallback::None;
+    ws_.speciesLists = {ListEntries(memoSpeciesPine_), ListEntries(memoSpeciesSpruce_)};
     for (int i = 0; i < chkbxSpecies_->count() && i < static_cast<int>(ws_.chkbxSpecies.size()); ++i)
         ws_.chkbxSpecies[size_t(i)] = chkbxSpecies_->item(i)->checkState() == Qt::Checked;
     ws_.DatePickStart = ValueFromDateTime(DatePickStart_->dateTime());
@@ -555,6 +639,9 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     SetText(lbledtMaxDBH_, ws_.lbledtMaxDBH);
     SetText(edtUpperLimitFactor_, ws_.edtUpperLimitFactor);
     SetText(edtUpperLimitIntercept_, ws_.edtUpperLimitIntercept);
+    cbxProfileFallback_->setCurrentIndex(ws_.ProfileFallback == TProfileFallback::First ? 1 : 0);
+    ShowMemo(memoSpeciesPine_, ws_.speciesLists.pine);
+    ShowMemo(memoSpeciesSpruce_, ws_.speciesLists.spruce);
     for (int i = 0; i < chkbxSpecies_->count() && i < static_cast<int>(ws_.chkbxSpecies.size()); ++i)
         chkbxSpecies_->item(i)->setCheckState(ws_.chkbxSpecies[size_t(i)] ? Qt::Checked : Qt::Unchecked);
     DatePickStart_->setDateTime(DateTimeFromValue(ws_.DatePickStart));
@@ -576,6 +663,7 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     ShowCheckList(CheckListBoxMachine_, ws_.CheckListBoxMachine);
     ShowMemo(Memo1_, ws_.Memo1);
     ShowMemo(Memo2_, ws_.Memo2);
+    ShowFileAccount(sgFileAccount_, ws_.fileAccount);
     for (auto& [name, view] : grids_) view->Reload();
     for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);

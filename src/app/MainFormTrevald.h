@@ -22,6 +22,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
@@ -31,6 +32,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTableWidget;
 class TChartView;
 class TStringGridView;
 class TUpDownControl;
@@ -122,6 +124,10 @@ private:
     QTabWidget* PageControl1_ = nullptr;
     QLineEdit* edtUpperLimitFactor_ = nullptr;
     QLineEdit* edtUpperLimitIntercept_ = nullptr;
+    QComboBox* cbxProfileFallback_ = nullptr;
+    QPlainTextEdit* memoSpeciesPine_ = nullptr;
+    QPlainTextEdit* memoSpeciesSpruce_ = nullptr;
+    QTableWidget* sgFileAccount_ = nullptr;
     QWidget* Panel5_ = nullptr;
     QRadioButton* rbtnDBH_ = nullptr;
     QRadioButton* rbtnVol_ = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QSettings>
+#include <QStringList>
 
 #include "analysis/Workspace.h"
 #include "download/ProtectedPassword.h"
@@ -24,6 +25,24 @@ const TSettingField kSettingFields[] = {
     {"UpperLimitIntercept", &TWorkspace::edtUpperLimitIntercept, "0.3"},
 };
 
+const char* const kProfileFallbackKey = "ProfileFallback";
+const char* const kPineKey = "SpeciesPine";
+const char* const kSpruceKey = "SpeciesSpruce";
+
+// A list is kept as one text, one entry a line, like the other settings.
+std::vector<std::string> Entries(const QString& text) {
+    std::vector<std::string> out;
+    if (text.isEmpty()) return out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) out.push_back(line.toStdString());
+    return out;
+}
+
+QString Lines(const std::vector<std::string>& entries) {
+    QStringList lines;
+    for (const std::string& e : entries) lines << QString::fromStdString(e);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 void LoadSettings(TWorkspace& ws) {
@@ -31,6 +50,11 @@ void LoadSettings(TWorkspace& ws) {
     store.beginGroup(QStringLiteral("Settings"));
     for (const TSettingField& s : kSettingFields)
         ws.*s.field = store.value(QLatin1String(s.key), QString::fromUtf8(s.fallback)).toString().toStdString();
+    ws.ProfileFallback = store.value(QLatin1String(kProfileFallbackKey)).toString() == QLatin1String("First")
+                             ? TProfileFallback::First
+                             : TProfileFallback::None;
+    ws.speciesLists.pine = Entries(store.value(QLatin1String(kPineKey)).toString());
+    ws.speciesLists.spruce = Entries(store.value(QLatin1String(kSpruceKey)).toString());
 }
 
 void SaveSettings(const TWorkspace& ws) {
@@ -40,4 +64,8 @@ void SaveSettings(const TWorkspace& ws) {
     store.beginGroup(QStringLiteral("Settings"));
     for (const TSettingField& s : kSettingFields)
         store.setValue(QLatin1String(s.key), QString::fromStdString(ws.*s.field));
+    store.setValue(QLatin1String(kProfileFallbackKey),
+                   QLatin1String(ws.ProfileFallback == TProfileFallback::First ? "First" : "None"));
+    store.setValue(QLatin1String(kPineKey), Lines(ws.speciesLists.pine));
+    store.setValue(QLatin1String(kSpruceKey), Lines(ws.speciesLists.spruce));
 }

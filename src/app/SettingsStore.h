@@ -1,6 +1,7 @@
 #pragma once
-// The five analysis settings that survive between runs, kept as texts under
-// organisation "Kelvra", application "Lumvik", group "Settings".
+// The analysis settings that survive between runs, kept under organisation
+// "Kelvra", application "Lumvik", group "Settings": the five texts, the
+// profile taken when "Average" is missing, and the pine and spruce lists.
 
 class TWorkspace;
 

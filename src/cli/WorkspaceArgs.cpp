@@ -8,7 +8,9 @@
 namespace {
 
 bool IsSettingOption(const std::string& a) {
-    static const char* const names[] = {"--group", "--start-h", "--min-dia", "--max-dbh", "--factor", "--intercept"};
+    static const char* const names[] = {"--group",     "--start-h",          "--min-dia", "--max-dbh",
+                                        "--factor",    "--intercept",        "--pine",    "--spruce",
+                                        "--profile-fallback"};
     return std::find(std::begin(names), std::end(names), a) != std::end(names);
 }
 
@@ -30,6 +32,16 @@ bool SetSetting(TWorkspaceArgs& out, const std::string& name, const std::string&
         out.maxDbh = value;
     } else if (name == "--factor") {
         out.factor = value;
+    } else if (name == "--profile-fallback") {
+        if (value != "first" && value != "none") {
+            error = "--profile-fallback takes first or none, not '" + value + "'";
+            return false;
+        }
+        out.profileFallbackFirst = value == "first";
+    } else if (name == "--pine") {
+        out.pine.push_back(value);
+    } else if (name == "--spruce") {
+        out.spruce.push_back(value);
     } else {
         out.intercept = value;
     }
@@ -105,6 +117,8 @@ void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args) {
     if (args.maxDbh) ws.lbledtMaxDBH = *args.maxDbh;
     if (args.factor) ws.edtUpperLimitFactor = *args.factor;
     if (args.intercept) ws.edtUpperLimitIntercept = *args.intercept;
+    if (args.profileFallbackFirst) ws.ProfileFallback = TProfileFallback::First;
+    ws.speciesLists = {args.pine, args.spruce};
     // "Harvester" is selected at start; only a change is a click.
     if (args.group && *args.group != ws.RadioGroup1ItemIndex) ws.RadioGroup1Click(*args.group);
 }

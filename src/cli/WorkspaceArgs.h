@@ -14,6 +14,8 @@ struct TWorkspaceArgs {
     // Settings texts, verbatim; unset ones keep the program's defaults.
     std::optional<int> group;  // 0 harvester, 1 week
     std::optional<std::string> startH, minDia, maxDbh, factor, intercept;
+    bool profileFallbackFirst = false;
+    std::vector<std::string> pine, spruce;  // each --pine / --spruce, in order
     bool noStems = false;
     // One entry per use of the open button; nullopt is a cancelled dialog.
     std::vector<std::optional<std::vector<std::string>>> clicks;

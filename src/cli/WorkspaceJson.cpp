@@ -76,6 +76,19 @@ void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Field("itemIndex", ws.RadioGroup1ItemIndex);
     json.EndObject();
     json.Field("flagChangeGrouping", ws.flagChangeGrouping);
+    json.ArrayField("fileAccount", ws.fileAccount, [&](const TFileAccount& a) {
+        json.BeginObject();
+        json.Field("file", a.file);
+        json.Field("read", a.read);
+        json.Field("stemsRead", a.stemsRead);
+        json.Field("withAverage", a.withAverage);
+        json.Field("firstOnly", a.firstOnly);
+        json.Field("withoutProfile", a.withoutProfile);
+        json.Field("felledSkipped", a.felledSkipped);
+        json.Field("analysedOnFirst", a.analysedOnFirst);
+        json.Field("note", a.note);
+        json.EndObject();
+    });
 }
 
 int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace& ws,

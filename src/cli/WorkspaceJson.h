@@ -19,7 +19,8 @@ void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages)
 
 // The fields every workspace command prints, as keys of the open object:
 // Memo1, CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
-// sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping.
+// sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping,
+// fileAccount.
 void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws);
 
 // Prints the result of a workspace command (hprData, messages, error, the

@@ -96,6 +96,7 @@ bool AppendReadAhead(THprData& data, THprData& part) {
     }
 
     // Nothing can refuse from here on.
+    data.felledStemsPassedOver += part.felledStemsPassedOver;
     const std::string creationDateBefore = data.creationDate;
     for (auto field : HeaderFields())
         if (part.*field != kNotRead) data.*field = part.*field;

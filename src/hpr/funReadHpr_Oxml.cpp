@@ -160,7 +160,7 @@ private:
     std::string stemName;  // name of the processing element of the stem being stored
     bool stemInProgress = false;
     // Reused buffers of the stem being stored.
-    std::vector<int32_t> avrg, avrgPos, second, secondPos;
+    std::vector<int32_t> avrg, avrgPos, second, secondPos, first, firstPos;
     std::vector<TLog> logs;
 };
 
@@ -460,10 +460,12 @@ bool THprReader::StemChild() {
                 P.GoToPath("..");
         }
     } else if (EndsWith(n, "m") && EndsWith(n, "ledStem")) {
-        if (IncludeFelledStems)
+        if (IncludeFelledStems) {
             FelledStem();
-        else
+        } else {
+            ++D.felledStemsPassedOver;
             P.GoToPath("..");
+        }
     } else if (EndsWith(n, "m")) {
         ProcessedStem();
     } else {
@@ -646,7 +648,7 @@ void THprReader::ProcessedStem() {
     } else {
         // No diameter element: 500 zeros each, which the opening step counts.
         for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg, &S.stemDiam_2nd,
-                        &S.stemDiamPos_2nd})
+                        &S.stemDiamPos_2nd, &S.stemDiam_1st, &S.stemDiamPos_1st})
             v->assign(maxDiameterCount, 0);
     }
 
@@ -675,6 +677,8 @@ void THprReader::ReadDiameters(TStem& S) {
     avrgPos.clear();
     second.clear();
     secondPos.clear();
+    first.clear();
+    firstPos.clear();
     for (int i = 2; i < children.GetCount() && avrg.size() < static_cast<size_t>(maxDiameterCount); ++i) {
         const TXMLNode* c = children.Get(i);
         const std::string& cat = c->GetAttribute("diameterMeasurementCategory");
@@ -684,12 +688,17 @@ void THprReader::ReadDiameters(TStem& S) {
         } else if (cat == "Second" && second.size() < static_cast<size_t>(maxDiameterCount)) {
             second.push_back(Int(c->GetText(), "DiameterValue"));
             secondPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
+        } else if (cat == "First" && first.size() < static_cast<size_t>(maxDiameterCount)) {
+            first.push_back(Int(c->GetText(), "DiameterValue"));
+            firstPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
         }
     }
     S.stemDiam_Avrg = S.stemDiam = avrg;
     S.stemDiamPos_Avrg = S.stemDiamPos = avrgPos;
     S.stemDiam_2nd = second;
     S.stemDiamPos_2nd = secondPos;
+    S.stemDiam_1st = first;
+    S.stemDiamPos_1st = firstPos;
 }
 
 // ---- Logs -------------------------------------------------------------------------

@@ -91,6 +91,11 @@ struct TStem {
     std::vector<int32_t> stemDiamPos_Avrg;
     std::vector<int32_t> stemDiam_2nd;
     std::vector<int32_t> stemDiamPos_2nd;
+    // The "First" measuring direction, which some heads write instead of "Average".
+    std::vector<int32_t> stemDiam_1st;
+    std::vector<int32_t> stemDiamPos_1st;
+    // The working vector was taken from the "First" profile (opening, on request).
+    bool stemDiamFromFirst = false;
     std::vector<TFlatSections> FlatSections;
     float FlatTriangleArea = 0;
     int32_t SumLength = 0;
@@ -165,6 +170,8 @@ struct THprData {
     std::vector<TStem> stem;
     std::string LastHarvDate;
     int32_t fallda = 0;
+    // Felled-stem elements the reader passed over without storing a stem.
+    int32_t felledStemsPassedOver = 0;
     std::string machineKey;
     std::string machineUserID;
     std::string machineManufacturer;

@@ -14,6 +14,7 @@
 #include <QBarSet>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -377,6 +379,58 @@ private slots:
         auto window = ShownWindow();
         int n = 0;
         for (const char* name : names) QCOMPARE(Child<QLineEdit>(window.get(), name)->text(), text + QString::number(n++));
+    }
+
+    // The profile choice and the species lists: defaults at first start, and
+    // what was set comes back, entry by entry (blank lines dropped).
+    void profileAndSpeciesSettingsComeBack() {
+        {
+            auto window = ShownWindow();
+            auto* profile = Child<QComboBox>(window.get(), "cbxProfileFallback");
+            QCOMPARE(profile->currentText(), QStringLiteral("None"));
+            QVERIFY(Child<QPlainTextEdit>(window.get(), "memoSpeciesPine")->toPlainText().isEmpty());
+            QVERIFY(Child<QPlainTextEdit>(window.get(), "memoSpeciesSpruce")->toPlainText().isEmpty());
+            profile->setCurrentIndex(1);
+            Child<QPlainTextEdit>(window.get(), "memoSpeciesPine")->setPlainText(QStringLiteral("FURU\n\nNO1_Furu, Ø;x"));
+            Child<QPlainTextEdit>(window.get(), "memoSpeciesSpruce")->setPlainText(QStringLiteral(" gran "));
+            window->close();
+        }
+        QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+        store.beginGroup(QStringLiteral("Settings"));
+        QCOMPARE(store.value(QStringLiteral("ProfileFallback")).toString(), QStringLiteral("First"));
+        QCOMPARE(store.value(QStringLiteral("SpeciesPine")).toString(), QStringLiteral("FURU\nNO1_Furu, Ø;x"));
+
+        auto window = ShownWindow();
+        QCOMPARE(Child<QComboBox>(window.get(), "cbxProfileFallback")->currentText(), QStringLiteral("First"));
+        const TWorkspace& ws = window->Workspace();
+        QVERIFY(ws.ProfileFallback == TProfileFallback::First);
+        QCOMPARE(ws.speciesLists.pine, (std::vector<std::string>{"FURU", "NO1_Furu, \xC3\x98;x"}));
+        QCOMPARE(ws.speciesLists.spruce, std::vector<std::string>{" gran "});
+        QCOMPARE(Child<QPlainTextEdit>(window.get(), "memoSpeciesPine")->toPlainText(),
+                 QStringLiteral("FURU\nNO1_Furu, Ø;x"));
+    }
+
+    // The account of each opened file stands under the log; "First" set in
+    // the window takes effect at the next open.
+    void fileAccountBesideTheLog() {
+        TBoxAnswerer boxes;
+        auto window = ShownWindow();
+        const QString firstOnly = RealPath("HPR_V0303_MaxiXplorer_0324_20220424.hpr");
+        Open(*window, {RealPath(kRealWithDiameters), firstOnly});
+        auto* table = Child<QTableWidget>(window.get(), "sgFileAccount");
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 0)->text(), QLatin1String(kRealWithDiameters));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("37"));
+        QCOMPARE(table->item(1, 3)->text(), QStringLiteral("5"));
+        QVERIFY(table->item(1, 7)->text().contains(QStringLiteral("would analyse")));
+
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        Child<QComboBox>(window.get(), "cbxProfileFallback")->setCurrentIndex(1);
+        Open(*window, {firstOnly});
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("5"));
+        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QStringLiteral("calibrated on averaged")));
+        QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector"}));
     }
 
     void openAndCalculateShowTheWorkspace() {

@@ -46,9 +46,29 @@ TEST(ParseWorkspaceArgs, SettingsClicksAndOwnOptions) {
     EXPECT_EQ(a.clicks[0], (V{"--odd-name.hpr"}));
 }
 
+TEST(ParseWorkspaceArgs, ProfileFallbackAndRepeatedSpeciesNames) {
+    TWorkspaceArgs a;
+    std::string error;
+    ASSERT_TRUE(ParseWorkspaceArgs({"--pine", "FURU", "--spruce", "NO1_Gran", "--pine", "Tall skog",
+                                    "--profile-fallback", "first", "a.hpr"},
+                                   {}, a, error))
+        << error;
+    EXPECT_TRUE(a.profileFallbackFirst);
+    EXPECT_EQ(a.pine, (V{"FURU", "Tall skog"}));
+    EXPECT_EQ(a.spruce, (V{"NO1_Gran"}));
+    ASSERT_TRUE(ParseWorkspaceArgs({"--profile-fallback", "first", "--profile-fallback", "none", "a.hpr"}, {}, a,
+                                   error));
+    EXPECT_FALSE(a.profileFallbackFirst) << "the last one given counts";
+}
+
 TEST(ParseWorkspaceArgs, WrongUsage) {
-    const V cases[] = {{}, {"--start-h"}, {"--group", "weekly", "a.hpr"}, {"--browse", "1", "a.hpr"},
-                       {"--unknown", "a.hpr"}};
+    const V cases[] = {{},
+                       {"--start-h"},
+                       {"--group", "weekly", "a.hpr"},
+                       {"--browse", "1", "a.hpr"},
+                       {"--unknown", "a.hpr"},
+                       {"--profile-fallback", "First", "a.hpr"},
+                       {"--pine"}};
     for (const auto& args : cases) {
         TWorkspaceArgs a;
         std::string error;
@@ -124,6 +144,22 @@ TEST(OpenCli, SettingThatIsNotAWholeNumber) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.doc.at("error"), "'12.5' is not a valid integer value (Min diameter ob/pb (mm))");
     EXPECT_EQ(r.doc.at("UpDown1"), (json{{"position", 0}, {"max", 100}})) << "the range is not updated";
+}
+
+TEST(OpenCli, FileAccountOfEveryFile) {
+    const std::string firstOnly = RealFile("HPR_V0303_MaxiXplorer_0324_20220424.hpr");
+    const CliResult off = OpenCli({"--no-stems", kProfiles, firstOnly});
+    ASSERT_EQ(off.rc, 0) << off.err;
+    EXPECT_TRUE(off.Has("\"fileAccount\":[{\"file\":\"HPR_V0302_TimberMaticH_020513_20240117.hpr\",\"read\":true,"
+                        "\"stemsRead\":37,\"withAverage\":37,\"firstOnly\":0,\"withoutProfile\":0,"
+                        "\"felledSkipped\":0,\"analysedOnFirst\":0,\"note\":\"\"},"));
+    EXPECT_TRUE(off.Has("\"stemsRead\":5,\"withAverage\":0,\"firstOnly\":5,\"withoutProfile\":0,"
+                        "\"felledSkipped\":0,\"analysedOnFirst\":0,\"note\":\"5 with only a"));
+
+    const CliResult on = OpenCli({"--no-stems", "--profile-fallback", "first", kProfiles, firstOnly});
+    ASSERT_EQ(on.rc, 0) << on.err;
+    EXPECT_TRUE(on.Has("\"analysedOnFirst\":5,\"note\":\"5 analysed on their \\\"First\\\" profile\"}]"));
+    EXPECT_TRUE(on.Has("\"messages\":[]"));
 }
 
 TEST(OpenCli, StemsCarryTheirFlatSections) {
