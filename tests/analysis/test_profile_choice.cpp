@@ -236,7 +236,7 @@ std::vector<std::string> Outputs(const TWorkspace& ws) {
         for (int r = 0; r <= g->LastUsedRow(); ++r)
             for (const auto& cell : g->Row(r)) out.push_back(cell);
     for (const auto& [name, series] : ws.series)
-        for (const auto& p : series.points)
+        for (const auto& p : series.Points())
             out.push_back(name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + p.label);
     for (const auto& line : ws.Memo2) out.push_back(line);
     return out;
@@ -295,8 +295,8 @@ TEST_F(ProfileChoiceTest, RealFirstOnlyHead) {
         const std::vector<std::string> want = on ? std::vector<std::string>{ok, na, notOk, na, ok}
                                                  : std::vector<std::string>(5, na);
         EXPECT_EQ(statuses, want);
-        const size_t points = w.Series("Series1").points.size() + w.Series("Series2").points.size() +
-                              w.Series("Series3").points.size();
+        const size_t points = w.Series("Series1").Points().size() + w.Series("Series2").Points().size() +
+                              w.Series("Series3").Points().size();
         EXPECT_EQ(points, on ? 3u : 0u);
         for (int r = 1; r <= 5; ++r) EXPECT_EQ(w.sgData.Cell(9, r), on ? "First" : "");
         EXPECT_EQ(w.sgData.Cell(9, 0), on ? "Profile" : "");

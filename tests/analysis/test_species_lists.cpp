@@ -94,9 +94,9 @@ Outcome Calculate(const std::string& file, const TSpeciesLists& lists,
     ws.bttnCalculateClick();
     Outcome o;
     for (int r = 1; r <= 3; ++r) o.counts.push_back(ws.sgAntStam.Cell(1, r));
-    o.points[0] = ws.Series("Series1").points.size();
-    o.points[1] = ws.Series("Series2").points.size();
-    o.points[2] = ws.Series("Series3").points.size();
+    o.points[0] = ws.Series("Series1").Points().size();
+    o.points[1] = ws.Series("Series2").Points().size();
+    o.points[2] = ws.Series("Series3").Points().size();
     for (const auto& g : ws.hprData.spGrDef) o.spGrInfo.push_back(g.spGrUserID + "=" + g.spGrInfo);
     return o;
 }

@@ -540,19 +540,20 @@ private slots:
         int shown = 0;
         for (const auto& [series, colour] : std::vector<std::pair<const char*, QColor>>{
                  {"Series1", QColor(255, 0, 0)}, {"Series2", QColor(0, 255, 0)}, {"Series3", QColor(255, 140, 0)}}) {
-            if (ws.series.at(series).points.empty()) continue;
+            if (ws.series.at(series).Points().empty()) continue;
             QVERIFY2(legendHas(colour), series);
             ++shown;
         }
         QVERIFY(shown > 0);
 
         // A chart left blank says what would fill it; one with data says nothing.
-        for (const std::string& name : kChartNames) {
+        for (const TChartDecl& chart : Outputs().charts) {
+            const std::string& name = chart.name;
             auto* view = Child<TChartView>(window.get(), name.c_str());
             bool blank = true;
             for (const auto& [series, data] : ws.series)
                 if (view->BarSet(QString::fromStdString(series)) || view->XYSeries(QString::fromStdString(series)))
-                    blank = blank && data.points.empty();
+                    blank = blank && data.Points().empty();
             QVERIFY2(view->ShownHint().isEmpty() != blank, name.c_str());
         }
     }

@@ -150,16 +150,29 @@ TEST(OpenCli, FileAccountOfEveryFile) {
     const std::string firstOnly = RealFile("HPR_V0303_MaxiXplorer_0324_20220424.hpr");
     const CliResult off = OpenCli({"--no-stems", kProfiles, firstOnly});
     ASSERT_EQ(off.rc, 0) << off.err;
-    EXPECT_TRUE(off.Has("\"fileAccount\":[{\"file\":\"HPR_V0302_TimberMaticH_020513_20240117.hpr\",\"read\":true,"
-                        "\"stemsRead\":37,\"withAverage\":37,\"firstOnly\":0,\"withoutProfile\":0,"
-                        "\"felledSkipped\":0,\"analysedOnFirst\":0,\"note\":\"\"},"));
-    EXPECT_TRUE(off.Has("\"stemsRead\":5,\"withAverage\":0,\"firstOnly\":5,\"withoutProfile\":0,"
-                        "\"felledSkipped\":0,\"analysedOnFirst\":0,\"note\":\"5 with only a"));
+    const json& account = off.doc.at("fileAccount");
+    ASSERT_EQ(account.size(), 2u);
+    EXPECT_EQ(account.at(0), (json{{"file", "HPR_V0302_TimberMaticH_020513_20240117.hpr"},
+                                   {"read", true},
+                                   {"stemsRead", 37},
+                                   {"withAverage", 37},
+                                   {"firstOnly", 0},
+                                   {"withoutProfile", 0},
+                                   {"felledSkipped", 0},
+                                   {"analysedOnFirst", 0},
+                                   {"note", ""}}));
+    const json& first = account.at(1);
+    EXPECT_EQ(first.at("stemsRead"), 5);
+    EXPECT_EQ(first.at("withAverage"), 0);
+    EXPECT_EQ(first.at("firstOnly"), 5);
+    EXPECT_EQ(first.at("analysedOnFirst"), 0);
+    EXPECT_EQ(first.at("note").get<std::string>().rfind("5 with only a", 0), 0u) << first.at("note");
 
     const CliResult on = OpenCli({"--no-stems", "--profile-fallback", "first", kProfiles, firstOnly});
     ASSERT_EQ(on.rc, 0) << on.err;
-    EXPECT_TRUE(on.Has("\"analysedOnFirst\":5,\"note\":\"5 analysed on their \\\"First\\\" profile\"}]"));
-    EXPECT_TRUE(on.Has("\"messages\":[]"));
+    EXPECT_EQ(on.doc.at("fileAccount").at(1).at("analysedOnFirst"), 5);
+    EXPECT_EQ(on.doc.at("fileAccount").at(1).at("note"), "5 analysed on their \"First\" profile");
+    EXPECT_EQ(on.doc.at("messages"), json::array());
 }
 
 TEST(OpenCli, StemsCarryTheirFlatSections) {

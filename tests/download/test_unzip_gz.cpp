@@ -87,7 +87,7 @@ TEST(UnzipGZFile, BadDataFailsNamingTheFileAndKeepsTheCompressedFile) {
     cases.push_back({"not gzip", "this is plain text, not gzip data"});
     cases.push_back({"empty file", ""});
     // Past the 1 MiB buffer, so that the error comes after output was written.
-    const std::string big = ftptest::Gzip(std::string(3 * 1048576, 'x') + "tail");
+    const std::string big = testsupport::Gzip(std::string(3 * 1048576, 'x') + "tail");
     std::string badCrc = big;
     badCrc[badCrc.size() - 8] ^= 0x01;
     cases.push_back({"large, truncated", big.substr(0, big.size() - 10)});
@@ -111,14 +111,14 @@ TEST(UnzipGZFile, BadDataFailsNamingTheFileAndKeepsTheCompressedFile) {
 TEST(UnzipGZFile, ZeroPaddingAfterTheLastMemberIsIgnored) {
     TempDir dir;
     for (size_t zeros : {1u, 512u, 2u * 1048576u + 7u}) {
-        WriteFile(dir.file("p.hpr.gz"), ftptest::Gzip("first,") + ftptest::Gzip("second") + std::string(zeros, '\0'));
+        WriteFile(dir.file("p.hpr.gz"), testsupport::Gzip("first,") + testsupport::Gzip("second") + std::string(zeros, '\0'));
         UnzipGZFile(dir.file("p.hpr.gz"), "hpr");
         EXPECT_EQ(ReadFile(dir.file("p.hpr")), "first,second") << zeros;
     }
 }
 
 TEST(UnzipGZFile, StopsAtTheSizeLimitOrWhenTheDiskWouldFillAndLeavesNoOutput) {
-    const std::string bomb = ftptest::Gzip(std::string(5 * 1048576, '\0'));  // 5 MB from a few kB
+    const std::string bomb = testsupport::Gzip(std::string(5 * 1048576, '\0'));  // 5 MB from a few kB
     const struct {
         const char* what;
         TUnpackLimits limits;
@@ -154,7 +154,7 @@ TEST(UnzipGZFile, ALinkUnderTheOutputNameIsReplacedNotWrittenThrough) {
         std::string target;
     } cases[] = {{"to a file", outside.file("victim")}, {"dangling", outside.file("created")}};
     for (const auto& c : cases) {
-        WriteFile(dir.file("l.hpr.gz"), ftptest::Gzip("unpacked"));
+        WriteFile(dir.file("l.hpr.gz"), testsupport::Gzip("unpacked"));
         std::filesystem::remove(dir.file("l.hpr"));
         std::filesystem::create_symlink(c.target, dir.file("l.hpr"));
         UnzipGZFile(dir.file("l.hpr.gz"), "hpr");
