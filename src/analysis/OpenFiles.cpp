@@ -373,6 +373,9 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         Memo1.push_back(std::move(line));
         run.firstExplained = true;
     }
+    openedFiles.push_back({FileNameOf(path),
+                           hprData.machineManufacturer + " " + hprData.machineModel + " / " + hprData.machineUserID,
+                           hprData.creationDate, hprData.stem.size() - stemsBefore});
     Memo1.push_back("");
     Memo1.push_back(std::string(50, '*'));
     Memo1.push_back("");

@@ -102,6 +102,7 @@ void TWorkspace::bttnResetClick() {
     RadioGroup1Enabled = true;
     NollstallReadHpr(hprData);
     CreateReadHpr(hprData);
+    openedFiles.clear();
     bttnCalculateEnabled = false;
     bttnResetEnabled = false;
     for (TStringGrid* grid : {&sgData, &sgDataTriangle})

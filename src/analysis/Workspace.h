@@ -21,6 +21,14 @@ struct TCheckListItem {
     bool checked = false;
 };
 
+// A file the open button read.
+struct TOpenedFile {
+    std::string name;          // without its folder
+    std::string machine;       // maker, model and user id, as the group list shows them
+    std::string creationDate;  // as the file states it
+    size_t stems = 0;          // the stems it added
+};
+
 struct TUpDown {
     int position = 0;
     int max = 100;  // the control's default before the first open
@@ -70,6 +78,9 @@ public:
     double DatePickEnd = 0;
     bool rbtnDBH = true;  // rbtnVol is its opposite
     bool rbtnVol() const { return !rbtnDBH; }
+
+    // The files read since the last "Reset", in order.
+    std::vector<TOpenedFile> openedFiles;
 
     // Memos as lines.
     std::vector<std::string> Memo1;

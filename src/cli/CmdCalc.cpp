@@ -13,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
+#include "export/Workbook.h"
 #include "hpr/XMLFun.h"
 
 namespace {
@@ -136,7 +137,7 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     TWorkspaceArgs parsed;
     TSelection selection;
     std::string usageError;
-    if (!ParseWorkspaceArgs(args, {"--species", "--uncheck", "--start-date", "--end-date", "--layout"}, parsed,
+    if (!ParseWorkspaceArgs(args, {"--species", "--uncheck", "--start-date", "--end-date", "--layout", "--xlsx"}, parsed,
                             usageError) ||
         !ParseSelection(parsed, selection, usageError))
         return Usage(err, usageError);
@@ -155,5 +156,12 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (ws.bttnCalculateEnabled) ws.bttnCalculateClick();
     }
 
-    return PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, true);
+    const int status = PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, true);
+    if (const auto workbook = parsed.Extra("--xlsx")) {
+        if (const std::string error = WriteWorkbook(ws, *workbook); !error.empty()) {
+            err << "hprtrevald-cli calc: " << error << "\n";
+            return 1;
+        }
+    }
+    return status;
 }

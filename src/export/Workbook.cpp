@@ -1,0 +1,161 @@
+#include "export/Workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+#include "analysis/OutputCatalogue.h"
+#include "analysis/Workspace.h"
+#include "export/CellNumber.h"
+#include "export/ExportFacts.h"
+
+namespace {
+
+constexpr double kMinWidth = 6;
+constexpr double kMaxWidth = 60;
+
+// Characters of a UTF-8 text, for column widths.
+size_t CharCount(const std::string& text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// One sheet being written: remembers the widest text of each column.
+class TSheet {
+public:
+    TSheet(lxw_workbook* book, const std::string& name, std::map<std::string, lxw_format*>& formats)
+        : book_(book), sheet_(workbook_add_worksheet(book, name.c_str())), formats_(formats) {}
+
+    void Text(int row, int col, const std::string& text, bool header = false) {
+        if (text.empty()) return;
+        worksheet_write_string(sheet_, Row(row), Col(col), text.c_str(), header ? Format("bold") : nullptr);
+        Widen(col, CharCount(text));
+    }
+    void Number(int row, int col, double value, const std::string& format, size_t shownChars) {
+        if (!std::isfinite(value)) return;
+        worksheet_write_number(sheet_, Row(row), Col(col), value, format.empty() ? nullptr : Format(format));
+        Widen(col, shownChars);
+    }
+    // A grid's text: a number where it shows one.
+    void Cell(int row, int col, const std::string& text, char decimalSeparator) {
+        if (const auto number = ReadCellNumber(text, decimalSeparator))
+            Number(row, col, number->value, number->format, CharCount(text));
+        else
+            Text(row, col, text);
+    }
+    void FreezeRows(int rows) { worksheet_freeze_panes(sheet_, Row(rows), 0); }
+    void FitColumns() {
+        for (size_t c = 0; c < widths_.size(); ++c) {
+            const double width = std::clamp(static_cast<double>(widths_[c]) + 2, kMinWidth, kMaxWidth);
+            worksheet_set_column(sheet_, Col(static_cast<int>(c)), Col(static_cast<int>(c)), width, nullptr);
+        }
+    }
+
+private:
+    static lxw_row_t Row(int row) { return static_cast<lxw_row_t>(row); }
+    static lxw_col_t Col(int col) { return static_cast<lxw_col_t>(col); }
+    void Widen(int col, size_t chars) {
+        const auto c = static_cast<size_t>(col);
+        if (widths_.size() <= c) widths_.resize(c + 1, 0);
+        widths_[c] = std::max(widths_[c], chars);
+    }
+    lxw_format* Format(const std::string& key) {
+        lxw_format*& format = formats_[key];
+        if (!format) {
+            format = workbook_add_format(book_);
+            if (key == "bold")
+                format_set_bold(format);
+            else
+                format_set_num_format(format, key.c_str());
+        }
+        return format;
+    }
+
+    lxw_workbook* book_;
+    lxw_worksheet* sheet_;
+    std::map<std::string, lxw_format*>& formats_;
+    std::vector<size_t> widths_;
+};
+
+void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
+    int row = 0;
+    sheet.Text(row, 0, "Setting", true);
+    sheet.Text(row++, 1, "Value", true);
+    for (const TFact& fact : facts.facts) {
+        sheet.Text(row, 0, fact.label);
+        sheet.Text(row++, 1, fact.value);
+    }
+    ++row;
+    const char* headers[] = {"File", "Machine", "Creation date", "Stems"};
+    for (int c = 0; c < 4; ++c) sheet.Text(row, c, headers[c], true);
+    ++row;
+    for (const TFileFact& file : facts.files) {
+        sheet.Text(row, 0, file.name);
+        sheet.Text(row, 1, file.machine);
+        sheet.Text(row, 2, file.creationDate);
+        sheet.Number(row++, 3, static_cast<double>(file.stems), "0", std::to_string(file.stems).size());
+    }
+    sheet.FreezeRows(1);
+}
+
+void WriteGrid(TSheet& sheet, const TStringGrid& grid, char decimalSeparator) {
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col) {
+            if (row == 0)
+                sheet.Text(row, col, grid.Cell(col, row), true);
+            else
+                sheet.Cell(row, col, grid.Cell(col, row), decimalSeparator);
+        }
+    sheet.FreezeRows(1);
+}
+
+// The chart's title, then per series its title over three columns x, y and label.
+void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
+    const auto titles = ws.charts.find(chart.name);
+    sheet.Text(0, 0, titles != ws.charts.end() ? titles->second.Title : chart.titles.Title, true);
+    int col = 0;
+    for (const TSeriesDecl* decl : Outputs().SeriesOf(chart.name)) {
+        const TChartSeries& series = ws.Series(decl->name);
+        sheet.Text(1, col, series.ShownTitle().empty() ? decl->name : series.ShownTitle(), true);
+        sheet.Text(2, col, "x", true);
+        sheet.Text(2, col + 1, "y", true);
+        sheet.Text(2, col + 2, "label", true);
+        int row = 3;
+        for (const TSeriesPoint& p : series.Points()) {
+            sheet.Number(row, col, p.x, "", 8);
+            sheet.Number(row, col + 1, p.y, "", 8);
+            sheet.Text(row++, col + 2, p.label);
+        }
+        col += 3;
+    }
+    sheet.FreezeRows(3);
+}
+
+}  // namespace
+
+std::string WriteWorkbook(const TWorkspace& ws, const std::string& path) {
+    lxw_workbook* book = workbook_new(path.c_str());
+    if (!book) return path + ": the workbook could not be started";
+    std::map<std::string, lxw_format*> formats;
+    std::vector<TSheet> sheets;
+    sheets.reserve(1 + Outputs().grids.size() + Outputs().charts.size());
+
+    sheets.emplace_back(book, "Settings", formats);
+    WriteFacts(sheets.back(), CollectExportFacts(ws));
+    for (const TGridDecl& grid : Outputs().grids) {
+        sheets.emplace_back(book, grid.name, formats);
+        WriteGrid(sheets.back(), ws.Grid(grid.name), ws.decimalSeparator);
+    }
+    for (const TChartDecl& chart : Outputs().charts) {
+        sheets.emplace_back(book, chart.name, formats);
+        WriteChart(sheets.back(), chart, ws);
+    }
+    for (TSheet& sheet : sheets) sheet.FitColumns();
+
+    const lxw_error error = workbook_close(book);
+    if (error != LXW_NO_ERROR) return path + ": " + lxw_strerror(error);
+    return {};
+}
