@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSet>
+#include <QSvgGenerator>
 #include <QValueAxis>
 
 namespace {
@@ -482,18 +483,58 @@ void TChartView::PlaceHint() {
 
 bool TChartView::SavePng(const QString& path) { return grab().save(path, "PNG"); }
 
+bool TChartView::SaveSvg(const QString& path) {
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size());
+    svg.setViewBox(rect());
+    svg.setTitle(titleText_);
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    render(&painter, QRectF(rect()), rect());
+    return painter.end();
+}
+
+void TChartView::UsePrintStyles() {
+    static const Qt::PenStyle kDashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    static const Qt::BrushStyle kHatches[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::CrossPattern,
+                                              Qt::FDiagPattern, Qt::HorPattern, Qt::DiagCrossPattern,
+                                              Qt::VerPattern, Qt::Dense5Pattern};
+    size_t line = 0, bar = 0;
+    for (const std::string& name : order_) {
+        if (auto set = barSets_.find(name); set != barSets_.end()) {
+            const QColor color = set->second->color();
+            set->second->setBrush(QBrush(color, kHatches[bar++ % std::size(kHatches)]));
+            set->second->setBorderColor(Qt::black);
+            continue;
+        }
+        auto* lines = qobject_cast<QLineSeries*>(xySeries_.at(name));
+        if (!lines) continue;
+        QPen pen = lines->pen();
+        pen.setStyle(kDashes[line++ % std::size(kDashes)]);
+        lines->setPen(pen);
+        lines->setPointsVisible(true);
+    }
+}
+
 void TChartView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Save chart as PNG..."), this, &TChartView::SaveAsAsked);
+    menu.addAction(QStringLiteral("Save chart as PNG..."), this, [this] { SaveAsAsked(QStringLiteral("PNG")); });
+    menu.addAction(QStringLiteral("Save chart as SVG..."), this, [this] { SaveAsAsked(QStringLiteral("SVG")); });
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8("Export workbook…"), this, &TChartView::WorkbookAsked);
+    menu.addAction(QString::fromUtf8("Report…"), this, &TChartView::ReportAsked);
     menu.exec(event->globalPos());
 }
 
-void TChartView::SaveAsAsked() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart as PNG"),
-                                                objectName() + QStringLiteral(".png"),
-                                                QStringLiteral("PNG images (*.png)"));
+void TChartView::SaveAsAsked(const QString& format) {
+    const QString suffix = QLatin1Char('.') + format.toLower();
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart as ") + format,
+                                                objectName() + suffix,
+                                                format + QStringLiteral(" images (*") + suffix + QLatin1Char(')'));
     if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
-    if (!SavePng(path))
+    if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
+    const bool saved = format == QStringLiteral("SVG") ? SaveSvg(path) : SavePng(path);
+    if (!saved)
         QMessageBox::warning(this, QStringLiteral("hprTrevald"), QStringLiteral("Could not save the chart as ") + path);
 }

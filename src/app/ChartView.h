@@ -68,6 +68,17 @@ public:
     QValueAxis* YAxis() const { return yAxis_; }
 
     bool SavePng(const QString& path);
+    bool SaveSvg(const QString& path);
+
+    // Tells series apart without colour, for print: every line its own dash
+    // pattern with its points marked, every bar set its own hatch. Scatter
+    // series keep their marker shapes, which already differ.
+    void UsePrintStyles();
+
+signals:
+    // The right-click menu's offers of the whole results.
+    void WorkbookAsked();
+    void ReportAsked();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -84,7 +95,7 @@ private:
     static bool ShowMarker(QLegendMarker* marker, bool shown);  // true when that changed it
     void RelayOutLegend();
     void PlaceHint();
-    void SaveAsAsked();
+    void SaveAsAsked(const QString& format);
 
     std::vector<std::string> order_;
     std::map<std::string, QXYSeries*> xySeries_;

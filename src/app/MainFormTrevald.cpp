@@ -40,10 +40,12 @@
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
 #include "app/OpenRunner.h"
+#include "app/Report.h"
 #include "app/SettingsStore.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
 #include "app/WindowRules.h"
+#include "export/Workbook.h"
 
 namespace {
 
@@ -240,7 +242,10 @@ QWidget* TfrmMainFormTrevald::BuildTopBar() {
     bttnReset_ = Button("bttnReset", "Reset");
     bttnCalculate_ = Button("bttnCalculate", "Run calculation");
     Button1_ = Button("Button1", "Download from Verdalo ftp...");
-    for (QPushButton* b : {bttnOpen_, bttnReset_, bttnCalculate_, Button1_}) layout->addWidget(b);
+    bttnWorkbook_ = Button("bttnWorkbook", "Export workbook…");
+    bttnReport_ = Button("bttnReport", "Report…");
+    for (QPushButton* b : {bttnOpen_, bttnReset_, bttnCalculate_, Button1_, bttnWorkbook_, bttnReport_})
+        layout->addWidget(b);
     layout->addStretch(1);
     return panel;
 }
@@ -489,6 +494,12 @@ void TfrmMainFormTrevald::ConnectHandlers() {
     connect(bttnCalculate_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCalculateClick);
     connect(bttnReset_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnResetClick);
     connect(Button1_, &QPushButton::clicked, this, &TfrmMainFormTrevald::Button1Click);
+    connect(bttnWorkbook_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnWorkbookClick);
+    connect(bttnReport_, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnReportClick);
+    for (auto& [name, chart] : charts_) {
+        connect(chart, &TChartView::WorkbookAsked, this, &TfrmMainFormTrevald::bttnWorkbookClick);
+        connect(chart, &TChartView::ReportAsked, this, &TfrmMainFormTrevald::bttnReportClick);
+    }
     connect(radioItems_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) RadioGroup1Click(id);
     });
@@ -556,6 +567,34 @@ void TfrmMainFormTrevald::bttnResetClick() {
 
 void TfrmMainFormTrevald::Button1Click() {
     if (downloadWindow_) downloadWindow_->exec();
+}
+
+QString TfrmMainFormTrevald::AskSavePath(const QString& caption, const QString& suffix, const QString& filter) {
+    QString path = QFileDialog::getSaveFileName(this, caption, QStringLiteral("hprTrevald") + suffix, filter);
+    if (!path.isEmpty() && !path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
+    return path;
+}
+
+QString TfrmMainFormTrevald::ExportWorkbook(const QString& path) {
+    return Text(WriteWorkbook(ws_, path.toStdString()));
+}
+
+QString TfrmMainFormTrevald::ExportReport(const QString& path) { return WriteReport(ws_, path); }
+
+void TfrmMainFormTrevald::bttnWorkbookClick() {
+    const QString path = AskSavePath(QStringLiteral("Export workbook"), QStringLiteral(".xlsx"),
+                                     QStringLiteral("Excel workbooks (*.xlsx)"));
+    if (path.isEmpty()) return;
+    TBusyScope busy(ui_, true);
+    if (const QString error = ExportWorkbook(path); !error.isEmpty()) ui_.ShowError(error.toStdString());
+}
+
+void TfrmMainFormTrevald::bttnReportClick() {
+    const QString path =
+        AskSavePath(QStringLiteral("Report"), QStringLiteral(".pdf"), QStringLiteral("PDF documents (*.pdf)"));
+    if (path.isEmpty()) return;
+    TBusyScope busy(ui_, true);
+    if (const QString error = ExportReport(path); !error.isEmpty()) ui_.ShowError(error.toStdString());
 }
 
 void TfrmMainFormTrevald::bttnCopyRawDataClick() {

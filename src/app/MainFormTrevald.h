@@ -55,6 +55,10 @@ public:
     // Replaces the open dialog: returns the chosen paths, nullopt when cancelled.
     using TFileChooser = std::function<std::optional<QStringList>()>;
     void SetFileChooser(TFileChooser chooser) { chooseFiles_ = std::move(chooser); }
+    // The results as an xlsx workbook or a PDF report at `path`; an empty
+    // text when written, else what went wrong.
+    QString ExportWorkbook(const QString& path);
+    QString ExportReport(const QString& path);
     // Saves a picture of every page into `folder`; false when one could not be written.
     bool SavePagePictures(const QString& folder);
 
@@ -85,6 +89,10 @@ private:
     void bttnCalculateClick();
     void bttnResetClick();
     void Button1Click();
+    void bttnWorkbookClick();
+    void bttnReportClick();
+    // Asks where to save an export; empty when cancelled.
+    QString AskSavePath(const QString& caption, const QString& suffix, const QString& filter);
     void bttnCopyRawDataClick();
     void bttnCopyRawTrianlgeClick();
     void RadioGroup1Click(int itemIndex);
@@ -110,6 +118,8 @@ private:
     QPushButton* bttnReset_ = nullptr;
     QPushButton* bttnCalculate_ = nullptr;
     QPushButton* Button1_ = nullptr;
+    QPushButton* bttnWorkbook_ = nullptr;
+    QPushButton* bttnReport_ = nullptr;
     QLineEdit* lbledtStartH_ = nullptr;
     QLineEdit* lbledtMinDia_ = nullptr;
     QLineEdit* lbledtMaxDBH_ = nullptr;

@@ -1,6 +1,9 @@
 // The desktop program: the main window, the download window hidden until
 // asked for, and the message loop.
 
+#include <cstring>
+#include <iostream>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -9,6 +12,7 @@
 
 #include "Version.h"
 #include "app/MainFormTrevald.h"
+#include "app/Report.h"
 
 #if __has_include("app/ftpLoaderForm.h")
 #include "app/ftpLoaderForm.h"
@@ -23,7 +27,22 @@ static QIcon ProgramIcon() {
     return icon;
 }
 
+namespace {
+
+// A report needs no screen: without a platform chosen it runs offscreen.
+void ChooseOffscreenForReport(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    ChooseOffscreenForReport(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hprTrevald"));
     QApplication::setApplicationVersion(QStringLiteral(HPRTREVALD_VERSION));
@@ -45,6 +64,10 @@ int main(int argc, char* argv[]) {
     screenshotDir.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(calculate);
     parser.addOption(screenshotDir);
+    QCommandLineOption report(QStringLiteral("report"),
+                              QStringLiteral("Opens the files, runs the calculation, writes a PDF report and quits."),
+                              QStringLiteral("file.pdf"));
+    parser.addOption(report);
     parser.process(app);
 
     TfrmMainFormTrevald window;
@@ -52,11 +75,21 @@ int main(int argc, char* argv[]) {
     TForm1 downloadWindow(&window);  // hidden until Button1 asks for it
     window.SetDownloadWindow(&downloadWindow);
 #endif
+    const QStringList files = parser.positionalArguments();
+    if (parser.isSet(report)) {
+        window.UserInterface().SetUnattended(true);
+        window.OpenFiles(files);
+        window.RunCalculation();
+        const QString error = window.ExportReport(parser.value(report));
+        if (error.isEmpty()) return 0;
+        std::cerr << "hprtrevald: " << error.toStdString() << "\n";
+        return 1;
+    }
+
     const QString pictures = parser.value(screenshotDir);
     if (!pictures.isEmpty()) window.UserInterface().SetUnattended(true);
     window.show();
 
-    const QStringList files = parser.positionalArguments();
     const bool runCalculation = parser.isSet(calculate);
     QTimer::singleShot(0, &window, [&] {
         window.OpenFiles(files);

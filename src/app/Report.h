@@ -1,0 +1,13 @@
+#pragma once
+// The results as a PDF report on A4 landscape pages: a title page with the
+// facts of the workbook's first sheet, one page per chart that has points,
+// then the key-figure and stem-count tables and the trend lines' equations.
+// Every page carries its number; series differ by marker, dash and hatch as
+// well as by colour, so that a black-and-white print still tells them apart.
+
+#include <QString>
+
+class TWorkspace;
+
+// Returns an empty text when the report was written, else what went wrong.
+QString WriteReport(const TWorkspace& ws, const QString& path);
