@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kResolution = 150;       // painter units per inch
-constexpr QSize kChartSize{1100, 700};  // the chart's layout size, scaled onto the page
+constexpr QSize kChartSize{900, 580};  // the chart's layout size, scaled onto the page
 constexpr qreal kCellPadding = 6;
 constexpr qreal kMinTablePointSize = 5;
 
