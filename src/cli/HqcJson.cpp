@@ -1,0 +1,174 @@
+#include "cli/HqcJson.h"
+
+#include <optional>
+
+#include "analysis/Workspace.h"
+#include "cli/WorkspaceJson.h"
+
+namespace {
+
+void WriteCalibrations(TJsonWriter& json, std::string_view key, const std::vector<THqcCalibration>& list) {
+    json.ArrayField(key, list, [&](const THqcCalibration& c) {
+        json.BeginObject();
+        json.Field("date", c.date);
+        json.Field("speciesGroupUserID", c.speciesGroupUserID);
+        json.Field("opKey", c.opKey);
+        json.Field("reason", c.reason);
+        json.ArrayField("adjustments", c.adjustments, [&](const std::array<int32_t, 2>& a) {
+            json.BeginObject();
+            json.Field("position", a[0]);
+            json.Field("value", a[1]);
+            json.EndObject();
+        });
+        json.EndObject();
+    });
+}
+
+void WriteMeasurement(TJsonWriter& json, std::string_view key, const THqcMeasurement& m) {
+    json.Key(key);
+    if (!m.present) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Field("length", m.length);
+    json.Field("date", m.date);
+    json.ArrayField("diameters", m.diameters, [&](const THqcDiameter& d) {
+        json.BeginObject();
+        json.Field("position", d.position);
+        json.Field("category", d.category);
+        json.Field("diameter", d.diameter);
+        json.EndObject();
+    });
+    json.EndObject();
+}
+
+void WriteStem(TJsonWriter& json, const THqcStem& s) {
+    json.BeginObject();
+    json.Field("stemKey", static_cast<long long>(s.stemKey));
+    json.Field("stemNumber", static_cast<long long>(s.stemNumber));
+    json.Field("spGrKey", s.spGrKey);
+    json.Field("opKey", s.opKey);
+    json.Field("harvDate", s.harvDate);
+    json.Field("dbh", s.dbh);
+    json.Field("stemDiam", s.stemDiam);
+    json.Field("stemDiamPos", s.stemDiamPos);
+    json.ArrayField("logs", s.logs, [&](const THqcLog& log) {
+        json.BeginObject();
+        json.Field("logKey", log.logKey);
+        json.Field("productKey", log.productKey);
+        WriteMeasurement(json, "machine", log.machine);
+        WriteMeasurement(json, "operator", log.operatorMeasurement);
+        json.EndObject();
+    });
+    json.EndObject();
+}
+
+template <typename T>
+void OptionalField(TJsonWriter& json, std::string_view key, const std::optional<T>& value) {
+    json.Key(key);
+    if (value)
+        json.Value(*value);
+    else
+        json.Null();
+}
+
+void WriteFigures(TJsonWriter& json, const THqcFigures& f) {
+    json.BeginObject();
+    json.Field("key", f.key);
+    json.Field("name", f.name);
+    json.Field("stems", f.stems);
+    json.Field("logs", f.logs);
+    json.Field("logsWithoutOperator", f.logsWithoutOperator);
+    json.Field("points", f.points);
+    json.Field("notMeasured", f.notMeasured);
+    json.Field("unmatched", f.unmatched);
+    json.Field("meanDiameterDeviation", f.meanDiameterDeviation);
+    json.Field("sdDiameterDeviation", f.sdDiameterDeviation);
+    json.Field("shareDiameterWithin", f.shareDiameterWithin);
+    json.Field("lengths", f.lengths);
+    json.Field("meanLengthDeviation", f.meanLengthDeviation);
+    json.Field("sdLengthDeviation", f.sdLengthDeviation);
+    json.Field("shareLengthWithin", f.shareLengthWithin);
+    json.Field("lastDiameterCalibration", f.lastDiameterCalibration);
+    json.Field("lastLengthCalibration", f.lastLengthCalibration);
+    json.EndObject();
+}
+
+}  // namespace
+
+void WriteHqcData(TJsonWriter& json, const THqcData& data, bool includeStems) {
+    json.ArrayField("hqcData", data.machines, [&](const THqcMachine& m) {
+        json.BeginObject();
+        json.Field("fileName", m.fileName);
+        json.Field("creationDate", m.creationDate);
+        json.Field("machineKey", m.machineKey);
+        json.Field("machineUserID", m.machineUserID);
+        json.Field("machineManufacturer", m.machineManufacturer);
+        json.Field("machineModel", m.machineModel);
+        json.Field("machineApplicationVersion", m.machineApplicationVersion);
+        json.Key("spGrNames");
+        json.BeginObject();
+        for (const auto& [key, name] : m.spGrNames) json.Field(std::to_string(key), name);
+        json.EndObject();
+        WriteCalibrations(json, "diameterCalibrations", m.diameterCalibrations);
+        WriteCalibrations(json, "lengthCalibrations", m.lengthCalibrations);
+        if (includeStems)
+            json.ArrayField("stems", m.stems, [&](const THqcStem& s) { WriteStem(json, s); });
+        else
+            json.Field("stemCount", static_cast<long long>(m.stems.size()));
+        json.EndObject();
+    });
+}
+
+void WriteControlMeasurements(TJsonWriter& json, const THqcResult& result) {
+    json.Key("controlMeasurements");
+    json.BeginObject();
+    json.ArrayField("stems", result.stems, [&](const THqcStemResult& s) {
+        json.BeginObject();
+        json.Field("stemKey", static_cast<long long>(s.stemKey));
+        json.Field("speciesGroup", s.speciesGroup);
+        json.Field("harvDate", s.harvDate);
+        json.Field("dbh", s.dbh);
+        json.Field("group", s.groupKey);
+        json.Field("points", s.points);
+        json.Field("notMeasured", s.notMeasured);
+        json.Field("unmatched", s.unmatched);
+        json.Field("meanDiameterDeviation", s.meanDiameterDeviation);
+        json.Field("measuredSd", s.measuredSd);
+        json.Field("meanLengthDeviation", s.meanLengthDeviation);
+        json.Field("FlatTriangleArea", s.FlatTriangleArea);
+        json.Field("SumLength", s.SumLength);
+        json.Field("predictedSd", s.predictedSd);
+        json.ArrayField("logs", s.logs, [&](const THqcLogResult& log) {
+            json.BeginObject();
+            json.Field("logKey", log.logKey);
+            json.Field("hasOperator", log.hasOperator);
+            json.Field("notMeasured", log.notMeasured);
+            json.Field("unmatched", log.unmatched);
+            OptionalField(json, "lengthDeviation", log.lengthDeviation);
+            json.ArrayField("points", log.points, [&](const THqcPoint& p) {
+                json.BeginObject();
+                json.Field("position", p.position);
+                json.Field("machine", p.machine);
+                json.Field("operator", p.operatorValue);
+                json.Field("deviation", p.deviation);
+                json.EndObject();
+            });
+            json.EndObject();
+        });
+        json.EndObject();
+    });
+    json.ArrayField("groups", result.groups, [&](const THqcFigures& f) { WriteFigures(json, f); });
+    json.Key("overall");
+    WriteFigures(json, result.overall);
+    json.EndObject();
+}
+
+void WriteHqcPage(TJsonWriter& json, const TWorkspace& ws) {
+    json.Key("sgHqcStems");
+    WriteGrid(json, ws.sgHqcStems);
+    json.Key("sgHqcMachines");
+    WriteGrid(json, ws.sgHqcMachines);
+    WriteSeriesAndCharts(json, "hqcSeries", kHqcSeriesNames, ws.hqcSeries, "hqcCharts", kHqcChartNames, ws.hqcCharts);
+}

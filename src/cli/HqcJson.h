@@ -1,0 +1,21 @@
+#pragma once
+// Control measurements as JSON: the documents read, and their figures.
+
+#include "analysis/ControlMeasurements.h"
+#include "cli/Json.h"
+#include "hpr/HqcData.h"
+
+// The value of "hqcData": one object per machine read. Without stems, the
+// stem array is left out and "stemCount" given instead.
+void WriteHqcData(TJsonWriter& json, const THqcData& data, bool includeStems);
+
+// The value of "controlMeasurements": per stem (with its logs and points),
+// per group and over all.
+void WriteControlMeasurements(TJsonWriter& json, const THqcResult& result);
+
+class TWorkspace;
+
+// The page "Control measurements" as the window shows it: the grids
+// sgHqcStems and sgHqcMachines, "hqcSeries" and "hqcCharts" (title,
+// bottomAxisTitle), as keys of the open object.
+void WriteHqcPage(TJsonWriter& json, const TWorkspace& ws);

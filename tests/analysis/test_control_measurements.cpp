@@ -1,0 +1,278 @@
+// Control measurements: deviations per log, figures per group and over all,
+// the profile measure beside them, and opening hqc files in the workspace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "analysis/ControlMeasurements.h"
+#include "analysis/HqcPresenter.h"
+#include "analysis/Workspace.h"
+#include "hpr/ReadHqc.h"
+#include "hpr/XmlSeqParser.h"
+#include "hpr/TextDecode.h"
+#include "hpr/WholeFile.h"
+
+namespace {
+
+const std::string kSmall = std::string(HPR_SOURCE_DIR) + "/tests/data/hqc/control_small.hqc";
+const std::string kRottne = testsupport::RealFile("HQC_V0201_Rottne_Forester_H70_20170505.hqc");
+const std::string kVimek = testsupport::RealFile("HQC_V0201_Vimek_ForesterH70.hqc");
+
+THqcData Read(const std::vector<std::string>& paths) {
+    THqcData data;
+    for (const auto& path : paths) {
+        const std::string text = DecodeHprText(ReadWholeFile(path));
+        TXMLSeqParser parser(text, path);
+        ReadHqc(data, parser, path);
+    }
+    return data;
+}
+
+THqcMeasurement Measured(int32_t length, std::vector<THqcDiameter> diameters) {
+    return {true, length, "", std::move(diameters)};
+}
+
+TEST(ControlMeasurements, DeviationsOfOneLog) {
+    struct Case {
+        const char* name;
+        THqcLog log;
+        std::vector<double> deviations;
+        int notMeasured, unmatched;
+        std::optional<int32_t> length;
+    };
+    const Case cases[] = {
+        {"positions matched",
+         {1, 0, Measured(400, {{50, "Average", 300}, {150, "Average", 290}}),
+          Measured(398, {{50, "Average", 297}, {150, "Average", 293}})},
+         {3, -3}, 0, 0, 2},
+        {"operator point without a machine point",
+         {1, 0, Measured(300, {{50, "Average", 300}}), Measured(301, {{50, "Average", 297}, {350, "Average", 270}})},
+         {3}, 0, 1, -1},
+        {"First and Second only: their mean",
+         {1, 0, Measured(300, {{50, "Average", 250}, {150, "Average", 240}}),
+          Measured(300, {{50, "First", 244}, {50, "Second", 248}, {150, "Second", 236}, {150, "First", 240}})},
+         {4, 2}, 0, 0, 0},
+        {"the average wins over First and Second",
+         {1, 0, Measured(300, {{50, "Average", 250}}),
+          Measured(300, {{50, "First", 244}, {50, "Average", 245}, {50, "Second", 248}})},
+         {5}, 0, 0, 0},
+        {"0 means not measured, on either side and in the length",
+         {1, 0, Measured(400, {{50, "Average", 300}, {250, "Average", 0}}),
+          Measured(0, {{50, "Average", 301}, {250, "Average", 280}})},
+         {-1}, 1, 0, std::nullopt},
+        {"log without operator measurement",
+         {1, 0, Measured(250, {{50, "Average", 200}}), THqcMeasurement{}}, {}, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const THqcLogResult r = CompareLog(c.log);
+        std::vector<double> deviations;
+        for (const auto& p : r.points) deviations.push_back(p.deviation);
+        EXPECT_EQ(deviations, c.deviations);
+        EXPECT_EQ(r.notMeasured, c.notMeasured);
+        EXPECT_EQ(r.unmatched, c.unmatched);
+        EXPECT_EQ(r.lengthDeviation, c.length);
+    }
+}
+
+// The hand-written document: deviations +3, −3 (log 1, with a 0 and an
+// operator-only point), +4, +2 (log 2, First/Second), log 3 unmeasured;
+// lengths +2 and −1.
+TEST(ControlMeasurements, FiguresOfTheSmallDocument) {
+    const THqcData data = Read({kSmall});
+    struct Case {
+        const char* name;
+        THqcSettings settings;
+        double shareDia, shareLen;
+        const char* group;
+        const char* lastDiameterCalibration;
+    };
+    THqcSettings narrow;
+    narrow.diameterLimit = 3;
+    narrow.lengthHigh = 1;
+    THqcSettings week;
+    week.perWeek = true;
+    const Case cases[] = {
+        {"defaults", THqcSettings{}, 100, 100, "M-7", "2024-03-06T08:00:00+01:00"},
+        {"narrower limits", narrow, 75, 50, "M-7", "2024-03-06T08:00:00+01:00"},
+        // A week shows the last calibration before its control stems.
+        {"per week", week, 100, 100, "2024 V. 10", "2024-03-01T08:00:00+01:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const THqcResult r = AnalyseControlMeasurements(data, c.settings);
+        ASSERT_EQ(r.stems.size(), 1u);
+        const THqcStemResult& s = r.stems[0];
+        EXPECT_EQ(s.points, 4);
+        EXPECT_EQ(s.notMeasured, 1);
+        EXPECT_EQ(s.unmatched, 1);
+        EXPECT_DOUBLE_EQ(s.meanDiameterDeviation, 1.5);
+        EXPECT_NEAR(s.measuredSd, 3.109126, 1e-6);
+        EXPECT_DOUBLE_EQ(s.meanLengthDeviation, 0.5);
+        EXPECT_EQ(s.speciesGroup, "Gran");
+
+        ASSERT_EQ(r.groups.size(), 1u);
+        for (const THqcFigures* f : {&r.groups[0], &r.overall}) {
+            EXPECT_EQ(f->stems, 1);
+            EXPECT_EQ(f->logs, 3);
+            EXPECT_EQ(f->logsWithoutOperator, 1);
+            EXPECT_EQ(f->points, 4);
+            EXPECT_EQ(f->notMeasured, 1);
+            EXPECT_NEAR(f->sdDiameterDeviation, 3.109126, 1e-6);
+            EXPECT_DOUBLE_EQ(f->shareDiameterWithin, c.shareDia);
+            EXPECT_EQ(f->lengths, 2);
+            EXPECT_NEAR(f->sdLengthDeviation, 2.121320, 1e-6);
+            EXPECT_DOUBLE_EQ(f->shareLengthWithin, c.shareLen);
+            EXPECT_EQ(f->lastLengthCalibration, "2024-02-20T08:00:00+01:00");
+        }
+        EXPECT_EQ(r.groups[0].key, c.group);
+        EXPECT_EQ(r.groups[0].lastDiameterCalibration, c.lastDiameterCalibration);
+        EXPECT_EQ(r.overall.lastDiameterCalibration, "2024-03-06T08:00:00+01:00");
+    }
+}
+
+// Figures of the real files as an independent reading of the XML (Python's
+// xml.etree with the same rules) gives them.
+TEST(ControlMeasurements, RealFiles) {
+    struct Case {
+        std::string file;
+        int stems, logs, points, notMeasured;
+        double mean, sd, share, lenMean, lenSd, lenShare;
+        std::vector<double> stemSd;
+    };
+    const Case cases[] = {
+        {kRottne, 4, 14, 47, 0, -1.978723, 4.469653, 59.5745, 0.0, 2.075498, 64.2857, {4.7354, 2.9439, 5.0523, 5.7071}},
+        {kVimek, 7, 21, 119, 8, -2.470588, 3.209687, 76.4706, 0.523810, 1.860619, 66.6667,
+         {2.7225, 3.7097, 2.5944, 5.36, 1.9097, 1.2307, 1.8875}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const THqcResult r = AnalyseControlMeasurements(Read({c.file}), THqcSettings{});
+        const THqcFigures& f = r.overall;
+        EXPECT_EQ(f.stems, c.stems);
+        EXPECT_EQ(f.logs, c.logs);
+        EXPECT_EQ(f.points, c.points);
+        EXPECT_EQ(f.notMeasured, c.notMeasured);
+        EXPECT_EQ(f.unmatched, 0);
+        EXPECT_NEAR(f.meanDiameterDeviation, c.mean, 1e-6);
+        EXPECT_NEAR(f.sdDiameterDeviation, c.sd, 1e-6);
+        EXPECT_NEAR(f.shareDiameterWithin, c.share, 1e-4);
+        EXPECT_NEAR(f.meanLengthDeviation, c.lenMean, 1e-6);
+        EXPECT_NEAR(f.sdLengthDeviation, c.lenSd, 1e-6);
+        EXPECT_NEAR(f.shareLengthWithin, c.lenShare, 1e-4);
+        ASSERT_EQ(r.stems.size(), c.stemSd.size());
+        for (size_t i = 0; i < r.stems.size(); ++i) {
+            EXPECT_NEAR(r.stems[i].measuredSd, c.stemSd[i], 1e-4) << i;
+            EXPECT_TRUE(std::isfinite(r.stems[i].predictedSd)) << i;
+            EXPECT_GT(r.stems[i].SumLength, 0) << i;
+        }
+    }
+    // Two files of two machines: one group each, the overall over both.
+    const THqcResult both = AnalyseControlMeasurements(Read({kRottne, kVimek}), THqcSettings{});
+    ASSERT_EQ(both.groups.size(), 2u);
+    EXPECT_EQ(both.groups[0].points, 47);
+    EXPECT_EQ(both.groups[1].points, 119);
+    EXPECT_EQ(both.overall.points, 166);
+}
+
+// A steadily tapering profile has no flat sections: its predicted deviation
+// is the reference level of its DBH; a stepped one lies above it.
+TEST(ControlMeasurements, ProfileMeasureOfTheStem) {
+    THqcData data;
+    THqcMachine& m = data.machines.emplace_back();
+    for (bool stepped : {false, true}) {
+        THqcStem& s = m.stems.emplace_back();
+        s.dbh = 300;
+        for (int k = 0; k < 120; ++k) {
+            s.stemDiamPos.push_back(10 * k);
+            s.stemDiam.push_back(stepped ? 400 - 12 * (k / 6) : 400 - 2 * k);  // runs of six, then a step
+        }
+    }
+    const THqcResult r = AnalyseControlMeasurements(data, THqcSettings{});
+    const double reference = static_cast<float>(300 * 0.0097 - 0.0806);
+    EXPECT_DOUBLE_EQ(r.stems[0].predictedSd, reference);
+    EXPECT_GT(r.stems[1].FlatTriangleArea, 0);
+    EXPECT_GT(r.stems[1].predictedSd, reference);
+    // Without measured points the measured deviation is unknown, not 0.
+    EXPECT_TRUE(std::isnan(r.stems[0].measuredSd));
+}
+
+TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
+    testsupport::TempDir dir;
+    const std::string damaged = dir.file("damaged.hqc");
+    {
+        const std::string text = testsupport::ReadFile(kSmall);
+        testsupport::WriteFile(damaged, text.substr(0, text.find("<LogKey>2</LogKey>")));
+    }
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.bttnOpenClick(std::vector<std::string>{kRottne});
+    ASSERT_EQ(ws.lastError, "");
+    EXPECT_EQ(ws.hqcResult.overall.points, 47);
+    EXPECT_TRUE(ws.bttnResetEnabled);
+    EXPECT_TRUE(ws.hprData.stem.empty());
+    EXPECT_TRUE(ws.CheckListBoxMachine.empty());  // the group lists belong to the production files
+
+    // A damaged file: a clear error naming it and the line, and what was
+    // opened before stays with its figures.
+    ws.bttnOpenClick(std::vector<std::string>{kVimek, damaged});
+    EXPECT_NE(ws.lastError.find("damaged.hqc"), std::string::npos) << ws.lastError;
+    EXPECT_NE(ws.lastError.find("line"), std::string::npos) << ws.lastError;
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().kind, "error");
+    EXPECT_GE(ws.hqcData.machines.size(), 2u);
+    EXPECT_EQ(ws.hqcResult.groups.at(0).points, 47);
+    EXPECT_EQ(ws.hqcResult.groups.at(1).points, 119);
+
+    // The limits are settings; a calculation takes them up.
+    ws.edtHqcDiameterLimit = "2,5";
+    ws.bttnCalculateClick();
+    EXPECT_LT(ws.hqcResult.overall.shareDiameterWithin, 70);
+
+    ws.bttnResetClick();
+    EXPECT_TRUE(ws.hqcData.empty());
+    EXPECT_TRUE(ws.hqcResult.empty());
+    EXPECT_FALSE(ws.bttnResetEnabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlMeasurements, PageGridsAndSeries) {
+    TStringGrid stems{"sgHqcStems", 12, 2}, groups{"sgHqcMachines", 13, 2};
+    TChartSeries scatter, line, bars;
+    THqcSettings settings;
+    settings.diameterLimit = 3;
+    PresentControlMeasurements(AnalyseControlMeasurements(Read({kSmall, kRottne}), settings), settings, false, ',',
+                               {stems, groups, scatter, line, bars});
+
+    EXPECT_EQ(stems.Row(0)[9], "Measured SD (mm)");
+    // The small stem's profile lies below the start height: no prediction.
+    EXPECT_EQ(stems.Row(1), (std::vector<std::string>{"Maker H1 / Seven", "101", "Gran", "250", "2024-03-05", "3", "4",
+                                                      "1", "1,50", "3,11", "-", "0,50"}));
+    EXPECT_EQ(stems.LastUsedRow(), 5);
+    EXPECT_EQ(groups.Row(0)[7], "Within ±3 mm (%)");
+    EXPECT_EQ(groups.Row(0)[10], "Within -1…2 cm (%)");
+    EXPECT_EQ(groups.Row(1)[0], "Maker H1 / Seven");
+    EXPECT_EQ(groups.Row(1)[7], "75,0");
+    EXPECT_EQ(groups.Row(1)[11], "2024-03-06");
+    EXPECT_EQ(groups.Row(3)[0], "All");
+    EXPECT_EQ(groups.Row(3)[3], "51");
+
+    // One point per stem with both deviations; the 1:1 line spans them.
+    ASSERT_EQ(scatter.points.size(), 4u);
+    EXPECT_EQ(scatter.points[0].label, "275926");
+    ASSERT_EQ(line.points.size(), 2u);
+    EXPECT_EQ(line.points[1].x, line.points[1].y);
+    EXPECT_GE(line.points[1].x, 5.7);
+    ASSERT_EQ(bars.points.size(), 3u);
+    EXPECT_DOUBLE_EQ(bars.points[0].y, 75);
+    EXPECT_EQ(bars.points[2].label, "All");
+}
+
+}  // namespace
