@@ -93,7 +93,7 @@ void PresentControlMeasurements(const THqcResult& result, const THqcSettings& se
         top = std::max({top, s.predictedSd, s.measuredSd});
     }
     out.oneToOne.Clear();
-    if (!out.sdScatter.points.empty()) {
+    if (!out.sdScatter.Points().empty()) {
         top = std::ceil(top);
         out.oneToOne.AddXY(0, 0);
         out.oneToOne.AddXY(top, top);

@@ -43,6 +43,15 @@ bool HasHprExtension(const std::string& path) {
     return dot != std::string::npos && name.compare(dot, std::string::npos, ".hpr") == 0;
 }
 
+}  // namespace
+
+bool IsHqcFileName(const std::string& path) {
+    const std::string name = LowerAscii(FileNameOf(path));
+    return name.ends_with(".hqc") || name.ends_with(".hqc.gz");
+}
+
+namespace {
+
 bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
     if (text.size() - at < lowerWord.size()) return false;
     for (size_t i = 0; i < lowerWord.size(); ++i)
@@ -242,6 +251,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.SetBusy(false);
         openStoppedAt = stop.path;
         openCancelled = true;
+        if (!hqcData.empty()) CalculateControlMeasurements();
         return;
     } catch (const TOpenFailed& e) {
         // The files read before the failing one stay; nothing after it runs.
@@ -249,6 +259,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         lastError = e.what();
         openStoppedAt = e.path;
         ui_.ShowError(lastError);
+        if (!hqcData.empty()) CalculateControlMeasurements();
         return;
     }
 
@@ -261,8 +272,9 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.ShowMessage(std::to_string(RoundHalfEven(percent)) +
                         "% of single tree processed stems without diameter vector");
     }
-    if (!hprData.stem.empty()) bttnResetEnabled = true;
+    if (!hprData.stem.empty() || !hqcData.empty()) bttnResetEnabled = true;
     CalculateStemTriangleArea(hprData);
+    if (!hqcData.empty()) CalculateControlMeasurements();
 }
 
 // What one click carries from file to file.
@@ -300,8 +312,14 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
             throw TOpenCancelled{files[i]};
         }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
-        if (!wanted[i]) continue;
+        const bool hqc = IsHqcFileName(files[i]);
+        if (!wanted[i] && !hqc) continue;
         try {
+            if (hqc) {
+                // Control measurements are small: read in turn.
+                OpenHqcFile(files[i]);
+                continue;
+            }
             const std::unique_ptr<TFileReadAhead> ahead = pool ? pool->Take(i) : nullptr;
             OpenOneFile(files[i], run, ahead.get());
         } catch (const std::exception& e) {

@@ -1,7 +1,5 @@
 // Control-measurement files opened beside the production files, and their figures.
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "analysis/Calculation.h"
@@ -13,18 +11,6 @@
 #include "hpr/ProductionText.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XmlSeqParser.h"
-
-const std::vector<std::string> kHqcSeriesNames = {"SeriesHqcSd", "SeriesHqcOneToOne", "SeriesHqcShare"};
-const std::vector<std::string> kHqcChartNames = {"ChartHqcSd", "ChartHqcShare"};
-
-bool IsHqcFileName(const std::string& path) {
-    std::string name = std::filesystem::path(path).filename().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    const auto endsWith = [&](std::string_view tail) {
-        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    return endsWith(".hqc") || endsWith(".hqc.gz");
-}
 
 void TWorkspace::OpenHqcFile(const std::string& path) {
     const std::string text = LoadProductionText(path);
@@ -46,6 +32,8 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
         Memo1.push_back("");
         Memo1.push_back(std::string(50, '*'));
         Memo1.push_back("");
+        openedFiles.push_back({fileName, m.machineManufacturer + " " + m.machineModel + " / " + m.machineUserID,
+                               m.creationDate, m.stems.size()});
     }
 }
 
@@ -63,11 +51,11 @@ void TWorkspace::CalculateControlMeasurements() {
         settings.flat = ReadFlatSettings();
         hqcResult = AnalyseControlMeasurements(hqcData, settings);
         PresentControlMeasurements(hqcResult, settings, settings.perWeek, decimalSeparator,
-                                   {sgHqcStems, sgHqcMachines, hqcSeries["SeriesHqcSd"],
-                                    hqcSeries["SeriesHqcOneToOne"], hqcSeries["SeriesHqcShare"]});
-        hqcCharts["ChartHqcShare"].Title =
+                                   {Grid("sgHqcStems"), Grid("sgHqcMachines"), Series("SeriesHqcSd"),
+                                    Series("SeriesHqcOneToOne"), Series("SeriesHqcShare")});
+        charts["ChartHqcShare"].Title =
             "Diameter points within ±" + FormatGeneral(settings.diameterLimit, decimalSeparator) + " mm (%)";
-        hqcCharts["ChartHqcShare"].BottomAxisTitle = settings.perWeek ? "Week" : "Machine";
+        charts["ChartHqcShare"].BottomAxisTitle = settings.perWeek ? "Week" : "Machine";
     } catch (const std::exception& e) {
         hqcResult = {};
         ClearHqcOutputs();
@@ -78,15 +66,15 @@ void TWorkspace::CalculateControlMeasurements() {
 }
 
 void TWorkspace::ClearHqcOutputs() {
-    for (TStringGrid* grid : {&sgHqcStems, &sgHqcMachines}) {
-        ClearStrGrd(*grid, 0, 0, grid->ColCount() - 1, grid->RowCount() - 1);
-        grid->SetRowCount(2);
+    const TOutputCatalogue& outputs = Outputs();
+    for (const TGridDecl& g : outputs.grids) {
+        if (g.source != TOutputSource::ControlMeasurements) continue;
+        TStringGrid& grid = Grid(g.name);
+        ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
+        grid.SetRowCount(2);
     }
-    hqcSeries["SeriesHqcSd"].Title = "Control stems";
-    hqcSeries["SeriesHqcOneToOne"].Title = "1:1";
-    hqcSeries["SeriesHqcShare"].Title = "Within the limit";
-    for (auto& [name, s] : hqcSeries) s.Clear();
-    hqcCharts["ChartHqcSd"] = {"Measured against predicted stdev diameter (mm)", "", "Predicted stdev (flat sections)",
-                               "Measured stdev (machine - operator)"};
-    hqcCharts["ChartHqcShare"] = {"Diameter points within the limit (%)", "", "Machine", "%"};
+    for (const TSeriesDecl& s : outputs.series)
+        if (outputs.SourceOf(s) == TOutputSource::ControlMeasurements) Series(s.name).Clear();
+    for (const TChartDecl& c : outputs.charts)
+        if (c.source == TOutputSource::ControlMeasurements) charts[c.name] = c.titles;
 }

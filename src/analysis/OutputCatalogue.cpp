@@ -9,6 +9,7 @@ constexpr TRgb kLime{0, 255, 0};
 constexpr TRgb kGreen{0, 160, 0};
 constexpr TRgb kOrange{255, 140, 0};
 constexpr TRgb kDarkRed{128, 0, 0};
+constexpr TRgb kGray{128, 128, 128};
 
 const std::pair<double, double> kStdDevRange{0, 8};
 
@@ -23,6 +24,7 @@ std::vector<TPageDecl> Pages() {
             {"TabSheet5", "Trend line per ", L::Beside, grouped},
             {"TabSheet7", "Diagram deviation per species", L::Stacked, !grouped},
             {"TabSheet8", "Diagram deviation per ", L::Stacked, grouped},
+            {"TabSheetHqc", "Control measurements", L::Row, !grouped, TOutputSource::ControlMeasurements},
             {"TabSheet11", "Settings", L::Controls, !grouped},
             {"TabSheet6", "Logg", L::Controls, !grouped},
             {"TabSheet2", "Raw data", L::Controls, !grouped},
@@ -36,7 +38,9 @@ std::vector<TGridDecl> Grids() {
             {"sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation},
             {"sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation},
             {"sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation},
-            {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser}};
+            {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser},
+            {"sgHqcMachines", "TabSheetHqc", 13, 2, 110, S::ControlMeasurements},
+            {"sgHqcStems", "TabSheetHqc", 12, 2, 90, S::ControlMeasurements}};
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
@@ -64,6 +68,21 @@ TChartDecl VolumeChart(const char* name, const char* page, int place, TChartTitl
     return chart;
 }
 
+// Control measurements: shown only while hqc files are open.
+TChartDecl HqcChart(const char* name, int place, TChartTitles titles, std::optional<std::pair<double, double>> yRange,
+                    bool legendShown, const char* hint) {
+    TChartDecl chart;
+    chart.name = name;
+    chart.page = "TabSheetHqc";
+    chart.place = place;
+    chart.titles = std::move(titles);
+    chart.fixedYRange = yRange;
+    chart.legendShown = legendShown;
+    chart.emptyHint = hint;
+    chart.source = TOutputSource::ControlMeasurements;
+    return chart;
+}
+
 std::vector<TChartDecl> Charts() {
     const std::string stdavv = "Predikterad stdavv diameter";
     const std::string devSub = "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)";
@@ -87,6 +106,12 @@ std::vector<TChartDecl> Charts() {
         VolumeChart("Chart10", "TabSheet10", 1, {"Mean stem volume per week (m3sub)", "", "Week", ""},
                     "Total volume per week (m3sub)", false,
                     "The volume of the analysed stems per week"),
+        HqcChart("ChartHqcSd", 0,
+                 {"Measured against predicted stdev diameter (mm)", "", "Predicted stdev (flat sections)",
+                  "Measured stdev (machine - operator)"},
+                 std::nullopt, true, "A point per control stem whose profile has a length to measure over"),
+        HqcChart("ChartHqcShare", 1, {"Diameter points within the limit (%)", "", "Machine", "%"},
+                 std::pair<double, double>{0, 100}, false, "A bar per group with measured diameter points, then all"),
     };
 }
 
@@ -123,6 +148,9 @@ std::vector<TSeriesDecl> Series() {
     s.push_back({"Series2GranDev", "Chart5", K::Bars, "Gran", 0, {kGreen}});
     s.push_back({"Series3OvrDev", "Chart5", K::Bars, "Övr", 0, {kOrange}});
     perGroup("SeriesMachine", "Dev", "Chart6", K::Bars, false);
+    s.push_back({"SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
+    s.push_back({"SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
+    s.push_back({"SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});
     return s;
 }
 
@@ -176,6 +204,11 @@ bool TOutputCatalogue::IsBarChart(const std::string& chart) const {
     for (const TSeriesDecl* s : SeriesOf(chart))
         if (s->kind == TSeriesKind::Bars || s->kind == TSeriesKind::PercentBars) return true;
     return false;
+}
+
+TOutputSource TOutputCatalogue::SourceOf(const TSeriesDecl& series) const {
+    const TChartDecl* chart = Chart(series.chart);
+    return chart ? chart->source : TOutputSource::Calculation;
 }
 
 std::string PageCaption(const TPageDecl& page, bool perWeek) {

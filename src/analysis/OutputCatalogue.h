@@ -23,6 +23,7 @@ enum class TOutputSource {
     Calculation,  // "Run calculation"
     Browser,      // the triangle browser
     Log,          // messages of opening and calculating
+    ControlMeasurements,  // control-measurement (hqc) files: shown only while some are open
 };
 
 // How a page arranges its outputs.
@@ -31,6 +32,7 @@ enum class TPageLayout {
     Beside,      // charts, with a column of grids and memos on the right
     Split,       // the first chart beside the second (grids below it), with a movable divider
     Controls,    // the window lays the page out around its own controls
+    Row,         // charts side by side, grids and memos below them
 };
 
 struct TPageDecl {
@@ -38,6 +40,7 @@ struct TPageDecl {
     std::string caption;  // with groupCaption: the caption before "machine" or "week"
     TPageLayout layout = TPageLayout::Stacked;
     bool groupCaption = false;
+    TOutputSource source = TOutputSource::Calculation;  // ControlMeasurements: shown only with hqc files
 };
 
 struct TGridDecl {
@@ -64,6 +67,7 @@ struct TChartDecl {
     std::optional<std::pair<double, double>> fixedYRange;  // else the axis follows the values
     bool legendShown = true;
     std::string emptyHint;        // what would fill the chart when it is blank
+    TOutputSource source = TOutputSource::Calculation;  // of the chart and its series
 };
 
 enum class TSeriesKind { Points, Lines, Bars, PercentBars };
@@ -95,7 +99,7 @@ struct TOutputCatalogue {
     std::vector<TPageDecl> pages;    // in the order the window shows them
     std::vector<TGridDecl> grids;    // in the order the command-line tool prints them
     std::vector<TMemoDecl> memos;
-    std::vector<TChartDecl> charts;  // Chart1 to Chart10
+    std::vector<TChartDecl> charts;  // Chart1 to Chart10, then those of the control measurements
     std::vector<TSeriesDecl> series; // in legend order within each chart
 
     const TChartDecl* Chart(const std::string& name) const;
@@ -105,6 +109,8 @@ struct TOutputCatalogue {
     std::vector<const TMemoDecl*> MemosOn(const std::string& page) const;
     // A chart of bars has a category axis; the others plot x against y.
     bool IsBarChart(const std::string& chart) const;
+    // What fills a series: that of its chart.
+    TOutputSource SourceOf(const TSeriesDecl& series) const;
 };
 
 const TOutputCatalogue& Outputs();

@@ -58,6 +58,7 @@ TWorkspace::TWorkspace(IUserInterface& ui)
     for (const TChartDecl& c : outputs.charts) charts[c.name] = c.titles;
     for (const TPageDecl& p : outputs.pages) tabCaptions[p.name] = PageCaption(p, false);
     PresentInitialTexts(*this);
+    ClearHqcOutputs();
 }
 
 TWorkspace::~TWorkspace() { CloseReadHpr(hprData); }
@@ -71,6 +72,10 @@ const std::vector<std::string>& TWorkspace::Memo(const std::string& name) const 
     if (name == "Memo1") return Memo1;
     if (name == "Memo2") return Memo2;
     throw std::logic_error("no memo named " + name);
+}
+
+bool TWorkspace::Shows(TOutputSource source) const {
+    return source != TOutputSource::ControlMeasurements || !hqcData.empty();
 }
 
 void TWorkspace::RadioGroup1Click(int itemIndex) {
@@ -110,6 +115,9 @@ void TWorkspace::bttnResetClick() {
     for (auto& [name, s] : series) s.Clear();
     CheckListBoxMachine.clear();
     CheckListBoxMachineName.clear();
+    hqcData = {};
+    hqcResult = {};
+    ClearHqcOutputs();
 }
 
 void TWorkspace::CheckListBoxMachineNameClick() {
@@ -143,6 +151,7 @@ void TWorkspace::bttnCalculateClick() {
         lastError = e.what();
         ui().ShowError(lastError);
     }
+    if (!hqcData.empty()) CalculateControlMeasurements();
 }
 
 std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, true); }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "analysis/ChartData.h"
+#include "analysis/ControlMeasurements.h"
 #include "analysis/ProfileChoice.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/UserInterface.h"
+#include "analysis/OutputCatalogue.h"
 #include "grid/StrGrid.h"
 #include "hpr/typedefsReadHpr.h"
 
@@ -46,6 +48,9 @@ public:
 
     // ---- data --------------------------------------------------------------
     THprData hprData;
+    // Control measurements opened beside the production files, and their figures.
+    THqcData hqcData;
+    THqcResult hqcResult;
 
     // Files one open reads at the same time: 0 as many as there are cores, 1
     // one after the other. Every count gives the same result.
@@ -67,6 +72,11 @@ public:
     std::string lbledtMaxDBH = "999";
     std::string edtUpperLimitFactor = "1.40";
     std::string edtUpperLimitIntercept = "0.3";
+    // Limits of the control measurements: diameter within ±limit mm, length
+    // deviation within low…high cm.
+    std::string edtHqcDiameterLimit = "4";
+    std::string edtHqcLengthLow = "-1";
+    std::string edtHqcLengthHigh = "2";
     // What a stem without an "Average" profile is analysed on (taken when files are opened).
     TProfileFallback ProfileFallback = TProfileFallback::None;
     // Species names that join the pine and spruce classes.
@@ -99,6 +109,9 @@ public:
     const TChartSeries& Series(const std::string& name) const;
     // Memo1 or Memo2 by name.
     const std::vector<std::string>& Memo(const std::string& name) const;
+    // Whether outputs of this source are shown (and printed, exported): those
+    // of the control measurements only while hqc files are open.
+    bool Shows(TOutputSource source) const;
 
     // The grids the core fills, by their names.
     TStringGrid& sgData;
@@ -138,6 +151,9 @@ public:
     void CalculateStemTriangleArea(THprData& myMachine);
     // "Run calculation".
     void bttnCalculateClick();
+    // The control-measurement figures of hqcData with the current settings
+    // and grouping, onto their page; an unreadable setting ends it with an error.
+    void CalculateControlMeasurements();
     // "Reset".
     void bttnResetClick();
     // A click on the grouping radio group that selected `itemIndex`.
@@ -164,6 +180,8 @@ private:
     struct TOpenRun;
     void OpenFiles(const std::vector<std::string>& files);
     void OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead);
+    void OpenHqcFile(const std::string& path);
+    void ClearHqcOutputs();
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);
@@ -175,6 +193,10 @@ private:
 // Gives every empty contact-information element ("<ContactInformation />" or
 // "<ContactInformation/>", any case) a child element. True when it changed the text.
 bool RepairContactInformation(std::string& text);
+
+// Whether a file name is that of a control-measurement file (".hqc" or
+// ".hqc.gz", any case).
+bool IsHqcFileName(const std::string& path);
 
 // Replaces every "," in `text` by ".", in place.
 void ReplaceDecSep(std::string& text);

@@ -210,8 +210,11 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     }
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
+    EXPECT_FALSE(ws.Shows(TOutputSource::ControlMeasurements));
+    EXPECT_TRUE(ws.Shows(TOutputSource::Calculation));
     ws.bttnOpenClick(std::vector<std::string>{kRottne});
     ASSERT_EQ(ws.lastError, "");
+    EXPECT_TRUE(ws.Shows(TOutputSource::ControlMeasurements));
     EXPECT_EQ(ws.hqcResult.overall.points, 47);
     EXPECT_TRUE(ws.bttnResetEnabled);
     EXPECT_TRUE(ws.hprData.stem.empty());
@@ -233,10 +236,17 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     ws.bttnCalculateClick();
     EXPECT_LT(ws.hqcResult.overall.shareDiameterWithin, 70);
 
+    EXPECT_EQ(ws.Grid("sgHqcMachines").Cell(0, 3), "All");
+    EXPECT_FALSE(ws.Series("SeriesHqcSd").Points().empty());
+
     ws.bttnResetClick();
     EXPECT_TRUE(ws.hqcData.empty());
     EXPECT_TRUE(ws.hqcResult.empty());
     EXPECT_FALSE(ws.bttnResetEnabled);
+    EXPECT_FALSE(ws.Shows(TOutputSource::ControlMeasurements));
+    EXPECT_EQ(ws.Grid("sgHqcMachines").LastUsedRow(), -1);  // every cell blank
+    EXPECT_TRUE(ws.Series("SeriesHqcSd").Points().empty());
+    EXPECT_TRUE(ws.openedFiles.empty());
 }
 
 }  // namespace
@@ -265,14 +275,14 @@ TEST(ControlMeasurements, PageGridsAndSeries) {
     EXPECT_EQ(groups.Row(3)[3], "51");
 
     // One point per stem with both deviations; the 1:1 line spans them.
-    ASSERT_EQ(scatter.points.size(), 4u);
-    EXPECT_EQ(scatter.points[0].label, "275926");
-    ASSERT_EQ(line.points.size(), 2u);
-    EXPECT_EQ(line.points[1].x, line.points[1].y);
-    EXPECT_GE(line.points[1].x, 5.7);
-    ASSERT_EQ(bars.points.size(), 3u);
-    EXPECT_DOUBLE_EQ(bars.points[0].y, 75);
-    EXPECT_EQ(bars.points[2].label, "All");
+    ASSERT_EQ(scatter.Points().size(), 4u);
+    EXPECT_EQ(scatter.Points()[0].label, "275926");
+    ASSERT_EQ(line.Points().size(), 2u);
+    EXPECT_EQ(line.Points()[1].x, line.Points()[1].y);
+    EXPECT_GE(line.Points()[1].x, 5.7);
+    ASSERT_EQ(bars.Points().size(), 3u);
+    EXPECT_DOUBLE_EQ(bars.Points()[0].y, 75);
+    EXPECT_EQ(bars.Points()[2].label, "All");
 }
 
 }  // namespace
