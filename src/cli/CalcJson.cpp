@@ -22,17 +22,13 @@ void WriteSeries(TJsonWriter& json, const TChartSeries& series) {
 
 }  // namespace
 
-void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
+void WriteChartFields(TJsonWriter& json, const TWorkspace& ws, const std::function<bool(TOutputSource)>& wanted) {
     const TOutputCatalogue& outputs = Outputs();
-    for (const TGridDecl& grid : outputs.grids) {
-        if (grid.source != TOutputSource::Calculation) continue;
-        json.Key(grid.name);
-        WriteGrid(json, ws.Grid(grid.name));
-    }
-
+    const auto shown = [&](TOutputSource source) { return wanted(source) && ws.Shows(source); };
     json.Key("series");
     json.BeginObject();
     for (const TSeriesDecl& series : outputs.series) {
+        if (!shown(outputs.SourceOf(series))) continue;
         json.Key(series.name);
         WriteSeries(json, ws.Series(series.name));
     }
@@ -41,6 +37,7 @@ void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Key("charts");
     json.BeginObject();
     for (const TChartDecl& chart : outputs.charts) {
+        if (!shown(chart.source)) continue;
         const auto it = ws.charts.find(chart.name);
         const TChartTitles titles = it != ws.charts.end() ? it->second : TChartTitles{};
         json.Key(chart.name);
@@ -50,6 +47,17 @@ void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
         json.EndObject();
     }
     json.EndObject();
+}
+
+void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
+    const TOutputCatalogue& outputs = Outputs();
+    for (const TGridDecl& grid : outputs.grids) {
+        if (grid.source != TOutputSource::Calculation) continue;
+        json.Key(grid.name);
+        WriteGrid(json, ws.Grid(grid.name));
+    }
+
+    WriteChartFields(json, ws, [](TOutputSource) { return true; });
 
     for (const TMemoDecl& memo : outputs.memos)
         if (memo.source == TOutputSource::Calculation) json.Field(memo.name, ws.Memo(memo.name));

@@ -8,12 +8,14 @@ const char* const kUsage =
     "  hprtrevald-cli read [--include-felled] [--no-stems] FILE...\n"
     "  hprtrevald-cli open [SETTINGS] [--browse N] [--no-stems] FILES [+ FILES]...\n"
     "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] [--xlsx FILE] FILES [+ FILES]...\n"
+    "  hprtrevald-cli hqc [SETTINGS] [--no-stems] FILE...\n"
     "  hprtrevald-cli download [DOWNLOAD OPTIONS]\n"
     "  hprtrevald-cli --help | --version\n"
     "\n"
     "SETTINGS: --group harvester|week, --start-h TEXT, --min-dia TEXT, --max-dbh TEXT,\n"
     "          --factor TEXT, --intercept TEXT, --profile-fallback first|none,\n"
-    "          --pine NAME, --spruce NAME (both repeatable)\n"
+    "          --pine NAME, --spruce NAME (both repeatable),\n"
+    "          --hqc-dia-limit TEXT, --hqc-len-low TEXT, --hqc-len-high TEXT\n"
     "SELECTION: --species LIST, --uncheck LIST, --start-date D, --end-date D, --layout dbh|vol\n"
     "--xlsx FILE: also writes the grids and chart series into an xlsx workbook\n"
     "DOWNLOAD OPTIONS: --server HOST[:PORT], --user NAME, --password-file FILE,\n"
@@ -42,6 +44,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "read") return RunRead(rest, out, err);
     if (command == "open") return RunOpen(rest, out, err);
     if (command == "calc") return RunCalc(rest, out, err);
+    if (command == "hqc") return RunHqc(rest, out, err);
     if (command == "download") return RunDownload(rest, out, err);
     err << "Unknown command: " << command << "\n" << kUsage;
     return 2;

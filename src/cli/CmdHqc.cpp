@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "analysis/Workspace.h"
+#include "cli/CalcJson.h"
 #include "cli/Commands.h"
 #include "cli/HqcJson.h"
 #include "cli/WorkspaceArgs.h"
@@ -29,9 +30,8 @@ int RunHqc(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     TJsonWriter json;
     json.BeginObject();
-    WriteHqcData(json, ws.hqcData, !parsed.noStems);
-    WriteControlMeasurements(json, ws.hqcResult);
-    WriteHqcPage(json, ws);
+    WriteControlMeasurementFields(json, ws, !parsed.noStems);
+    WriteChartFields(json, ws, [](TOutputSource source) { return source == TOutputSource::ControlMeasurements; });
     json.Key("messages");
     WriteMessages(json, ui.messages);
     json.Key("error");

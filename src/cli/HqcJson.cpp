@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/WorkspaceJson.h"
 
@@ -165,10 +166,12 @@ void WriteControlMeasurements(TJsonWriter& json, const THqcResult& result) {
     json.EndObject();
 }
 
-void WriteHqcPage(TJsonWriter& json, const TWorkspace& ws) {
-    json.Key("sgHqcStems");
-    WriteGrid(json, ws.sgHqcStems);
-    json.Key("sgHqcMachines");
-    WriteGrid(json, ws.sgHqcMachines);
-    WriteSeriesAndCharts(json, "hqcSeries", kHqcSeriesNames, ws.hqcSeries, "hqcCharts", kHqcChartNames, ws.hqcCharts);
+void WriteControlMeasurementFields(TJsonWriter& json, const TWorkspace& ws, bool includeStems) {
+    WriteHqcData(json, ws.hqcData, includeStems);
+    WriteControlMeasurements(json, ws.hqcResult);
+    for (const TGridDecl& grid : Outputs().grids) {
+        if (grid.source != TOutputSource::ControlMeasurements) continue;
+        json.Key(grid.name);
+        WriteGrid(json, ws.Grid(grid.name));
+    }
 }

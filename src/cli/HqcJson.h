@@ -15,7 +15,7 @@ void WriteControlMeasurements(TJsonWriter& json, const THqcResult& result);
 
 class TWorkspace;
 
-// The page "Control measurements" as the window shows it: the grids
-// sgHqcStems and sgHqcMachines, "hqcSeries" and "hqcCharts" (title,
-// bottomAxisTitle), as keys of the open object.
-void WriteHqcPage(TJsonWriter& json, const TWorkspace& ws);
+// The control measurements of the workspace as keys of the open object:
+// "hqcData", "controlMeasurements", then the grids of the page "Control
+// measurements" (sgHqcMachines, sgHqcStems) in the order of the output catalogue.
+void WriteControlMeasurementFields(TJsonWriter& json, const TWorkspace& ws, bool includeStems);

@@ -10,7 +10,7 @@ namespace {
 bool IsSettingOption(const std::string& a) {
     static const char* const names[] = {"--group",     "--start-h",          "--min-dia", "--max-dbh",
                                         "--factor",    "--intercept",        "--pine",    "--spruce",
-                                        "--profile-fallback"};
+                                        "--profile-fallback", "--hqc-dia-limit", "--hqc-len-low", "--hqc-len-high"};
     return std::find(std::begin(names), std::end(names), a) != std::end(names);
 }
 
@@ -42,6 +42,12 @@ bool SetSetting(TWorkspaceArgs& out, const std::string& name, const std::string&
         out.pine.push_back(value);
     } else if (name == "--spruce") {
         out.spruce.push_back(value);
+    } else if (name == "--hqc-dia-limit") {
+        out.hqcDiaLimit = value;
+    } else if (name == "--hqc-len-low") {
+        out.hqcLenLow = value;
+    } else if (name == "--hqc-len-high") {
+        out.hqcLenHigh = value;
     } else {
         out.intercept = value;
     }
@@ -117,6 +123,9 @@ void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args) {
     if (args.maxDbh) ws.lbledtMaxDBH = *args.maxDbh;
     if (args.factor) ws.edtUpperLimitFactor = *args.factor;
     if (args.intercept) ws.edtUpperLimitIntercept = *args.intercept;
+    if (args.hqcDiaLimit) ws.edtHqcDiameterLimit = *args.hqcDiaLimit;
+    if (args.hqcLenLow) ws.edtHqcLengthLow = *args.hqcLenLow;
+    if (args.hqcLenHigh) ws.edtHqcLengthHigh = *args.hqcLenHigh;
     if (args.profileFallbackFirst) ws.ProfileFallback = TProfileFallback::First;
     ws.speciesLists = {args.pine, args.spruce};
     // "Harvester" is selected at start; only a change is a click.

@@ -1,6 +1,6 @@
 #pragma once
 // Command-line arguments of the commands that drive the main window's
-// workspace (open, calc): the settings, the files of each use of the open
+// workspace (open, calc, hqc): the settings, the files of each use of the open
 // button, and options a command adds of its own.
 
 #include <optional>
@@ -14,6 +14,7 @@ struct TWorkspaceArgs {
     // Settings texts, verbatim; unset ones keep the program's defaults.
     std::optional<int> group;  // 0 harvester, 1 week
     std::optional<std::string> startH, minDia, maxDbh, factor, intercept;
+    std::optional<std::string> hqcDiaLimit, hqcLenLow, hqcLenHigh;  // control-measurement limits
     bool profileFallbackFirst = false;
     std::vector<std::string> pine, spruce;  // each --pine / --spruce, in order
     bool noStems = false;

@@ -24,7 +24,8 @@ void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages)
 void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws);
 
 // Prints the result of a workspace command (hprData, messages, error, the
-// workspace fields and, after a calculation, its outputs) and returns the
+// workspace fields, after a calculation its outputs, and the control
+// measurements while hqc files are open) and returns the
 // exit status: 0, or 1 when an error ended the operation (also on `err`).
 int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace& ws,
                          const std::vector<TUserMessage>& messages, bool includeStems, bool withCalcFields);
