@@ -321,6 +321,7 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
             case TPageLayout::Beside: LayOutBeside(widget, page.name); break;
             case TPageLayout::Split: LayOutSplit(widget, page.name); break;
             case TPageLayout::Controls: LayOutControls(widget, page.name); break;
+            case TPageLayout::Row: LayOutRow(widget, page.name); break;
         }
         PageControl1_->addTab(widget, Text(ws_.tabCaptions[page.name]));
     }
@@ -372,6 +373,16 @@ void TfrmMainFormTrevald::LayOutBeside(QWidget* page, const std::string& name) {
     }
     if (!stretches) side->addStretch(1);
     layout->addLayout(side);
+}
+
+void TfrmMainFormTrevald::LayOutRow(QWidget* page, const std::string& name) {
+    auto* layout = new QVBoxLayout(page);
+    auto* charts = new QHBoxLayout;
+    for (QWidget* chart : ChartsOn(name)) charts->addWidget(chart, 1);
+    layout->addLayout(charts, 3);
+    // The first table (one row per group) needs less room than the next (one per stem).
+    int stretch = 1;
+    for (QWidget* table : TablesOn(name)) layout->addWidget(table, stretch++);
 }
 
 void TfrmMainFormTrevald::LayOutSplit(QWidget* page, const std::string& name) {
@@ -447,6 +458,17 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
         speciesForm->addRow(QStringLiteral("Spruce"), memoSpeciesSpruce_);
         species->setFixedWidth(420);
         layout->addWidget(species);
+
+        auto* hqc = Named(new QGroupBox(QStringLiteral("Control measurements (hqc files):")), "GroupBoxHqc");
+        auto* hqcForm = new QFormLayout(hqc);
+        edtHqcDiameterLimit_ = Named(new QLineEdit, "edtHqcDiameterLimit");
+        edtHqcLengthLow_ = Named(new QLineEdit, "edtHqcLengthLow");
+        edtHqcLengthHigh_ = Named(new QLineEdit, "edtHqcLengthHigh");
+        hqcForm->addRow(QStringLiteral("Diameter within ± (mm):"), edtHqcDiameterLimit_);
+        hqcForm->addRow(QStringLiteral("Length within, from (cm):"), edtHqcLengthLow_);
+        hqcForm->addRow(QStringLiteral("Length within, to (cm):"), edtHqcLengthHigh_);
+        hqc->setFixedWidth(420);
+        layout->addWidget(hqc);
         layout->addStretch(1);
     } else if (name == "TabSheet2") {  // Raw data per stem.
         auto* layout = new QVBoxLayout(page);
@@ -652,6 +674,9 @@ void TfrmMainFormTrevald::PushInputs() {
     ws_.lbledtMaxDBH = lbledtMaxDBH_->text().toStdString();
     ws_.edtUpperLimitFactor = edtUpperLimitFactor_->text().toStdString();
     ws_.edtUpperLimitIntercept = edtUpperLimitIntercept_->text().toStdString();
+    ws_.edtHqcDiameterLimit = edtHqcDiameterLimit_->text().toStdString();
+    ws_.edtHqcLengthLow = edtHqcLengthLow_->text().toStdString();
+    ws_.edtHqcLengthHigh = edtHqcLengthHigh_->text().toStdString();
     ws_.ProfileFallback =
         cbxProfileFallback_->currentIndex() == 1 ? TProfileFallback::First : TProfileFallback::None;
     ws_.speciesLists = {ListEntries(memoSpeciesPine_), ListEntries(memoSpeciesSpruce_)};
@@ -678,6 +703,9 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     SetText(lbledtMaxDBH_, ws_.lbledtMaxDBH);
     SetText(edtUpperLimitFactor_, ws_.edtUpperLimitFactor);
     SetText(edtUpperLimitIntercept_, ws_.edtUpperLimitIntercept);
+    SetText(edtHqcDiameterLimit_, ws_.edtHqcDiameterLimit);
+    SetText(edtHqcLengthLow_, ws_.edtHqcLengthLow);
+    SetText(edtHqcLengthHigh_, ws_.edtHqcLengthHigh);
     cbxProfileFallback_->setCurrentIndex(ws_.ProfileFallback == TProfileFallback::First ? 1 : 0);
     ShowMemo(memoSpeciesPine_, ws_.speciesLists.pine);
     ShowMemo(memoSpeciesSpruce_, ws_.speciesLists.spruce);
@@ -696,6 +724,9 @@ void TfrmMainFormTrevald::ShowWorkspace() {
         auto page = pages_.find(name);
         if (page != pages_.end()) PageControl1_->setTabText(PageControl1_->indexOf(page->second), Text(caption));
     }
+    // Pages of the control measurements only while hqc files are open.
+    for (const TPageDecl& page : Outputs().pages)
+        PageControl1_->setTabVisible(PageControl1_->indexOf(pages_.at(page.name)), ws_.Shows(page.source));
     (ws_.rbtnDBH ? rbtnDBH_ : rbtnVol_)->setChecked(true);
 
     ShowCheckList(CheckListBoxMachineName_, ws_.CheckListBoxMachineName);
@@ -733,6 +764,7 @@ bool TfrmMainFormTrevald::SavePagePictures(const QString& folder) {
     bool saved = true;
     const int current = PageControl1_->currentIndex();
     for (int i = 0; i < PageControl1_->count(); ++i) {
+        if (!PageControl1_->isTabVisible(i)) continue;
         PageControl1_->setCurrentIndex(i);
         QApplication::processEvents();
         const QString file = QStringLiteral("%1/page-%2-%3.png")

@@ -81,6 +81,7 @@ private:
     void LayOutBeside(QWidget* page, const std::string& name);
     void LayOutSplit(QWidget* page, const std::string& name);
     void LayOutControls(QWidget* page, const std::string& name);
+    void LayOutRow(QWidget* page, const std::string& name);
     QWidget* BuildPanel5();
     void ConnectHandlers();
 
@@ -134,6 +135,9 @@ private:
     QTabWidget* PageControl1_ = nullptr;
     QLineEdit* edtUpperLimitFactor_ = nullptr;
     QLineEdit* edtUpperLimitIntercept_ = nullptr;
+    QLineEdit* edtHqcDiameterLimit_ = nullptr;
+    QLineEdit* edtHqcLengthLow_ = nullptr;
+    QLineEdit* edtHqcLengthHigh_ = nullptr;
     QComboBox* cbxProfileFallback_ = nullptr;
     QPlainTextEdit* memoSpeciesPine_ = nullptr;
     QPlainTextEdit* memoSpeciesSpruce_ = nullptr;

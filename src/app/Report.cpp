@@ -233,6 +233,15 @@ void TablesPage(TReport& report, const TWorkspace& ws) {
         if (!line.empty()) report.Line(Text(line));
 }
 
+void ControlMeasurementsPage(TReport& report, const TWorkspace& ws) {
+    report.Heading(QStringLiteral("Control measurements"), 14);
+    for (const TGridDecl& grid : Outputs().grids) {
+        if (grid.source != TOutputSource::ControlMeasurements) continue;
+        report.Table(GridTable(ws.Grid(grid.name)));
+        report.Gap();
+    }
+}
+
 }  // namespace
 
 QString WriteReport(const TWorkspace& ws, const QString& path) {
@@ -241,12 +250,16 @@ QString WriteReport(const TWorkspace& ws, const QString& path) {
         if (!report.Begin()) return path + QStringLiteral(": the file could not be written");
         TitlePage(report, ws);
         for (const TChartDecl& chart : Outputs().charts) {
-            if (!HasPoints(chart, ws)) continue;
+            if (!ws.Shows(chart.source) || !HasPoints(chart, ws)) continue;
             report.NewPage();
             report.Chart(chart, ws);
         }
         report.NewPage();
         TablesPage(report, ws);
+        if (ws.Shows(TOutputSource::ControlMeasurements)) {
+            report.NewPage();
+            ControlMeasurementsPage(report, ws);
+        }
         report.End();
     }
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)

@@ -23,6 +23,9 @@ const TSettingField kSettingFields[] = {
     {"MaxDBH", &TWorkspace::lbledtMaxDBH, "999"},
     {"UpperLimitFactor", &TWorkspace::edtUpperLimitFactor, "1.40"},
     {"UpperLimitIntercept", &TWorkspace::edtUpperLimitIntercept, "0.3"},
+    {"HqcDiameterLimit", &TWorkspace::edtHqcDiameterLimit, "4"},
+    {"HqcLengthLow", &TWorkspace::edtHqcLengthLow, "-1"},
+    {"HqcLengthHigh", &TWorkspace::edtHqcLengthHigh, "2"},
 };
 
 const char* const kProfileFallbackKey = "ProfileFallback";

@@ -9,6 +9,7 @@
 
 const char* const kOpenDialogFilter =
     "Hpr-, thp-, oin-, pin-, spi-files (*.hpr;*.thp;*.oin;*.pin;*.spi)|*.hpr;*.thp;*.oin;*.pin;*.spi|"
+    "Hqc files (*.hqc)|*.hqc;*.hqc.gz|"
     "Stm files (*.stm)|*.stm|Apt files (*.apt)|*.apt|Pri files (*.pri)|*.pri|Alla filer (*.*)|*.*";
 
 namespace {

@@ -51,6 +51,11 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
         {"Start date", DateText(ws.DatePickStart)},
         {"End date", DateText(ws.DatePickEnd)},
     };
+    if (ws.Shows(TOutputSource::ControlMeasurements)) {
+        out.facts.push_back({"Control: diameter within ± (mm)", ws.edtHqcDiameterLimit});
+        out.facts.push_back({"Control: length within, from (cm)", ws.edtHqcLengthLow});
+        out.facts.push_back({"Control: length within, to (cm)", ws.edtHqcLengthHigh});
+    }
     for (const TOpenedFile& file : ws.openedFiles)
         out.files.push_back({file.name, file.machine, file.creationDate, static_cast<long long>(file.stems)});
     return out;

@@ -146,10 +146,12 @@ std::string WriteWorkbook(const TWorkspace& ws, const std::string& path) {
     sheets.emplace_back(book, "Settings", formats);
     WriteFacts(sheets.back(), CollectExportFacts(ws));
     for (const TGridDecl& grid : Outputs().grids) {
+        if (!ws.Shows(grid.source)) continue;
         sheets.emplace_back(book, grid.name, formats);
         WriteGrid(sheets.back(), ws.Grid(grid.name), ws.decimalSeparator);
     }
     for (const TChartDecl& chart : Outputs().charts) {
+        if (!ws.Shows(chart.source)) continue;
         sheets.emplace_back(book, chart.name, formats);
         WriteChart(sheets.back(), chart, ws);
     }

@@ -289,6 +289,7 @@ private slots:
             {"TabSheet5", "Trend line per machine"},
             {"TabSheet7", "Diagram deviation per species"},
             {"TabSheet8", "Diagram deviation per machine"},
+            {"TabSheetHqc", "Control measurements"},
             {"TabSheet11", "Settings"},
             {"TabSheet6", "Logg"},
             {"TabSheet2", "Raw data"},
@@ -298,6 +299,8 @@ private slots:
         for (int i = 0; i < pageControl->count(); ++i) {
             QCOMPARE(pageControl->widget(i)->objectName(), QLatin1String(pages[size_t(i)].first));
             QCOMPARE(pageControl->tabText(i), QString::fromUtf8(pages[size_t(i)].second));
+            // The control measurements' page shows only while hqc files are open.
+            QCOMPARE(pageControl->isTabVisible(i), pages[size_t(i)].first != std::string("TabSheetHqc"));
         }
         QCOMPARE(pageControl->currentIndex(), 0);
 
@@ -319,7 +322,10 @@ private slots:
             {"lbledtMinDia", "120", "Default 120"},
             {"lbledtMaxDBH", "999", "Default 999"},
             {"edtUpperLimitFactor", "1.40", ""},
-            {"edtUpperLimitIntercept", "0.3", ""}};
+            {"edtUpperLimitIntercept", "0.3", ""},
+            {"edtHqcDiameterLimit", "4", ""},
+            {"edtHqcLengthLow", "-1", ""},
+            {"edtHqcLengthHigh", "2", ""}};
         for (const auto& [name, text, hint] : edits) {
             auto* edit = Child<QLineEdit>(window.get(), name);
             QCOMPARE(edit->text(), QLatin1String(text));
@@ -343,13 +349,14 @@ private slots:
         QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo2")->toPlainText(), QStringLiteral("Regression lines"));
         QCOMPARE(Child<TUpDownControl>(window.get(), "UpDown1")->Max(), 100);
 
-        // Closing the first start stores all five values, as texts.
+        // Closing the first start stores every value, as texts.
         window->close();
         QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
         store.beginGroup(QStringLiteral("Settings"));
         for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
                  {"StartH", "250"}, {"MinDia", "120"}, {"MaxDBH", "999"}, {"UpperLimitFactor", "1.40"},
-                 {"UpperLimitIntercept", "0.3"}}) {
+                 {"UpperLimitIntercept", "0.3"}, {"HqcDiameterLimit", "4"}, {"HqcLengthLow", "-1"},
+                 {"HqcLengthHigh", "2"}}) {
             const QVariant stored = store.value(QLatin1String(key));
             QCOMPARE(stored.typeId(), int(QMetaType::QString));
             QCOMPARE(stored.toString(), QLatin1String(text));
@@ -368,8 +375,9 @@ private slots:
 
     void settingsComeBackVerbatim() {
         QFETCH(QString, text);
-        const char* const names[] = {"lbledtStartH", "lbledtMinDia", "lbledtMaxDBH", "edtUpperLimitFactor",
-                                     "edtUpperLimitIntercept"};
+        const char* const names[] = {"lbledtStartH",        "lbledtMinDia",           "lbledtMaxDBH",
+                                     "edtUpperLimitFactor", "edtUpperLimitIntercept", "edtHqcDiameterLimit",
+                                     "edtHqcLengthLow",     "edtHqcLengthHigh"};
         {
             auto window = ShownWindow();
             int n = 0;
@@ -431,6 +439,35 @@ private slots:
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("5"));
         QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QStringLiteral("calibrated on averaged")));
         QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector"}));
+    }
+
+    void controlMeasurementsOpenBesideProductionFiles() {
+        auto window = ShownWindow();
+        auto* pageControl = Child<QTabWidget>(window.get(), "PageControl1");
+        const int hqcPage = pageControl->indexOf(Child<QWidget>(window.get(), "TabSheetHqc"));
+        Open(*window, {RealPath(kRealWithDiameters), RealPath("HQC_V0201_Rottne_Forester_H70_20170505.hqc"),
+                       RealPath("HQC_V0201_Vimek_ForesterH70.hqc")});
+        QVERIFY(pageControl->isTabVisible(hqcPage));
+        ShowPage(*window, "TabSheetHqc");
+        auto* machines = Child<TStringGridView>(window.get(), "sgHqcMachines");
+        QCOMPARE(machines->CellText(0, 3), QStringLiteral("All"));
+        QCOMPARE(machines->CellText(3, 3), QStringLiteral("166"));
+        QCOMPARE(Child<TStringGridView>(window.get(), "sgHqcStems")->CellText(1, 11), QStringLiteral("11069"));
+        auto* scatter = Child<TChartView>(window.get(), "ChartHqcSd");
+        QCOMPARE(scatter->XYSeries(QStringLiteral("SeriesHqcSd"))->count(), 11);
+        QCOMPARE(scatter->XYSeries(QStringLiteral("SeriesHqcOneToOne"))->count(), 2);
+        auto* share = Child<TChartView>(window.get(), "ChartHqcShare");
+        QCOMPARE(share->Categories().size(), 3);
+        // The production file's analysis is there as before.
+        QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
+        QVERIFY(window->Workspace().CheckListBoxMachine.size() == 1);
+
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        QCOMPARE(machines->CellText(0, 1), QString());
+        QCOMPARE(scatter->XYSeries(QStringLiteral("SeriesHqcSd"))->count(), 0);
+        QVERIFY(window->Workspace().hqcData.empty());
+        QVERIFY(!pageControl->isTabVisible(hqcPage));
+        QVERIFY(pageControl->currentIndex() != hqcPage);
     }
 
     void openAndCalculateShowTheWorkspace() {
@@ -1018,7 +1055,8 @@ private slots:
     void dialogFilterAndDroppedFiles() {
         QCOMPARE(QtFileFilter(QLatin1String(kOpenDialogFilter)),
                  QStringLiteral("Hpr-, thp-, oin-, pin-, spi-files (*.hpr *.thp *.oin *.pin *.spi);;"
-                                "Stm files (*.stm);;Apt files (*.apt);;Pri files (*.pri);;Alla filer (*)"));
+                                "Hqc files (*.hqc *.hqc.gz);;Stm files (*.stm);;Apt files (*.apt);;Pri files (*.pri);;"
+                                "Alla filer (*)"));
 
         auto window = ShownWindow();
         QMimeData mime;
