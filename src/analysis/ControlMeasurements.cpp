@@ -179,7 +179,8 @@ THqcFigures Figures(const THqcData& data, const std::vector<const THqcStemResult
 }
 
 std::string MachineName(const THqcMachine& m) {
-    return m.machineManufacturer + " " + m.machineModel + " / " + m.machineUserID;
+    const std::string name = m.machineManufacturer + " " + m.machineModel;
+    return m.machineUserID.empty() ? name : name + " / " + m.machineUserID;
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ void PresentControlMeasurements(const THqcResult& result, const THqcSettings& se
     }
     out.oneToOne.Clear();
     if (!out.sdScatter.Points().empty()) {
-        top = std::ceil(top);
+        // To a round end, where the chart's axis tends to end too.
+        top = std::ceil(top / 5) * 5;
         out.oneToOne.AddXY(0, 0);
         out.oneToOne.AddXY(top, top);
     }

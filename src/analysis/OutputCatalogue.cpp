@@ -39,8 +39,8 @@ std::vector<TGridDecl> Grids() {
             {"sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation},
             {"sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation},
             {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser},
-            {"sgHqcMachines", "TabSheetHqc", 13, 2, 110, S::ControlMeasurements},
-            {"sgHqcStems", "TabSheetHqc", 12, 2, 90, S::ControlMeasurements}};
+            {"sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements},
+            {"sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements}};
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
@@ -108,7 +108,7 @@ std::vector<TChartDecl> Charts() {
                     "The volume of the analysed stems per week"),
         HqcChart("ChartHqcSd", 0,
                  {"Measured against predicted stdev diameter (mm)", "", "Predicted stdev (flat sections)",
-                  "Measured stdev (machine - operator)"},
+                  "Measured stdev"},
                  std::nullopt, true, "A point per control stem whose profile has a length to measure over"),
         HqcChart("ChartHqcShare", 1, {"Diameter points within the limit (%)", "", "Machine", "%"},
                  std::pair<double, double>{0, 100}, false, "A bar per group with measured diameter points, then all"),
