@@ -21,6 +21,10 @@ REAL = [os.path.join(ROOT, "tests/data/real", n) for n in
          "HPR_V0303_MaxiXplorer_0324_20220424.hpr", "HPR_V0306_TimberMaticH_021015_20241119.hpr")]
 GRIDS = ["sgData", "sgAntStam", "sgMeanStemVol", "sgNoOfStmsPerMachine", "sgKeyFigure", "sgDataTriangle"]
 CHARTS = ["Chart%d" % i for i in range(1, 11)]
+HQC = [os.path.join(ROOT, "tests/data/real", n) for n in
+       ("HQC_V0201_Rottne_Forester_H70_20170505.hqc", "HQC_V0201_Vimek_ForesterH70.hqc")]
+HQC_GRIDS = ["sgHqcMachines", "sgHqcStems"]
+HQC_CHARTS = ["ChartHqcSd", "ChartHqcShare"]
 
 
 def column_index(ref):
@@ -145,6 +149,21 @@ class WorkbookTest(unittest.TestCase):
         self.assertTrue(read <= names)
         self.assertIn(("Week", None), settings.values())
 
+    def test_control_measurements_only_with_hqc_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            ws, book = calc_with_workbook(SAMPLES[:1] + HQC, tmp, ["--no-stems"])
+        self.assertEqual(book.names, ["Settings"] + GRIDS + HQC_GRIDS + CHARTS + HQC_CHARTS)
+        for grid in HQC_GRIDS:
+            self.assertGreater(self.check_grid(book, ws, grid), 0, grid)
+        share = book.sheets["ChartHqcShare"]
+        self.assertEqual([share.get((2, r), ("",))[0] for r in range(3, 6)],
+                         [p["label"] for p in ws["series"]["SeriesHqcShare"]["points"]])
+        settings = {v[0]: book.sheets["Settings"].get((1, r), ("",))[0]
+                    for (c, r), v in book.sheets["Settings"].items() if c == 0}
+        self.assertEqual(settings["Control: diameter within ± (mm)"], "4")
+        for path in HQC:
+            self.assertIn(os.path.basename(path), settings)
+
     def test_unwritable_path_is_reported(self):
         path = "/nonexistent-folder/out.xlsx"
         done = run([CLI, "calc", "--no-stems", "--xlsx", path, SAMPLES[0]])
@@ -193,7 +212,19 @@ class ReportTest(unittest.TestCase):
         self.check(SAMPLES, expected_pages=12)
 
     def test_real_files(self):
-        self.check(REAL)
+        text = self.check(REAL)
+        self.assertNotIn("Control measurements", text)
+
+    def test_control_measurements(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            ws = json.loads(run([CLI, "calc", "--no-stems", *SAMPLES[:1], *HQC]).stdout)
+            _, _, text = report(SAMPLES[:1] + HQC, tmp)
+        flat = " ".join(unicodedata.normalize("NFKC", text).split())
+        self.assertIn("Control measurements", flat)
+        for name in HQC_CHARTS:
+            self.assertIn(ws["charts"][name]["title"], flat)
+        self.assertIn("Vimek viek / T5330LS", flat)
+        self.assertIn("HQC_V0201_Vimek_ForesterH70.hqc", flat)
 
     def test_unwritable_path_is_reported(self):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
