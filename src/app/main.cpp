@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral("Analyses harvester production files (hpr)."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Production files to open at start."),
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Production (hpr) and control-measurement (hqc) files to open at start."),
                                  QStringLiteral("[files...]"));
     // For screenshots and smoke runs: calculate after opening, save every page, quit.
     QCommandLineOption calculate(QStringLiteral("calculate"));

@@ -249,6 +249,30 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     EXPECT_TRUE(ws.openedFiles.empty());
 }
 
+TEST(ControlMeasurements, FileNamesTheOpenTakes) {
+    testsupport::TempDir dir;
+    const std::string text = testsupport::ReadFile(kVimek);
+    struct Case {
+        const char* name;
+        bool compressed;
+        int points;  // 0: not opened as control measurements
+    };
+    const Case cases[] = {
+        {"v.hqc", false, 119}, {"V.HQC", false, 119}, {"v.hqc.gz", true, 119}, {"v.Hqc.GZ", true, 119},
+        {"v.hqc.txt", false, 0}, {"hqc", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(dir.file(c.name), c.compressed ? testsupport::Gzip(text) : text);
+        TCollectingUserInterface ui;
+        TWorkspace ws(ui);
+        ws.bttnOpenClick(std::vector<std::string>{dir.file(c.name)});
+        EXPECT_EQ(ws.lastError, "");
+        EXPECT_EQ(ws.hqcResult.overall.points, c.points);
+        EXPECT_EQ(ws.Shows(TOutputSource::ControlMeasurements), c.points > 0);
+    }
+}
+
 }  // namespace
 
 namespace {
