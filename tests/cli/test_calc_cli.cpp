@@ -51,8 +51,13 @@ TEST(CalcCli, RealFilePrintsEveryResult) {
     EXPECT_TRUE(mean) << accWeek.dump();
     EXPECT_EQ(d.at("charts").at("Chart9"),
               (json{{"title", "Volume acceptable diameter measurements per week (%)"}, {"bottomAxisTitle", "Week"}}));
-    for (const auto& series : Outputs().series) EXPECT_TRUE(d.at("series").at(series.name).contains("title")) << series.name;
-    for (const auto& chart : Outputs().charts) EXPECT_TRUE(d.at("charts").at(chart.name).contains("title")) << chart.name;
+    // Every series and chart but those of the control measurements, which come only with hqc files.
+    const TOutputCatalogue& outputs = Outputs();
+    for (const auto& series : outputs.series)
+        EXPECT_EQ(d.at("series").contains(series.name), outputs.SourceOf(series) != TOutputSource::ControlMeasurements)
+            << series.name;
+    for (const auto& chart : outputs.charts)
+        EXPECT_EQ(d.at("charts").contains(chart.name), chart.source != TOutputSource::ControlMeasurements) << chart.name;
 }
 
 TEST(CalcCli, SelectionOptions) {
