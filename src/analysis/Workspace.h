@@ -11,10 +11,10 @@
 
 #include "analysis/ChartData.h"
 #include "analysis/ControlMeasurements.h"
+#include "analysis/OutputCatalogue.h"
 #include "analysis/ProfileChoice.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/UserInterface.h"
-#include "analysis/OutputCatalogue.h"
 #include "grid/StrGrid.h"
 #include "hpr/typedefsReadHpr.h"
 
