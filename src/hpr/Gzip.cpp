@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "hpr/WholeFile.h"
+
 namespace {
 
 constexpr int kGzipWindowBits = 15 + 16;
@@ -60,7 +62,7 @@ void TGzipInflater::Feed(std::string_view in, const TSink& out) {
 std::string InflateGzip(std::string_view bytes, size_t maxBytes, size_t room) {
     if (bytes.empty()) throw EInflateError("the file is empty");
     std::string text;
-    text.reserve(std::min(StatedSize(bytes), maxBytes) + room);
+    ReserveLargeText(text, std::min(StatedSize(bytes), maxBytes) + room);
     TGzipInflater inflater;
     // Fed in slices: zlib counts its input in 32 bits.
     constexpr size_t kSlice = size_t{1} << 30;

@@ -8,3 +8,8 @@
 // later in-place edit of a large file needs no second buffer. Throws
 // EReadError naming the file when it is a folder or cannot be opened or read.
 std::string ReadWholeFile(const std::string& path, size_t room = 0);
+
+// Reserves `capacity` bytes in an empty `text`. A large buffer is offered
+// transparent huge pages before it is first written: on a virtual machine
+// faulting in a 100 MB file page by page costs more than parsing it.
+void ReserveLargeText(std::string& text, size_t capacity);
