@@ -1,5 +1,8 @@
 #include "hpr/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -40,7 +43,15 @@ size_t Utf8SequenceAt(std::string_view s, size_t i) {
 
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
-        // Runs of ASCII are the bulk of a production file.
+        // Runs of ASCII are the bulk of a production file: eight bytes at a time.
+        if (i + 8 <= s.size()) {
+            uint64_t word;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
