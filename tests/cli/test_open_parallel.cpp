@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "analysis/Workspace.h"
 #include "cli/HprDataJson.h"
+#include "cli/WorkspaceJson.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using testsupport::TempDir;
 // Everything an open leaves behind that a user or a later step sees.
 struct TOpenOutcome {
     std::string data;
+    std::string fields;  // the window's state, the per-file account with its felled stems among it
     std::vector<std::string> memo, groups, boxes;
     std::string error;
     int stemsWithoutDiameters = 0;
@@ -33,6 +35,11 @@ TOpenOutcome OpenWith(const std::vector<std::string>& files, unsigned workers, i
     TJsonWriter json;
     WriteHprData(json, ws.hprData, true);
     out.data = json.str();
+    TJsonWriter fields;
+    fields.BeginObject();
+    WriteWorkspaceFields(fields, ws);
+    fields.EndObject();
+    out.fields = fields.str();
     out.memo = ws.Memo1;
     for (const auto& item : ws.CheckListBoxMachineName) out.groups.push_back(item.text + (item.checked ? " +" : " -"));
     for (const auto& m : ui.messages) out.boxes.push_back(m.kind + ": " + m.text);
@@ -49,6 +56,7 @@ void ExpectSameOpen(const std::vector<std::string>& files, const std::string& na
             const TOpenOutcome parallel = OpenWith(files, workers, grouping);
             const std::string where = name + ", " + std::to_string(workers) + " workers, grouping " + std::to_string(grouping);
             EXPECT_EQ(parallel.data, serial.data) << where;
+            EXPECT_EQ(parallel.fields, serial.fields) << where;
             EXPECT_EQ(parallel.memo, serial.memo) << where;
             EXPECT_EQ(parallel.groups, serial.groups) << where;
             EXPECT_EQ(parallel.boxes, serial.boxes) << where;
@@ -100,7 +108,7 @@ TEST(OpenParallel, GeneratedSetsWithDuplicatesAcrossFilesAsTheSerialOpen) {
     // Two machines, weekly files; the second set starts one file later, so
     // two of its files repeat stems of the first.
     const auto first = Generate(dir, "first", "--seed 3 --machines 2 --files 3 --stems 40 --multi-tree 0.2 --dup-stems 0.05");
-    const auto later = Generate(dir, "later", "--seed 3 --machines 2 --files 3 --first-file 1 --stems 40 --multi-tree 0.2");
+    const auto later = Generate(dir, "later", "--seed 3 --machines 2 --files 3 --first-file 1 --stems 40 --multi-tree 0.2 --felled 0.1");
     const auto faults = Generate(dir, "faults", "--seed 4 --stems 30 --no-diameters 0.3 --mojibake --windows-1252");
     ExpectSameOpen(Join(first, Join(later, faults)), "generated sets");
 
