@@ -19,6 +19,7 @@
 #include "analysis/Workspace.h"
 #include "hpr/ProductionText.h"
 #include "hpr/ReadAhead.h"
+#include "hpr/SplitRead.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XMLFun.h"
 #include "hpr/XmlSeqParser.h"
@@ -106,6 +107,19 @@ void ReadInto(THprData& data, const TOpenText& t, const std::string& path, const
     // The document ends at the first NUL character.
     TXMLSeqParser parser(TextBeforeNul(t.text), path);
     ReadHpr_Oxml(data, parser, false, show);
+}
+
+// A file read in `parts` parts on as many cores and appended as if read in
+// one go; false, with `data` untouched, where it must be read so.
+bool ReadInParts(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show,
+                 unsigned parts) {
+    if (parts < 2) return false;
+    THprData part;
+    PrepareReadAhead(part);
+    std::vector<std::string> messages;
+    if (!ReadHprInParts(part, t.text, path, false, messages, parts) || !AppendReadAhead(data, part)) return false;
+    for (const auto& m : messages) show(m);
+    return true;
 }
 
 }  // namespace
@@ -295,6 +309,7 @@ struct TWorkspace::TOpenRun {
     bool refreshedAll = false;
     bool listed = false;  // a file of this click entered the group lists
     bool firstExplained = false;  // the log said what a "First" profile means
+    unsigned splitParts = 1;      // parts a large file is read in: the cores, unless files are read ahead
 };
 
 void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
@@ -314,6 +329,8 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
     // With several workers the files are read ahead and taken in turn.
     std::optional<TReadAheadPool> pool;
     if (workers > 1) pool.emplace(files, wanted, workers);
+    const unsigned cores = openWorkers ? openWorkers : std::max(1U, std::thread::hardware_concurrency());
+    run.splitParts = pool ? 1 : cores;
 
     for (size_t i = 0; i < files.size(); ++i) {
         if (ui_.CancelRequested()) {
@@ -362,7 +379,8 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
             for (const auto& m : ahead->messages) show(m);
         } else {
             if (!text) text = LoadOpenText(path);
-            ReadInto(hprData, *text, path, show);
+            const unsigned parts = text->text.size() >= openSplitBytes ? run.splitParts : 1;
+            if (!ReadInParts(hprData, *text, path, show, parts)) ReadInto(hprData, *text, path, show);
         }
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];

@@ -55,6 +55,9 @@ public:
     // Files one open reads at the same time: 0 as many as there are cores, 1
     // one after the other. Every count gives the same result.
     unsigned openWorkers = 0;
+    // A file at least this large is read in parts, one per worker, when it is
+    // the only file read at the time. Every size gives the same result.
+    size_t openSplitBytes = size_t{16} << 20;
 
     // Group lists: keys (hidden list), display texts (visible list), key list.
     std::vector<TCheckListItem> CheckListBoxMachine;

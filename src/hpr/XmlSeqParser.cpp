@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -34,12 +35,40 @@ bool IsBlank(const char* s) {
 
 const std::string kEmpty;
 
+// No entity substitution, no DTD loading, no network, no huge-document mode;
+// the text is UTF-8 whatever its declaration says.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING |
+                              XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES;
+
+std::string QualifiedName(xmlNodePtr node) {
+    std::string name = node->ns && node->ns->prefix ? Chars(node->ns->prefix) + std::string(":") : std::string();
+    return name + Chars(node->name);
+}
+
+// An attribute value as it must be written between double quotes.
+void AppendAttributeValue(std::string& out, const char* value) {
+    for (; *value; ++value) {
+        switch (*value) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += *value;
+        }
+    }
+}
+
 }  // namespace
 
 struct TXMLSeqParser::Reader {
     xmlTextReaderPtr r = nullptr;
     std::string error;  // first error the parser reported
     int errorLine = 0;
+    // A document given in pieces, and how far the parser has taken them.
+    std::vector<std::string_view> pieces;
+    size_t piece = 0, offset = 0;
     ~Reader() {
         if (r) xmlFreeTextReader(r);
     }
@@ -50,6 +79,23 @@ struct TXMLSeqParser::Reader {
         while (!rd->error.empty() && (rd->error.back() == '\n' || rd->error.back() == ' ')) rd->error.pop_back();
         rd->errorLine = e->line;
     }
+    static int ReadPieces(void* self, char* buffer, int len) {
+        auto* rd = static_cast<Reader*>(self);
+        size_t n = 0;
+        while (n < static_cast<size_t>(len) && rd->piece < rd->pieces.size()) {
+            const std::string_view p = rd->pieces[rd->piece];
+            const size_t take = std::min(static_cast<size_t>(len) - n, p.size() - rd->offset);
+            std::memcpy(buffer + n, p.data() + rd->offset, take);
+            n += take;
+            rd->offset += take;
+            if (rd->offset == p.size()) {
+                ++rd->piece;
+                rd->offset = 0;
+            }
+        }
+        return static_cast<int>(n);
+    }
+    static int ClosePieces(void*) { return 0; }
 };
 
 // ---- TXMLNode ---------------------------------------------------------------
@@ -101,20 +147,45 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     if (text.size() > static_cast<size_t>(INT_MAX)) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") +
                                                                      "the document is too large to read");
-    // No entity substitution, no DTD loading, no network, no huge-document mode;
-    // the text is UTF-8 whatever its declaration says.
-    const int options =
-        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
-        XML_PARSE_BIG_LINES;
     // An empty buffer is not accepted by libxml2; give it a blank instead so the
     // result is the ordinary "no root element" error.
     static const char blank[] = " ";
     emptyText_ = text.empty();
     const char* data = text.empty() ? blank : text.data();
     const int size = text.empty() ? 1 : static_cast<int>(text.size());
-    reader_->r = xmlReaderForMemory(data, size, nullptr, "UTF-8", options);
-    if (!reader_->r) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") + "cannot start the XML parser");
+    reader_->r = xmlReaderForMemory(data, size, nullptr, "UTF-8", kParseOptions);
+    Start("cannot start the XML parser");
+}
+
+TXMLSeqParser::TXMLSeqParser(std::vector<std::string_view> pieces, std::string docName)
+    : reader_(std::make_unique<Reader>()), docName_(std::move(docName)) {
+    InstallEntityGuard();
+    reader_->pieces = std::move(pieces);
+    reader_->r = xmlReaderForIO(&Reader::ReadPieces, &Reader::ClosePieces, reader_.get(), nullptr, "UTF-8", kParseOptions);
+    Start("cannot start the XML parser");
+}
+
+void TXMLSeqParser::Start(const char* what) {
+    if (!reader_->r) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") + what);
     xmlTextReaderSetStructuredErrorHandler(reader_->r, &Reader::OnError, reader_.get());
+}
+
+std::string TXMLSeqParser::OuterStartTags() const {
+    std::vector<xmlNodePtr> outer;
+    const xmlNodePtr node = xmlTextReaderCurrentNode(reader_->r);
+    for (xmlNodePtr p = node ? node->parent : nullptr; p && p->type == XML_ELEMENT_NODE; p = p->parent) outer.push_back(p);
+    std::string tags;
+    for (auto it = outer.rbegin(); it != outer.rend(); ++it) {
+        tags += "<" + QualifiedName(*it);
+        for (xmlNsPtr ns = (*it)->nsDef; ns; ns = ns->next) {
+            tags += ns->prefix ? " xmlns:" + std::string(Chars(ns->prefix)) : std::string(" xmlns");
+            tags += "=\"";
+            AppendAttributeValue(tags, Chars(ns->href));
+            tags += "\"";
+        }
+        tags += ">";
+    }
+    return tags;
 }
 
 TXMLSeqParser::~TXMLSeqParser() = default;
@@ -167,6 +238,7 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
         }
         switch (xmlTextReaderNodeType(reader_->r)) {
             case XML_READER_TYPE_ELEMENT:
+                ++startsRead_;
                 curEmpty_ = xmlTextReaderIsEmptyElement(reader_->r) == 1;
                 return cur_ = Ev::Start;
             case XML_READER_TYPE_END_ELEMENT:

@@ -68,6 +68,10 @@ public:
     // its first NUL character. The text must outlive the parser. `docName`
     // names the document in error messages.
     explicit TXMLSeqParser(std::string_view text, std::string docName = {});
+    // The document as the concatenation of `pieces` (non-empty, without NUL
+    // characters), which must outlive the parser: a part of a document read
+    // with the start tags around it, without copying it.
+    TXMLSeqParser(std::vector<std::string_view> pieces, std::string docName);
     ~TXMLSeqParser();
     TXMLSeqParser(const TXMLSeqParser&) = delete;
     TXMLSeqParser& operator=(const TXMLSeqParser&) = delete;
@@ -85,6 +89,11 @@ public:
     std::vector<std::string> OpenPath() const { return {path_.begin(), path_.begin() + static_cast<long>(depth_)}; }
     // Line of the node at the cursor (1-based), 0 when unknown.
     int Line() const;
+    // Element starts the parser has reported so far.
+    size_t StartsRead() const { return startsRead_; }
+    // Start tags of the open elements outside the one at the cursor, outermost
+    // first, each with the namespaces it declares: "<a xmlns=\"...\"><b>".
+    std::string OuterStartTags() const;
 
 private:
     enum class Ev { None, Start, End, Text, Eof };
@@ -98,6 +107,7 @@ private:
     TXMLNode* NewNode(TXMLNode::Kind kind);
     void SkipToDepth(size_t depth);
     [[noreturn]] void Fail();
+    void Start(const char* what);
 
     struct Reader;
     std::unique_ptr<Reader> reader_;
@@ -114,6 +124,7 @@ private:
     bool syntheticEnd_ = false;  // the next event is the end of the empty element just started
     bool eof_ = false;
     bool emptyText_ = false;
+    size_t startsRead_ = 0;
 
     // Node pool of the last read; reused between reads.
     std::vector<std::unique_ptr<TXMLNode>> pool_;

@@ -1,5 +1,7 @@
 #include "hpr/funReadHpr_Oxml.h"
 
+#include "hpr/HprReader.h"
+
 #include <cstring>
 #include <limits>
 
@@ -21,6 +23,31 @@ bool EndsWith(std::string_view s, std::string_view p) {
 // Wrapping 32-bit addition, as the keys of documents are combined.
 int32_t AddWrap(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// Calls f(a.x, b.x) for each carried value x that `bits` names; true when every call was.
+template <typename F>
+bool VisitCarried(TCarried& a, const TCarried& b, uint32_t bits, F f) {
+    bool all = true;
+    const auto visit = [&](uint32_t bit, auto& x, const auto& y) {
+        if (bits & bit) all = f(x, y) && all;
+    };
+    visit(kCarriedStemKey, a.stemKey, b.stemKey);
+    visit(kCarriedStemNumber, a.stemnumber, b.stemnumber);
+    visit(kCarriedOperator, a.opKey, b.opKey);
+    visit(kCarriedObject, a.objKey, b.objKey);
+    visit(kCarriedSpecies, a.spgrKey, b.spgrKey);
+    visit(kCarriedSpecies, a.speciesIndex, b.speciesIndex);
+    visit(kCarriedHarvestDate, a.harvDate, b.harvDate);
+    visit(kCarriedProcessing, a.procCat, b.procCat);
+    visit(kCarriedFellCutStart, a.strFellCutStart, b.strFellCutStart);
+    visit(kCarriedFellCutEnd, a.strFellCutEnd, b.strFellCutEnd);
+    visit(kCarriedTiltUpStart, a.strTiltUpStart, b.strTiltUpStart);
+    visit(kCarriedBoomAngle, a.intBoomAngle, b.intBoomAngle);
+    visit(kCarriedBoomExt, a.intBoomExt, b.intBoomExt);
+    visit(kCarriedBearing, a.intMachineBearing, b.intMachineBearing);
+    visit(kCarriedSatellites, a.intNoOfSatellites, b.intNoOfSatellites);
+    return all;
 }
 
 // ---- Unicode decimal digits (general category Nd) in the Basic Multilingual Plane.
@@ -73,96 +100,41 @@ std::string RepairSpeciesName(std::string name) {
     return name;
 }
 
+}  // namespace
+
 // ---- The reader -------------------------------------------------------------------
 
-class THprReader {
-public:
-    THprReader(THprData& data, TXMLSeqParser& parser, bool includeFelled, const TShowMessage& show)
-        : D(data), P(parser), IncludeFelledStems(includeFelled),
-          ShowMessage(show ? show : TShowMessage([](const std::string&) {})) {}
+void TakeCarried(TCarried& into, const TCarried& from, uint32_t bits) {
+    VisitCarried(into, from, bits, [](auto& a, const auto& b) {
+        a = b;
+        return true;
+    });
+}
 
-    void Read();
-    // True while a stem is being stored: the last stem is not complete yet.
-    bool StemInProgress() const { return stemInProgress; }
+bool SameCarried(const TCarried& a, const TCarried& b, uint32_t bits) {
+    TCarried copy = a;  // the visit takes a mutable first operand
+    return VisitCarried(copy, b, bits, [](const auto& x, const auto& y) { return x == y; });
+}
 
-private:
-    // Values of the element just read.
-    std::string Text() const { return aNode ? aNode->GetText() : std::string(); }
-    int32_t Int(const std::string& text, std::string_view what) const;
-    int64_t Int64(const std::string& text, std::string_view what) const;
-    double Decimal(const std::string& text, std::string_view what) const;
-    int16_t Int16(const std::string& text, std::string_view what) const;
-    int32_t IntOfText() const { return Int(Text(), aName); }
-    std::string ReadText() {
-        P.ReadNextChildNode(aNode);
-        return Text();
-    }
-    int32_t ReadInt() {
-        P.ReadNextChildNode(aNode);
-        return IntOfText();
-    }
-    std::string Where(std::string_view what) const;
-    [[noreturn]] void Fail(const std::string& what, std::string_view element) const;
+THprReader::THprReader(THprData& data, TXMLSeqParser& parser, bool includeFelled, const TShowMessage& show)
+    : D(data), P(parser), IncludeFelledStems(includeFelled),
+      ShowMessage(show ? show : TShowMessage([](const std::string&) {})) {}
 
-    void HeaderChild();
-    void MachineChild();
-    void OperatorDefinition();
-    void ObjectDefinition();
-    void ProductDefinition();
-    void SpeciesGroupDefinition();
+std::string THprReader::Text() const { return aNode ? aNode->GetText() : std::string(); }
 
-    void StemSequence();
-    bool StemChild();
-    bool DuplicateStem();
-    void ExtensionChild();
-    void BoomChild();
-    TStem& BeginStem();
-    void StoreStem(TStem& S);
-    void FelledStem();
-    void ProcessedStem();
-    void ReadDiameters(TStem& S);
-    void ReadLog();
+std::string THprReader::ReadText() {
+    P.ReadNextChildNode(aNode);
+    return Text();
+}
 
-    THprData& D;
-    TXMLSeqParser& P;
-    const bool IncludeFelledStems;
-    const TShowMessage ShowMessage;
+int32_t THprReader::ReadInt() {
+    P.ReadNextChildNode(aNode);
+    return IntOfText();
+}
 
-    // Working values of one call.
-    int32_t intMachKey = 0;
-    std::string machKey;
-    std::string createDateStr;
-    double createDateTime = 0;
-    std::string aName;
-    TXMLNode* aNode = nullptr;
-    TObjDef obj;
-    TProdDef prod;
-    TSpGrDef spGr;
-    int32_t Key = 0;
-    std::string USerID;
-    std::string Name;
-    int32_t objKey = 0;
-    int32_t prodKey = 0;
-    int32_t SpeciesGroupKey = 0;
-
-    // Stem working values; most carry over from one stem to the next.
-    int64_t stemKey = 0;
-    int64_t stemnumber = 0;
-    int32_t opKey = 0;
-    int32_t spgrKey = 0;
-    int32_t speciesIndex = 0;
-    std::string harvDate, procCat, latStr, lonStr, altStr;
-    std::string strFellCutStart, strFellCutEnd, strTiltUpStart;
-    int32_t intBoomAngle = 0, intBoomExt = 0, intMachineBearing = 0, intNoOfSatellites = 0;
-    int32_t antIndik = 0;
-    INDIKARR indicators;
-    int32_t logCount = 0, prevLogs = 0;
-    std::string stemName;  // name of the processing element of the stem being stored
-    bool stemInProgress = false;
-    // Reused buffers of the stem being stored.
-    std::vector<int32_t> avrg, avrgPos, second, secondPos, first, firstPos;
-    std::vector<TLog> logs;
-};
+bool THprReader::EndedAfterStemRun() const {
+    return runSeen && runEndedWithMachine && P.StartsRead() == startsAtRunEnd;
+}
 
 std::string THprReader::Where(std::string_view what) const {
     std::string s;
@@ -203,6 +175,19 @@ double THprReader::Decimal(const std::string& text, std::string_view what) const
 
 void THprReader::Read() {
     P.GoToPath("HarvestedProduction");
+    RootChildren();
+}
+
+void THprReader::ReadFromStem() {
+    for (const char* name : {"HarvestedProduction", "Machine", "Stem"})
+        if (!P.GoToNextChildElement(aName) || aName != name)
+            throw EReadError("A part of the document does not start at a stem");
+    MachineChild();
+    MachinesFromHere();
+    RootChildren();
+}
+
+void THprReader::RootChildren() {
     while (P.GoToNextChildElement(aName)) {
         if (aName == "HarvestedProductionHeader") {
             do {
@@ -212,14 +197,19 @@ void THprReader::Read() {
         } else {
             P.GoToPath("..");
         }
-        if (aName == "Machine") {
-            do {
-                while (P.GoToNextChildElement(aName)) MachineChild();
-                P.GoToNextChildElement(aName);
-            } while (aName == "Machine");
-        } else {
+        if (aName == "Machine")
+            MachinesFromHere();
+        else
             P.GoToPath("..");
-        }
+    }
+}
+
+// The children of the open machine, then those of the machines that follow it at once.
+void THprReader::MachinesFromHere() {
+    for (;;) {
+        while (P.GoToNextChildElement(aName)) MachineChild();
+        P.GoToNextChildElement(aName);
+        if (aName != "Machine") return;
     }
 }
 
@@ -268,6 +258,10 @@ void THprReader::MachineChild() {
     } else if (aName == "SpeciesGroupDefinition") {
         SpeciesGroupDefinition();
     } else if (aName == "Stem") {
+        if (stopAtFirstStem) {
+            runContext = P.OuterStartTags();
+            throw TStemReached{};
+        }
         StemSequence();
     } else {
         P.SkipNextChildNode();
@@ -303,6 +297,7 @@ void THprReader::ObjectDefinition() {
     while (P.GoToNextChildElement(aName)) {
         if (aName == "ObjectKey") {
             objKey = ReadInt();
+            assigned |= kCarriedObject;
             obj.objKey = objKey;
         } else if (aName == "ObjectName") {
             obj.objName = ReadText();
@@ -324,6 +319,8 @@ void THprReader::ObjectDefinition() {
     }
 }
 
+namespace {
+
 // Index of the last definition whose user ID equals `userID`, or a new one appended.
 template <typename TDef, typename TGetID>
 int32_t MergeByUserID(std::vector<TDef>& defs, const TDef& working, TGetID getID) {
@@ -333,6 +330,8 @@ int32_t MergeByUserID(std::vector<TDef>& defs, const TDef& working, TGetID getID
     defs.push_back(working);
     return static_cast<int32_t>(defs.size() - 1);
 }
+
+}  // namespace
 
 void THprReader::ProductDefinition() {
     while (P.GoToNextChildElement(aName)) {
@@ -400,6 +399,7 @@ void THprReader::SpeciesGroupDefinition() {
 // ---- Stems ----------------------------------------------------------------------
 
 void THprReader::StemSequence() {
+    runContext = P.OuterStartTags();
     do {
         antIndik = 0;
         logCount = 0;
@@ -411,6 +411,9 @@ void THprReader::StemSequence() {
             if (!StemChild()) break;
         P.GoToNextChildElement(aName);
     } while (aName == "Stem");
+    runSeen = true;
+    runEndedWithMachine = aName.empty() && P.Depth() == 1;
+    startsAtRunEnd = P.StartsRead();
 }
 
 // One child of a stem; false when the rest of the stem has been passed over.
@@ -420,13 +423,17 @@ bool THprReader::StemChild() {
     if (StartsWith(n, "StemK")) {
         P.ReadNextChildNode(aNode);
         stemKey = Int64(Text(), aName);
+        assigned |= kCarriedStemKey;
         return DuplicateStem();
     } else if (StartsWith(n, "Ob")) {
         objKey = ReadInt();
+        assigned |= kCarriedObject;
     } else if (StartsWith(n, "Ope")) {
         opKey = ReadInt();
+        assigned |= kCarriedOperator;
     } else if (StartsWith(n, "Harv")) {
         harvDate = ReadText();
+        assigned |= kCarriedHarvestDate;
     } else if (StartsWith(n, "Sp")) {
         spgrKey = AddWrap(ReadInt(), intMachKey);
         const auto it = D.spGrIndexDict->find(spgrKey);
@@ -434,11 +441,14 @@ bool THprReader::StemChild() {
             throw EReadError("Species group key " + Text() + " of stem " + std::to_string(stemKey) +
                              " has no species group definition" + Where(aName));
         speciesIndex = it->second;
+        assigned |= kCarriedSpecies;
     } else if (StartsWith(n, "StemN")) {
         P.ReadNextChildNode(aNode);
         stemnumber = Int64(Text(), aName);
+        assigned |= kCarriedStemNumber;
     } else if (StartsWith(n, "P")) {
         procCat = ReadText();
+        assigned |= kCarriedProcessing;
     } else if (EndsWith(n, "s")) {
         // Coordinates: the first three children of a base machine position.
         P.ReadNextChildElementHeader(aNode, isOpen);
@@ -501,16 +511,22 @@ void THprReader::ExtensionChild() {
     const std::string_view n = aName;
     if (StartsWith(n, "FellCutStart")) {
         strFellCutStart = ReadText();
+        assigned |= kCarriedFellCutStart;
     } else if (StartsWith(n, "FellCutEnd")) {
         strFellCutEnd = ReadText();
+        assigned |= kCarriedFellCutEnd;
     } else if (StartsWith(n, "TiltUpStart")) {
         strTiltUpStart = ReadText();
+        assigned |= kCarriedTiltUpStart;
     } else if (StartsWith(n, "CraneAngle")) {
         intBoomAngle = ReadInt();
+        assigned |= kCarriedBoomAngle;
     } else if (StartsWith(n, "MachineBearing")) {
         intMachineBearing = ReadInt();
+        assigned |= kCarriedBearing;
     } else if (StartsWith(n, "NumberOfSatellites")) {
         intNoOfSatellites = ReadInt();
+        assigned |= kCarriedSatellites;
     } else if (StartsWith(n, "StandIn_UserDefinedDefect")) {
         P.ReadNextChildNode(aNode);
         if (antIndik < maxIndikCount) {
@@ -527,16 +543,21 @@ void THprReader::ExtensionChild() {
 
 void THprReader::BoomChild() {
     const std::string_view n = aName;
-    if (StartsWith(n, "BoomA"))
+    if (StartsWith(n, "BoomA")) {
         intBoomAngle = ReadInt();
-    else if (StartsWith(n, "BoomE"))
+        assigned |= kCarriedBoomAngle;
+    } else if (StartsWith(n, "BoomE")) {
         intBoomExt = ReadInt();
-    else if (StartsWith(n, "MachineBe"))
+        assigned |= kCarriedBoomExt;
+    } else if (StartsWith(n, "MachineBe")) {
         intMachineBearing = ReadInt();
-    else if (StartsWith(n, "NumberOfSat"))
+        assigned |= kCarriedBearing;
+    } else if (StartsWith(n, "NumberOfSat")) {
         intNoOfSatellites = ReadInt();
-    else
+        assigned |= kCarriedSatellites;
+    } else {
         P.SkipNextChildNode();
+    }
 }
 
 // A new stem at the end of the array, within the limit.
@@ -552,6 +573,7 @@ TStem& THprReader::BeginStem() {
 
 // Steps 2 to 10 of storing a stem: values gathered so far, bunch, DBH, reference diameter.
 void THprReader::StoreStem(TStem& S) {
+    usedUnassigned |= kCarriedAll & ~assigned;
     S.stemKey = stemKey;
     S.objKey = objKey;
     S.opKey = opKey;
@@ -778,8 +800,6 @@ void THprReader::ReadLog() {
         if (aName != "Log") return;
     }
 }
-
-}  // namespace
 
 void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledStems,
                   const TShowMessage& showMessage) {

@@ -10,9 +10,16 @@
 #include "analysis/Workspace.h"
 #include "cli/HprDataJson.h"
 #include "cli/WorkspaceJson.h"
+#include "hpr/ProductionText.h"
+#include "hpr/ReadAhead.h"
+#include "hpr/SplitRead.h"
+#include "hpr/TextDecode.h"
+#include "hpr/XmlSeqParser.h"
+#include "hpr/funReadHpr_Oxml.h"
 
 namespace {
 
+using testsupport::ReadFile;
 using testsupport::RealFile;
 using testsupport::TempDir;
 
@@ -29,6 +36,7 @@ TOpenOutcome OpenWith(const std::vector<std::string>& files, unsigned workers, i
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
     ws.openWorkers = workers;
+    ws.openSplitBytes = 1;  // a file opened alone is read in parts whatever its size
     ws.RadioGroup1ItemIndex = grouping;
     ws.bttnOpenClick(files);
     TOpenOutcome out;
@@ -116,4 +124,140 @@ TEST(OpenParallel, GeneratedSetsWithDuplicatesAcrossFilesAsTheSerialOpen) {
     const std::string broken = dir.file("broken.hpr");
     testsupport::WriteFile(broken, testsupport::ReadFile(first[1]).substr(0, 5000));
     ExpectSameOpen({first[0], faults[0], broken, first[2]}, "broken file in the middle");
+}
+
+// ---- One file read in parts on several cores ------------------------------------
+
+namespace {
+
+// The reader's result as text: the data, what the JSON leaves out, the messages.
+std::string ReadResult(const THprData& data, const std::vector<std::string>& messages) {
+    TJsonWriter json;
+    WriteHprData(json, data, true);
+    std::string out = json.str() + "\nfelled passed over: " + std::to_string(data.felledStemsPassedOver);
+    for (const TStem& s : data.stem)
+        for (size_t i = 0; i < s.stemDiam_1st.size(); ++i)
+            out += " " + std::to_string(s.stemDiamPos_1st[i]) + ":" + std::to_string(s.stemDiam_1st[i]);
+    for (const auto& m : messages) out += "\n" + m;
+    return out;
+}
+
+std::string ReadInOne(const std::string& text, bool felled) {
+    THprData data;
+    PrepareReadAhead(data);
+    std::vector<std::string> messages;
+    std::string error;
+    try {
+        TXMLSeqParser parser(TextBeforeNul(text), "doc");
+        ReadHpr_Oxml(data, parser, felled, [&](const std::string& m) { messages.push_back(m); });
+    } catch (const std::exception& e) {
+        error = std::string("\nerror: ") + e.what();
+    }
+    return ReadResult(data, messages) + error;
+}
+
+// Reads `text` in 2, 3 and 4 parts: where the parts are taken (always, when
+// `split`), they give what one read gives.
+void ExpectPartsAsOneRead(const std::string& text, const std::string& name, bool split) {
+    for (bool felled : {false, true}) {
+        const std::string one = ReadInOne(text, felled);
+        for (unsigned parts : {2U, 3U, 4U}) {
+            THprData data;
+            PrepareReadAhead(data);
+            std::vector<std::string> messages;
+            const bool taken = ReadHprInParts(data, text, "doc", felled, messages, parts);
+            const std::string where = name + ", " + std::to_string(parts) + " parts" + (felled ? ", felled stems" : "");
+            if (split) {
+                EXPECT_TRUE(taken) << where;
+            }
+            if (taken) {
+                EXPECT_EQ(ReadResult(data, messages), one) << where;
+            }
+        }
+    }
+}
+
+// Texts made from `text` by an edit near its middle, after the stem boundary there.
+size_t StemAfterMiddle(const std::string& text) { return text.find("<Stem>", text.size() / 2); }
+
+std::string Inserted(std::string text, const std::string& what) {
+    return text.insert(StemAfterMiddle(text), what);
+}
+
+std::string WithoutAfterMiddle(std::string text, const std::string& open, const std::string& close) {
+    for (size_t at = text.find(open, text.size() / 2); at != std::string::npos; at = text.find(open, at)) {
+        const size_t end = text.find(close, at);
+        text.erase(at, end + close.size() - at);
+    }
+    return text;
+}
+
+std::string FirstElement(const std::string& text, const std::string& open, const std::string& close, size_t from = 0) {
+    const size_t at = text.find(open, from);
+    return text.substr(at, text.find(close, at) + close.size() - at);
+}
+
+}  // namespace
+
+TEST(OpenSplit, PartsOfSamplesRealAndGeneratedFilesReadAsOneRead) {
+    TempDir dir;
+    std::vector<std::string> files = {std::string(HPR_SAMPLES_DIR) + "/good-head_2024-03-08.hpr",
+                                      std::string(HPR_SAMPLES_DIR) + "/poor-head_2024-03-08.hpr"};
+    for (const char* name : {"HPR_V0201_MaxiXplorer_0310_20170309.hpr", "HPR_V0302_TimberMaticH_020513_20240117.hpr",
+                             "HPR_V0303_MaxiXplorer_0324_20220424.hpr", "HPR_V0306_TimberMaticH_021015_20241119.hpr"})
+        files.push_back(RealFile(name));
+    // Duplicate keys, bunches of multi-tree stems across the cuts, felled stems,
+    // decoded texts, "First" profiles.
+    for (const char* options : {"--seed 5 --stems 300 --multi-tree 1 --felled 0.1 --dup-stems 0.05",
+                                "--seed 6 --stems 200 --no-diameters 0.3 --mojibake --windows-1252",
+                                "--seed 8 --stems 200 --first-only --disorder 0.1 --bom"})
+        files.push_back(Generate(dir, "g" + std::to_string(files.size()) + ".hpr", options)[0]);
+    for (const auto& file : files) ExpectPartsAsOneRead(LoadProductionText(file), file, true);
+}
+
+TEST(OpenSplit, DocumentsPartsCouldReadDifferentlyReadAsOneRead) {
+    TempDir dir;
+    const std::string text =
+        LoadProductionText(Generate(dir, "g.hpr", "--seed 9 --stems 240 --multi-tree 0.2 --felled 0.05")[0]);
+    const std::string firstKey = FirstElement(text, "<StemKey>", "</StemKey>");
+    const std::string keyAfter = FirstElement(text, "<StemKey>", "</StemKey>", StemAfterMiddle(text));
+    std::string duplicate = text;
+    duplicate.replace(duplicate.find(keyAfter, text.size() / 2), keyAfter.size(), firstKey);
+    const struct {
+        const char* what;
+        std::string text;
+        bool split;
+    } cases[] = {
+        {"a stem key of the first half again in the second", duplicate, true},
+        {"stems of the second half without an operator", WithoutAfterMiddle(text, "<OperatorKey>", "</OperatorKey>"), true},
+        {"stems of the second half without boom positions",
+         WithoutAfterMiddle(text, "<BoomPositioning", "</BoomPositioning>"), true},
+        {"a definition between the stems",
+         Inserted(text, FirstElement(text, "<SpeciesGroupDefinition>", "</SpeciesGroupDefinition>")), false},
+        {"a comment holding a stem", Inserted(text, "<!-- <Stem> -->"), false},
+        {"a second machine", Inserted(text, "</Machine><Machine>"), false},
+        {"a damaged value", Inserted(text, "<Stem><StemKey>x</StemKey></Stem>"), false},
+        {"a document cut off", text.substr(0, text.size() * 3 / 4), false},
+    };
+    for (const auto& c : cases) ExpectPartsAsOneRead(c.text, c.what, c.split);
+}
+
+TEST(OpenSplit, OneLargeFileOpenedInPartsAsTheSerialOpen) {
+    TempDir dir;
+    const std::string text = ReadFile(Generate(dir, "g.hpr", "--seed 12 --stems 200 --multi-tree 0.2 --dup-stems 0.05")[0]);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"generated", text},
+        {"damaged in the second half", Inserted(text, "<Stem><StemKey>x</StemKey></Stem>")},
+        {"cut off in the second half", text.substr(0, text.size() * 3 / 4)},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.file(std::string(c.what) + ".hpr");
+        testsupport::WriteFile(file, c.text);
+        ExpectSameOpen({file}, c.what);
+    }
+    ExpectSameOpen({std::string(HPR_SAMPLES_DIR) + "/good-head_2024-03-15_faults.hpr"}, "sample with faults");
+    ExpectSameOpen({RealFile("HQC_V0201_Vimek_ForesterH70.hqc")}, "a file of another type");
 }

@@ -1,0 +1,21 @@
+#pragma once
+// One large production document read on several cores: cut before stems into
+// parts, the parts read at the same time and joined into what one read of the
+// whole document gives.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hpr/typedefsReadHpr.h"
+
+// Reads the document `text` (before its first NUL character) into `data`,
+// prepared by PrepareReadAhead, in up to `parts` parts, the reader's messages
+// into `messages`. False where the document cannot be read so: no stems to
+// cut before, an error anywhere, or parts that could read differently from
+// one read (a stem key met in an earlier part, a multi-tree bunch running on,
+// a value carried from a stem before that differs, definitions between the
+// stems, ...). `data` and `messages` are then to be discarded and the
+// document read in one go, which also puts an error where it belongs.
+bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
+                    std::vector<std::string>& messages, unsigned parts);
