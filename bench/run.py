@@ -133,6 +133,8 @@ def main():
     ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
     args = ap.parse_args()
 
+    # Other work on the machine shows in the wall clock: the load goes with the table.
+    load_start = os.getloadavg()
     gen = os.path.join(args.build, "tools", "hprgen")
     bench = os.path.join(args.build, "bench", "hprbench")
     os.makedirs(args.data, exist_ok=True)
@@ -181,6 +183,11 @@ def main():
                   seconds=f"{fmt(ours['seconds'], 3)}/{fmt(walk['seconds'], 3)}",
                   ratio=fmt(walk["seconds"] / ours["seconds"]))
         failed += [] if wall_ratio >= 1.0 else ["open/walk wall clock"]
+        # The file read in parts on every core against one read, wall clock.
+        print("100 MB: open with one worker ...", file=sys.stderr, flush=True)
+        serial = measure(bench, "open1", files_of(os.path.join(args.data, INPUTS["100 MB"][0])), args.repeat)
+        table.add(input="100 MB", measurement=f"open, 1 worker / {os.cpu_count()} cores (file in parts), wall clock",
+                  seconds=f"{fmt(serial['wall'], 3)}/{fmt(ours['wall'], 3)}", ratio=fmt(serial["wall"] / ours["wall"]))
         ratio = results[("100 MB", "open")]["seconds"] / results[("100 MB", "read")]["seconds"]
         ok = ratio <= 1.3
         failed += [] if ok else ["open/read"]
@@ -234,6 +241,8 @@ def main():
         failed += [] if ratio3 <= 1.1 else ["calc TZ"]
 
     print()
+    print("load average (1, 5, 15 min) at the start: %.2f %.2f %.2f, at the end: %.2f %.2f %.2f"
+          % (load_start + os.getloadavg()))
     print("seconds: CPU time of the measured step; ratio: speed against the libxml2 reader walk on the same bytes")
     print("(higher is faster), or the ratio named; peak: peak resident memory of the measuring process")
     table.print()
