@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -205,19 +204,11 @@ bool RepairContactInformation(std::string& text) {
         size_t at, len;
     };
     std::vector<Found> found;
-    // Skipping ahead by the word's length: a '<' starts every few bytes of a file.
-    constexpr std::string_view word = "<contactinformation";
-    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    const std::boyer_moore_horspool_searcher search(
-        word.begin(), word.end(), [&](char c) { return std::hash<char>()(lower(c)); },
-        [&](char a, char b) { return lower(a) == lower(b); });
-    for (auto from = text.cbegin();;) {
-        const auto hit = std::search(from, text.cend(), search);
-        if (hit == text.cend()) break;
-        const auto at = static_cast<size_t>(hit - text.cbegin());
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
         const size_t len = EmptyContactElementAt(text, at);
-        from = hit + static_cast<std::ptrdiff_t>(len == 0 ? 1 : len);
-        if (len > 0) found.push_back({at, len});
+        if (len == 0) continue;
+        found.push_back({at, len});
+        at += len - 1;
     }
     if (found.empty()) return false;
 
