@@ -96,6 +96,32 @@ def measure(bench, mode, files, repeat, env=None):
     return best
 
 
+def spin(n=3_000_000):
+    x = 0
+    for i in range(n):
+        x += i & 7
+    return x
+
+
+def cores_granted():
+    """How many cores the machine gives at the moment: the same arithmetic in
+    one process, then in one process per core at once, wall clock. On a shared
+    or oversubscribed machine this is what bounds every wall-clock ratio."""
+    import multiprocessing
+    import time
+    n = os.cpu_count() or 1
+    t0 = time.monotonic()
+    spin()
+    one = time.monotonic() - t0
+    procs = [multiprocessing.Process(target=spin) for _ in range(n)]
+    t0 = time.monotonic()
+    for p in procs:
+        p.start()
+    for p in procs:
+        p.join()
+    return n * one / (time.monotonic() - t0)
+
+
 class Table:
     COLS = ["input", "measurement", "MB", "seconds", "MB/s", "ratio", "peak MB", "peak/size", "target", "ok"]
 
@@ -135,6 +161,7 @@ def main():
 
     # Other work on the machine shows in the wall clock: the load goes with the table.
     load_start = os.getloadavg()
+    granted_start = cores_granted()
     gen = os.path.join(args.build, "tools", "hprgen")
     bench = os.path.join(args.build, "bench", "hprbench")
     os.makedirs(args.data, exist_ok=True)
@@ -243,6 +270,8 @@ def main():
     print()
     print("load average (1, 5, 15 min) at the start: %.2f %.2f %.2f, at the end: %.2f %.2f %.2f"
           % (load_start + os.getloadavg()))
+    print("cores granted (the same arithmetic on every core at once against one): at the start %.2f, at the end %.2f"
+          % (granted_start, cores_granted()))
     print("seconds: CPU time of the measured step; ratio: speed against the libxml2 reader walk on the same bytes")
     print("(higher is faster), or the ratio named; peak: peak resident memory of the measuring process")
     table.print()
