@@ -1,11 +1,12 @@
 #include "hpr/WholeFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "hpr/Errors.h"
 
@@ -26,30 +27,58 @@ void ReserveLargeText(std::string& text, size_t capacity) {
 #endif
 }
 
-std::string ReadWholeFile(const std::string& path, size_t room) {
-    std::error_code dirEc;
-    if (std::filesystem::is_directory(path, dirEc)) throw EReadError("\"" + path + "\" is a folder, not a file");
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw EReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
-    // One buffer of a regular file's size: growing a stream buffer copies a
-    // large file several times over.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        const auto size = std::filesystem::file_size(path, ec);
-        if (!ec) {
-            std::string bytes;
-            ReserveLargeText(bytes, static_cast<size_t>(size) + room);
-            bytes.resize(static_cast<size_t>(size));
-            f.read(bytes.data(), static_cast<std::streamsize>(size));
-            if (f.bad()) throw EReadError("Cannot read file \"" + path + "\"");
-            bytes.resize(static_cast<size_t>(f.gcount()));
-            return bytes;
-        }
+namespace {
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) throw EReadError("Cannot read file \"" + path + "\"");
-    std::string bytes = std::move(s).str();
-    bytes.reserve(bytes.size() + room);
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+ssize_t ReadSome(int fd, const std::string& path, char* to, size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd, to, n);
+        if (got >= 0) return got;
+        if (errno != EINTR) throw EReadError("Cannot read file \"" + path + "\": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path, size_t room) {
+    // Opened without blocking and checked before reading: a FIFO would wait
+    // for a writer forever, and a device such as /dev/zero never ends.
+    TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        if (errno == EISDIR) throw EReadError("\"" + path + "\" is a folder, not a file");
+        throw EReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw EReadError("Cannot read file \"" + path + "\": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw EReadError("\"" + path + "\" is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) throw EReadError("\"" + path + "\" is not a regular file (a device, pipe or socket)");
+
+    // One buffer of the file's size: growing a buffer copies a large file several times over.
+    std::string bytes;
+    ReserveLargeText(bytes, static_cast<size_t>(st.st_size) + room);
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ReadSome(fd.get(), path, bytes.data() + have, bytes.size() - have);
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+    // A file that grew while it was read is read to its end.
+    char more[65536];
+    while (const ssize_t got = ReadSome(fd.get(), path, more, sizeof more)) bytes.append(more, static_cast<size_t>(got));
     return bytes;
 }

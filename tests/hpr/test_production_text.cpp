@@ -2,7 +2,9 @@
 // inflated when gzip, decoded.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -85,4 +87,33 @@ TEST(ReadWholeFile, ReservesTheRoomAskedFor) {
     const std::string bytes = ReadWholeFile(dir.file("f"), 5000);
     EXPECT_EQ(bytes, "abc");
     EXPECT_GE(bytes.capacity(), 5003u);
+}
+
+// Anything but a regular file is refused before a byte is read: a FIFO would
+// wait for a writer forever and a device never ends.
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("pipe.hpr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "folder.hpr");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {fifo, "\"" + fifo + "\" is not a regular file"},
+        {"/dev/zero", "\"/dev/zero\" is not a regular file"},
+        {"/dev/urandom", "\"/dev/urandom\" is not a regular file"},
+        {"/dev/null", "\"/dev/null\" is not a regular file"},
+        {dir.file("folder.hpr"), "\"" + dir.file("folder.hpr") + "\" is a folder, not a file"},
+        {dir.file("missing.hpr"), "Cannot open file \"" + dir.file("missing.hpr") + "\": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            LoadProductionText(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
 }
