@@ -35,6 +35,67 @@ bool IsBlank(const char* s) {
 
 const std::string kEmpty;
 
+size_t SkipBlanks(std::string_view text, size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    return at;
+}
+
+// Past the comment or processing instruction at `at`, or `at` when there is none.
+size_t SkipMisc(std::string_view text, size_t at) {
+    for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"}, {"<?", "?>"}}) {
+        if (text.substr(at, open.size()) != open) continue;
+        const size_t end = text.find(close, at + open.size());
+        return end == std::string_view::npos ? text.size() : end + close.size();
+    }
+    return at;
+}
+
+// Where the prolog (declaration, comments, processing instructions) ends.
+size_t PrologEnd(std::string_view text) {
+    size_t at = SkipBlanks(text, 0);
+    for (size_t next; (next = SkipBlanks(text, SkipMisc(text, at))) != at;) at = next;
+    return at;
+}
+
+// Offset of the first thing other than blanks, comments and processing
+// instructions after the root element's end tag, npos when there is none;
+// `rootEnd` is set just past that end tag.
+size_t TrailingContent(std::string_view text, size_t& rootEnd) {
+    const size_t start = PrologEnd(text);
+    if (start >= text.size() || text[start] != '<') return std::string_view::npos;
+    const size_t nameEnd = text.find_first_of(" \t\r\n/>", start + 1);
+    if (nameEnd == std::string_view::npos) return std::string_view::npos;
+    const std::string closing = "</" + std::string(text.substr(start + 1, nameEnd - start - 1));
+    const size_t tag = text.rfind(closing);
+    if (tag == std::string_view::npos || tag <= start) return std::string_view::npos;
+    const size_t gt = SkipBlanks(text, tag + closing.size());
+    if (gt >= text.size() || text[gt] != '>') return std::string_view::npos;
+    rootEnd = gt + 1;
+    size_t at = SkipBlanks(text, rootEnd);
+    for (size_t next; (next = SkipBlanks(text, SkipMisc(text, at))) != at;) at = next;
+    return at < text.size() ? at : std::string_view::npos;
+}
+
+int LineAt(std::string_view text, size_t at) {
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+// libxml2's reports of its limits, in this program's words.
+std::string LimitMessage(const std::string& parserText) {
+    static const std::pair<const char*, const char*> kLimits[] = {
+        {"Excessive depth", "elements are nested too deeply"},
+        {"huge text node", "a text is too long"},
+        {"Huge input lookup", "a text or attribute value is too long"},
+        {"Name too long", "a name is too long"},
+        {"XML_PARSE_HUGE", "the document is too large for the XML parser"},
+    };
+    for (const auto& [needle, words] : kLimits)
+        if (parserText.find(needle) != std::string::npos)
+            return std::string("the document exceeds a limit of the XML parser: ") + words;
+    return parserText;
+}
+
+
 // No entity substitution, no DTD loading, no network, no huge-document mode;
 // the text is UTF-8 whatever its declaration says.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING |
@@ -150,6 +211,18 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
     // An empty buffer is not accepted by libxml2; give it a blank instead so the
     // result is the ordinary "no root element" error.
     static const char blank[] = " ";
+    // A document type declaration is refused before the parser sees it, so
+    // none of its entity definitions is ever processed.
+    const size_t prologEnd = PrologEnd(text);
+    if (text.substr(prologEnd, 9) == "<!DOCTYPE") doctypeLine_ = LineAt(text, prologEnd);
+    // Content after the root element is reported once the root has been read,
+    // so that nothing before it is lost to the parser's reading ahead.
+    size_t rootEnd = 0;
+    const size_t trailing = TrailingContent(text, rootEnd);
+    if (trailing != std::string_view::npos) {
+        trailingLine_ = LineAt(text, trailing);
+        text = text.substr(0, rootEnd);
+    }
     emptyText_ = text.empty();
     const char* data = text.empty() ? blank : text.data();
     const int size = text.empty() ? 1 : static_cast<int>(text.size());
@@ -206,8 +279,10 @@ void TXMLSeqParser::Fail() {
     // libxml2's reader reports a document cut off inside an element as extra
     // content; with elements still open it can only be a cut.
     if (emptyText_) reader_->error = "the document is empty";
-    if (depth_ > 0 && reader_->error.rfind("Extra content", 0) == 0)
-        reader_->error = "the document ends before element <" + Innermost() + "> is closed";
+    reader_->error = LimitMessage(reader_->error);
+    if (reader_->error.rfind("Extra content", 0) == 0)
+        reader_->error = depth_ > 0 ? "the document ends before element <" + Innermost() + "> is closed"
+                                    : "there is content after the end of the document";
     msg += "malformed XML";
     if (line > 0) msg += " at line " + std::to_string(line);
     msg += ": " + (reader_->error.empty() ? std::string("the document cannot be read") : reader_->error);
@@ -224,6 +299,11 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
         return cur_ = Ev::End;
     }
     if (eof_) return cur_ = Ev::Eof;
+    if (doctypeLine_ > 0) {
+        reader_->error = "document type declarations are not allowed";
+        reader_->errorLine = doctypeLine_;
+        Fail();
+    }
     for (;;) {
         const int rc = xmlTextReaderRead(reader_->r);
         if (rc < 0) Fail();
@@ -231,6 +311,11 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
             if (!reader_->error.empty()) Fail();
             if (depth_ > 0) {
                 reader_->error = "the document ends inside an element";
+                Fail();
+            }
+            if (trailingLine_ > 0) {
+                reader_->error = "there is content after the end of the document";
+                reader_->errorLine = trailingLine_;
                 Fail();
             }
             eof_ = true;
@@ -450,4 +535,10 @@ bool TXMLSeqParser::SkipNextChildNode() {
     if (!StartAhead()) return false;
     SkipToDepth(depth_ - 1);
     return true;
+}
+
+void TXMLSeqParser::ReadToEnd() {
+    pendingStart_ = false;
+    while (Next() != Ev::Eof) {
+    }
 }

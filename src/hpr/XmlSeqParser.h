@@ -84,6 +84,10 @@ public:
     bool ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen);
     bool SkipNextChildNode();
 
+    // Reads what is left of the document, reporting any fault in it (such as
+    // content after the root element) as the other operations do.
+    void ReadToEnd();
+
     // Number of open elements, and their names outermost first.
     size_t Depth() const { return depth_; }
     std::vector<std::string> OpenPath() const { return {path_.begin(), path_.begin() + static_cast<long>(depth_)}; }
@@ -125,6 +129,8 @@ private:
     bool eof_ = false;
     bool emptyText_ = false;
     size_t startsRead_ = 0;
+    int doctypeLine_ = 0;   // line of a document type declaration, which is refused
+    int trailingLine_ = 0;  // line of content after the root element
 
     // Node pool of the last read; reused between reads.
     std::vector<std::unique_ptr<TXMLNode>> pool_;

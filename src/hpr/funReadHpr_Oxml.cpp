@@ -810,6 +810,7 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
     THprReader reader(HprData, hprOXml, IncludeFelledStems, showMessage);
     try {
         reader.Read();
+        hprOXml.ReadToEnd();
     } catch (...) {
         // A stem whose reading failed half-way is not kept; the stems stored
         // before it, and everything else read so far, stay.

@@ -117,3 +117,42 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
         }
     }
 }
+
+// Text in an encoding the reader does not take is named as such, not as an empty document.
+TEST(LoadProductionText, TextsWithoutAByteOrderMarkInWideEncodingsAreRefused) {
+    testsupport::TempDir dir;
+    const std::string doc = "<?xml version=\"1.0\"?><HarvestedProduction/>";
+    auto wide = [&](int width, bool bigEndian) {
+        std::string out;
+        for (char c : doc) {
+            std::string unit(static_cast<size_t>(width), '\0');
+            unit[bigEndian ? unit.size() - 1 : 0] = c;
+            out += unit;
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"UTF-16 LE", wide(2, false), true},
+        {"UTF-16 BE", wide(2, true), true},
+        {"UTF-32 LE", wide(4, false), true},
+        {"UTF-32 BE with its mark", std::string("\0\0\xFE\xFF", 4) + wide(4, true), true},
+        {"NUL first", std::string(1, '\0') + doc, true},
+        {"UTF-16 LE with its mark", "\xFF\xFE" + wide(2, false), false},
+        {"NUL padding after the document", doc + std::string(100, '\0'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteFile(dir.file("f.hpr"), c.bytes);
+        std::string error;
+        try {
+            LoadProductionText(dir.file("f.hpr"));
+        } catch (const EReadError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.find("is not a UTF-8/Windows-1252 text file") != std::string::npos, c.refused) << error;
+    }
+}

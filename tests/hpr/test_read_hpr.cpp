@@ -516,6 +516,15 @@ TEST(ReadHprStems, MultiTreeBunches) {
     EXPECT_FALSE(r.data.stem[0].mth);
 }
 
+// A stray byte after the document is reported as such once every stem before it is read.
+TEST(ReadHprStems, ContentAfterTheDocumentKeepsEveryStem) {
+    Reading r;
+    const std::string error = r.ErrorOf(Doc(kMachine + Stem(1, "<DBH>1</DBH>") + Stem(2, "<DBH>2</DBH>")) + "x");
+    EXPECT_NE(error.find("there is content after the end of the document"), std::string::npos) << error;
+    ASSERT_EQ(r.data.stem.size(), 2u);
+    EXPECT_EQ(r.data.stem[1].dbh, 2);
+}
+
 TEST(ReadHprStems, StemLimit) {
     Reading r;
     r.data.stem.resize(static_cast<size_t>(maxStemCount) - 1);

@@ -25,6 +25,7 @@ std::string ErrorOf(const std::string& doc) {
         std::string name;
         while (p.GoToNextChildElement(name) || !p.OpenPath().empty()) {
         }
+        p.ReadToEnd();
     } catch (const EReadError& e) {
         return e.what();
     }
@@ -252,5 +253,36 @@ TEST(XMLSeqParser, EntitiesAndDtdsNeverExpandOrLoad) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_NE(err.find("doc.hpr"), std::string::npos) << err;
         EXPECT_EQ(err.find("root:"), std::string::npos) << err;
+        EXPECT_NE(err.find("line 2: document type declarations are not allowed"), std::string::npos) << err;
     }
+}
+
+// What the parser reports in its own words is said in this program's.
+TEST(XMLSeqParser, FaultsAreReportedInTheProgramsWords) {
+    const std::string deep = "<r>" + [] {
+        std::string s;
+        for (int i = 0; i < 300; ++i) s += "<a>";
+        for (int i = 0; i < 300; ++i) s += "</a>";
+        return s;
+    }() + "</r>";
+    const struct {
+        std::string doc;
+        std::string expected;  // the end of the message
+    } cases[] = {
+        {"<r><a>1</a></r>x", "line 1: there is content after the end of the document"},
+        {"<r><a>1</a></r>\n<!-- c -->\n<r/>", "line 3: there is content after the end of the document"},
+        {"<r>\n<a>1</a>\n</r>\n</r>", "line 4: there is content after the end of the document"},
+        {deep, "the document exceeds a limit of the XML parser: elements are nested too deeply"},
+        {"<r>" + std::string(11 << 20, 'x') + "</r>", "the document exceeds a limit of the XML parser: a text is too long"},
+        {"<r><" + std::string(60000, 'n') + "/></r>", "the document exceeds a limit of the XML parser: a name is too long"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = ErrorOf(c.doc);
+        EXPECT_TRUE(err.size() >= c.expected.size() && err.compare(err.size() - c.expected.size(), c.expected.size(),
+                                                                   c.expected) == 0)
+            << c.doc.substr(0, 60) << " -> " << err;
+        EXPECT_EQ(err.find("XML_PARSE"), std::string::npos) << err;
+    }
+    // Blanks, comments and processing instructions may follow the document.
+    EXPECT_EQ(ErrorOf("<r><a>1</a></r>\n <!-- end --> <?pi x?>\n"), "");
 }
