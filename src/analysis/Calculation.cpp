@@ -89,20 +89,22 @@ template class TParsedSetting<double>;
 
 namespace {
 
+// The error names the field by the caption the window shows it with.
 template <typename T, typename Parse>
-TParsedSetting<T> ParseSetting(const std::string& text, Parse parse) {
+TParsedSetting<T> ParseSetting(const std::string& text, Parse parse, const char* caption) {
     try {
         return {parse(text), {}};
     } catch (const EConvertError& e) {
-        return {std::nullopt, e.what()};
+        return {std::nullopt, std::string(e.what()) + " (" + caption + ")"};
     }
 }
 
 }  // namespace
 
 TCalcSettings ReadCalcSettings(const std::string& maxDbh, const std::string& factor, const std::string& intercept) {
-    return {ParseSetting<int32_t>(maxDbh, [](const std::string& t) { return StrToIntSetting(t); }),
-            ParseSetting<double>(factor, StrToFloatFS), ParseSetting<double>(intercept, StrToFloatFS)};
+    return {ParseSetting<int32_t>(maxDbh, [](const std::string& t) { return StrToIntSetting(t); }, "Max DBH (mm)"),
+            ParseSetting<double>(factor, StrToFloatFS, "Factor (multiplication)"),
+            ParseSetting<double>(intercept, StrToFloatFS, "Intercept")};
 }
 
 const std::string& StatusText(TStemStatus status) {

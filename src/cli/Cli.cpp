@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <ostream>
+#include <sstream>
+#include <string_view>
 
 #include "Version.h"
 #include "cli/Commands.h"
+#include "hpr/Utf8.h"
 
 const char* const kUsage =
     "Usage:\n"
@@ -26,7 +30,9 @@ const char* const kUsage =
     "Output is one JSON document on standard output. Exit status: 0 normal,\n"
     "1 the operation ended with an error, 2 wrong usage.\n";
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         err << kUsage;
         return 2;
@@ -48,4 +54,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "download") return RunDownload(rest, out, err);
     err << "Unknown command: " << command << "\n" << kUsage;
     return 2;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // Messages carry file names and servers' texts: they reach the terminal as
+    // valid UTF-8 without control characters, line by line.
+    std::ostringstream messages;
+    const int rc = RunCommand(args, out, messages);
+    const std::string text = messages.str();
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        err << PrintableText(std::string_view(text).substr(start, end - start));
+        if (end < text.size()) err << '\n';
+        start = end + 1;
+    }
+    return rc;
 }

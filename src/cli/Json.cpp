@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "hpr/Utf8.h"
+
 void TJsonWriter::Separate() {
     if (afterKey_) {
         afterKey_ = false;
@@ -45,6 +47,9 @@ void TJsonWriter::Key(std::string_view key) {
 
 void TJsonWriter::String(std::string_view value) {
     Separate();
+    // Texts from files and servers may hold bytes that are no UTF-8; JSON must.
+    std::string valid;
+    if (!IsValidUtf8(value)) value = valid = ValidUtf8(value);
     out_ += '"';
     for (unsigned char c : value) {
         switch (c) {

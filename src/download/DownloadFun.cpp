@@ -118,21 +118,6 @@ bool IsPlainFileName(const std::string& name) {
            !HasControlCharacter(name);
 }
 
-std::string PrintableText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (!IsControl(c)) {
-            out += c;
-            continue;
-        }
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        out += buf;
-    }
-    return out;
-}
-
 std::string DestinationPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;

@@ -49,7 +49,3 @@ std::vector<std::string> ListingLines(const std::string& data);
 
 // Does `text` hold a control character (below 0x20, or DEL)?
 bool HasControlCharacter(const std::string& text);
-
-// `text` with every control character written as \xNN, so that a server's
-// text cannot steer the terminal or break a log line.
-std::string PrintableText(const std::string& text);

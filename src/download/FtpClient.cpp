@@ -1,6 +1,7 @@
 #include "download/FtpClient.h"
 
 #include "download/DownloadFun.h"
+#include "hpr/Utf8.h"
 
 #include <curl/curl.h>
 

@@ -9,6 +9,7 @@
 #include "download/FtpClient.h"
 #include "download/PartFile.h"
 #include "download/UnzipGZ.h"
+#include "hpr/Utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -27,7 +27,7 @@ std::string LoadProductionText(const std::string& path) {
     // the file is no text of ours (UTF-16 or UTF-32 without a byte-order mark,
     // or binary data), which would otherwise read as an empty document.
     if (text.substr(0, 4).find('\0') != std::string::npos)
-        throw EReadError("\"" + path + "\" is not a UTF-8/Windows-1252 text file (it starts with NUL bytes: "
+        throw EReadError(path + ": the file is not a UTF-8/Windows-1252 text file (it starts with NUL bytes: "
                          "UTF-16 or UTF-32 text without a byte-order mark, or binary data)");
     return text;
 }

@@ -75,3 +75,56 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
     i += len;
     return c;
 }
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Appends the valid UTF-8 of `s`; `control` decides what becomes of a character.
+template <typename Control>
+std::string Cleaned(std::string_view s, Control control) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            control(out, static_cast<char32_t>(b));
+            ++i;
+            continue;
+        }
+        const size_t len = Utf8SequenceAt(s, i);
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        size_t at = i;
+        const char32_t c = DecodeUtf8(s, at);
+        if (c <= 0x9F)
+            control(out, c);  // C1 controls
+        else
+            out.append(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view s) {
+    if (IsValidUtf8(s)) return std::string(s);
+    return Cleaned(s, [](std::string& out, char32_t c) { AppendUtf8(out, c); });
+}
+
+std::string PrintableText(std::string_view s) {
+    return Cleaned(s, [](std::string& out, char32_t c) {
+        if (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) {
+            out += static_cast<char>(c);
+            return;
+        }
+        static const char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
+    });
+}

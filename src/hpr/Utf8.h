@@ -17,3 +17,11 @@ bool IsValidUtf8(std::string_view s);
 // The code point at i, moving i past it. A byte that starts no valid
 // sequence counts as one character of its own value.
 char32_t DecodeUtf8(std::string_view s, size_t& i);
+
+// The text with every byte that starts no valid sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view s);
+
+// Text from outside (a server, a file name) fit to show or print: valid UTF-8
+// as above, and control characters (C0, DEL, C1) written as \xNN so that none
+// reaches a terminal or a log line raw.
+std::string PrintableText(std::string_view s);

@@ -122,8 +122,9 @@ TEST_F(CalcTest, LimitTextsThatAreNoNumbersFailEachStemAndThenTheRun) {
         const char* intercept;
         const char* error;
     };
-    const Case cases[] = {{"abc", "0.3", "'abc' is not a valid floating point value"},
-                          {"1.4", "0,3x", "'0.3x' is not a valid floating point value"}};
+    const Case cases[] = {{"abc", "0.3", "'abc' is not a valid floating point value (Factor (multiplication))"},
+                          {"NaN", "0.3", "'NaN' is not a valid floating point value (Factor (multiplication))"},
+                          {"1.4", "0,3x", "'0.3x' is not a valid floating point value (Intercept)"}};
     AddStem({});
     for (const auto& c : cases) {
         ws.Memo1.clear();

@@ -175,7 +175,7 @@ TEST_F(CalcResultTest, SettingsThatAreNotNumbers) {
     const TCalcResult badFactor = Run("999", "abc");
     EXPECT_EQ(badFactor.unreadStems, (std::vector<int>{0}));
     ASSERT_TRUE(badFactor.error);
-    EXPECT_EQ(*badFactor.error, "'abc' is not a valid floating point value");
+    EXPECT_EQ(*badFactor.error, "'abc' is not a valid floating point value (Factor (multiplication))");
 }
 
 TEST_F(CalcResultTest, NoGroupCheckedRunsNothing) {

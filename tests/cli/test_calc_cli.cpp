@@ -132,7 +132,7 @@ TEST(CalcCli, WrongUsagePrintsNothingAndExitsTwo) {
 }
 
 TEST(CalcCli, AFactorThatIsNoNumberEndsTheRunWithStatusOne) {
-    const std::string message = "'1.4x' is not a valid floating point value";
+    const std::string message = "'1.4x' is not a valid floating point value (Factor (multiplication))";
     const CliResult r = CalcCli({"--factor", "1.4x", "--no-stems", kProfiles});
     EXPECT_EQ(r.rc, 1);
     ASSERT_FALSE(r.doc.is_discarded()) << r.out;

@@ -7,6 +7,7 @@
 
 #include "CliRun.h"
 #include "TestSupport.h"
+#include "hpr/Utf8.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ TEST(CliRead, BadFilesEndWithClearError) {
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
     const Case cases[] = {
         {"truncated.hpr", SmallDoc("<Stem><StemKey>1</StemKey>").substr(0, 150), "malformed XML at line 1"},
-        {"binary.hpr", binary, "malformed XML"},
+        {"binary.hpr", binary, "the file is not a UTF-8/Windows-1252 text file"},
+        {"binary-late.hpr", "data" + binary, "malformed XML"},
         {"empty.hpr", "", "the document is empty"},
         {"undefined.hpr", SmallDoc("<Stem><StemKey>1</StemKey><SpeciesGroupKey>9</SpeciesGroupKey></Stem>"),
          "Species group key 9 of stem 1 has no species group definition"},
@@ -180,4 +182,19 @@ TEST(CliRead, TheProgramItself) {
     EXPECT_EQ(bad.rc, 1);
     EXPECT_TRUE(bad.doc.at("error").is_string()) << bad.out;
     EXPECT_TRUE(Has(bad.err, "missing.hpr"));
+}
+
+// A file name with bytes that are no UTF-8 and a terminal escape: the JSON
+// stays valid and the message on standard error carries neither raw.
+TEST(ReadCli, OddFileNamesGiveValidJsonAndPrintableMessages) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("bad\xFF\x1B[2J.hpr");
+    testsupport::WriteFile(path, "<HarvestedProduction><Machine>");
+    const CliResult r = RunCommand("read", {path});
+    EXPECT_EQ(r.rc, 1);
+    ASSERT_FALSE(r.doc.is_discarded()) << r.out;
+    EXPECT_NE(r.doc.at("error").get<std::string>().find("bad\xEF\xBF\xBD\x1B[2J.hpr"), std::string::npos);
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+    EXPECT_TRUE(IsValidUtf8(r.err)) << r.err;
+    EXPECT_NE(r.err.find("bad\xEF\xBF\xBD\\x1B[2J.hpr"), std::string::npos) << r.err;
 }

@@ -53,3 +53,21 @@ TEST(Utf8, BytesThatStartNoValidSequenceAreOneCharacterEach) {
     }
     EXPECT_TRUE(IsValidUtf8("plain \xC3\xA5 \xF0\x9F\x98\x80"));
 }
+
+TEST(Utf8, OutsideTextsBecomeValidAndPrintable) {
+    const struct {
+        std::string in, valid, printable;
+    } cases[] = {
+        {"plain \xC3\xA5", "plain \xC3\xA5", "plain \xC3\xA5"},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte"},
+        {"cut \xC3", "cut \xEF\xBF\xBD", "cut \xEF\xBF\xBD"},
+        {"\x1B[2Jbell\x07", "\x1B[2Jbell\x07", "\\x1B[2Jbell\\x07"},
+        {"line\r\nnext\tdel\x7F", "line\r\nnext\tdel\x7F", "line\\x0D\\x0Anext\\x09del\\x7F"},
+        {"c1 \xC2\x9B" "31m", "c1 \xC2\x9B" "31m", "c1 \\x9B31m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValidUtf8(c.in), c.valid) << c.in;
+        EXPECT_EQ(PrintableText(c.in), c.printable) << c.in;
+        EXPECT_TRUE(IsValidUtf8(PrintableText(c.in)));
+    }
+}
