@@ -160,3 +160,20 @@ TEST_F(CliDownloadTest, RequiredEncryptionRefusesAServerWithoutIt) {
     EXPECT_NE(r.out.find("offers no encrypted connection"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dest / "s0492_20240110.hpr"));
 }
+
+// A server's reply with terminal escapes ends up in the error: escaped on
+// standard error and in the JSON, never raw.
+TEST_F(CliDownloadTest, ServerTextsReachTheTerminalEscaped) {
+    ftptest::FtpTestServer server(root, "forest", kPassword,
+                                  {"--stat-reply", "502 Nope \x1B[2J\x07 \xC3\xA5"});
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile});
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 1);
+    ASSERT_TRUE(r.doc.at("error").is_string()) << r.out;
+    EXPECT_NE(r.doc.at("error").get<std::string>().find("502 Nope \\x1B[2J\\x07 \xC3\xA5"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x1B\x07"), std::string::npos);
+    EXPECT_EQ(r.err.find_first_of("\x1B\x07"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("502 Nope \\x1B[2J\\x07"), std::string::npos) << r.err;
+}
