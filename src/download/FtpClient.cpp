@@ -12,14 +12,50 @@
 
 namespace {
 
-size_t AppendToString(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+// Where a transfer's data goes, and how much of it is taken.
+struct TSink {
+    std::string* text = nullptr;
+    std::FILE* file = nullptr;
+    uint64_t written = 0;
+    uint64_t limit = 0;
+    bool* overLimit = nullptr;
+};
+
+// Returning less than was given ends the transfer.
+size_t Take(char* data, size_t size, size_t count, void* target) {
+    auto& sink = *static_cast<TSink*>(target);
+    const size_t n = size * count;
+    if (n > sink.limit - sink.written) {
+        *sink.overLimit = true;
+        return 0;
+    }
+    if (sink.text)
+        sink.text->append(data, n);
+    else if (std::fwrite(data, 1, n, sink.file) != n)
+        return 0;
+    sink.written += n;
+    return n;
 }
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
-}
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// Points the transfer's data at a sink for one operation, and away from it after.
+class TSinkInUse {
+public:
+    TSinkInUse(CURL* curl, TSink& sink) : curl_(curl) {
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Take);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &sink);
+    }
+    ~TSinkInUse() {
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Discard);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+    }
+    TSinkInUse(const TSinkInUse&) = delete;
+    TSinkInUse& operator=(const TSinkInUse&) = delete;
+
+private:
+    CURL* curl_;
+};
 
 bool IsHostChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
@@ -112,6 +148,7 @@ CURL* TFtpClient::Handle() {
     curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.c_str());
     curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.c_str());
     curl_easy_setopt(curl_, CURLOPT_PROXY, "");  // never through a proxy from the environment
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Discard);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
     curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, options_.stallSeconds);
@@ -165,6 +202,7 @@ std::string TFtpClient::Url(const std::string& dir, const std::string& name) {
 void TFtpClient::Perform(const std::string& url, const std::string& what) {
     CURL* curl = Handle();
     errbuf_[0] = '\0';
+    overLimit_ = false;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     const CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK) throw EFtpError(what + " failed: " + FailureText(rc));
@@ -215,24 +253,38 @@ std::string TFtpClient::List(const std::string& dir) {
     std::string data;
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &data);
-    const std::string what = dir.empty() ? "FTP listing of the login folder" : "FTP listing of folder \"" + dir + "\"";
+    const std::string what = dir.empty() ? "FTP listing of the login folder"
+                                         : "FTP listing of folder \"" + PrintableText(dir) + "\"";
+    TSink sink{&data, nullptr, 0, options_.maxListingBytes, &overLimit_};
+    const TSinkInUse inUse(curl, sink);
     try {
         Perform(Url(dir), what);
     } catch (...) {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        if (overLimit_)
+            throw EFtpError(what + " failed: the listing exceeds " + std::to_string(options_.maxListingBytes >> 20) +
+                            " MB");
         throw;
     }
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
     return data;
 }
 
-void TFtpClient::Retrieve(const std::string& dir, const std::string& name, std::FILE* file,
-                          const std::string& shownPath) {
+uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, std::FILE* file,
+                              const std::string& shownPath, uint64_t maxBytes) {
     CURL* curl = Handle();
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-    Perform(Url(dir, name), "FTP download of \"" + PrintableText(name) + "\"");
+    TSink sink{nullptr, file, 0, maxBytes, &overLimit_};
+    const TSinkInUse inUse(curl, sink);
+    const std::string what = "FTP download of \"" + PrintableText(name) + "\"";
+    try {
+        Perform(Url(dir, name), what);
+    } catch (...) {
+        if (overLimit_)
+            throw EFtpError(what + " failed: the file exceeds " + std::to_string(maxBytes >> 20) +
+                            " MB (setting \"MaxUnpackedMB\")");
+        if (std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
+        throw;
+    }
     if (std::fflush(file) != 0 || std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
+    return sink.written;
 }

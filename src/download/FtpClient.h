@@ -4,6 +4,7 @@
 // User name and password travel only as curl options, never inside a URL,
 // so no error text or trace can echo them.
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,8 @@ struct TFtpOptions {
     // certificate must be trusted and name the host.
     bool requireEncryption = false;
     std::string caFile;  // trusted certificates (PEM) instead of the system's; empty: the system's
+    // A listing longer than this ends with an error (a server could send one without end).
+    uint64_t maxListingBytes = 64ull << 20;
 };
 
 struct TFtpReply {
@@ -49,8 +52,10 @@ public:
     TFtpReply Status();
     // The MLSD listing of `dir`, a folder of the login folder ("" for the login folder itself).
     std::string List(const std::string& dir);
-    // Fetches `name` from `dir` in binary into the open file `file`; `shownPath` names it in errors.
-    void Retrieve(const std::string& dir, const std::string& name, std::FILE* file, const std::string& shownPath);
+    // Fetches `name` from `dir` in binary into the open file `file`; `shownPath` names it in
+    // errors. More than `maxBytes` ends the transfer with an error. Returns the bytes written.
+    uint64_t Retrieve(const std::string& dir, const std::string& name, std::FILE* file, const std::string& shownPath,
+                      uint64_t maxBytes);
     // Logs out and closes the connection; the client can connect again later.
     void Disconnect();
 
@@ -72,5 +77,6 @@ private:
     CURL* curl_ = nullptr;
     char errbuf_[256] = {};
     bool capturingStat_ = false;
+    bool overLimit_ = false;  // the last transfer was stopped at its size limit
     TFtpReply statReply_;
 };

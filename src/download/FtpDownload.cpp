@@ -1,6 +1,11 @@
 #include "download/FtpDownload.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string_view>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +21,18 @@ namespace fs = std::filesystem;
 std::string IDownloadListener::NowText() { return NowLocalText(); }
 
 namespace {
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Where a compressed file whose unpacking failed is kept: "a.hpr.gz" becomes "a.hpr.damaged.gz".
+std::string DamagedName(const std::string& path) {
+    const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+    return (gz ? path.substr(0, path.size() - 3) : path) + ".damaged.gz";
+}
 
 // An error that ends the run with its text shown in the error box.
 struct EDownloadError : std::runtime_error {
@@ -34,7 +51,7 @@ public:
             // Disconnect first so that the next run can connect again.
             if (client_) client_->Disconnect();
             if (listingBegun_) Log("Sluttid: " + ui_.NowText());
-            result.error = e.what();
+            result.error = Masked(e.what());
         }
         result.MemoLogg = log_;
         return result;
@@ -78,7 +95,7 @@ private:
         const TFtpReply reply = client_->Status();
         if (reply.code == 211 || reply.code == 212 || reply.code == 213) {
             log_.clear();
-            for (const auto& line : reply.lines) log_.push_back(PrintableText(line));
+            for (const auto& line : reply.lines) log_.push_back(Masked(PrintableText(line)));
             ui_.LogChanged(log_);
         } else if (reply.code != 500) {
             std::string text;
@@ -136,10 +153,32 @@ private:
         if (name.rfind("gpx", 0) == 0) return;
 
         ++count;
-        Retrieve(dir, name, path);
-        // Should unpacking fail, the compressed file stays under its own name (the rules of the run).
-        UnzipGZFile(path, name.substr(name.size() - 6, 3), p_.Unpack);
+        Retrieve(dir, name, path, ListedSize(fields));
+        try {
+            UnzipGZFile(path, name.substr(name.size() - 6, 3), p_.Unpack);
+        } catch (const std::exception& e) {
+            // The compressed file stays for a look, but under a name that later runs
+            // do not take for a file fetched already: they fetch it again.
+            const std::string kept = DamagedName(path);
+            std::error_code ec;
+            fs::rename(path, kept, ec);
+            if (ec) throw;
+            throw EDownloadError(std::string(e.what()) + "; the compressed file is kept as \"" + kept + "\"");
+        }
         fs::remove(path);
+    }
+
+    // The "size" fact of a listing line, when it has a usable one.
+    static std::optional<uint64_t> ListedSize(const std::vector<std::string>& fields) {
+        for (size_t i = 0; i + 1 < fields.size(); ++i) {
+            const std::string& fact = fields[i];
+            if (fact.size() <= 5 || !EqualsIgnoreCase(fact.substr(0, 5), "size=")) continue;
+            uint64_t size = 0;
+            const char* end = fact.data() + fact.size();
+            const auto [ptr, ec] = std::from_chars(fact.data() + 5, end, size);
+            if (ec == std::errc() && ptr == end) return size;
+        }
+        return std::nullopt;
     }
 
     bool InRange(const std::string& facts) {
@@ -152,16 +191,31 @@ private:
 
     // The file takes its name only when the transfer is complete: a partial file under it
     // would keep later runs from fetching it again.
-    void Retrieve(const std::string& dir, const std::string& name, const std::string& path) {
+    // A transfer that ends short of the size the listing gave, or a server that would
+    // send without end, leaves nothing under the name either.
+    void Retrieve(const std::string& dir, const std::string& name, const std::string& path,
+                  std::optional<uint64_t> listedSize) {
         TPartFile part(path);
         if (!part.Open()) throw EDownloadError("Cannot create a file in \"" + destp_ + "\": " + std::strerror(errno));
-        client_->Retrieve(dir, name, part.get(), path);
+        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, p_.Unpack.maxBytes);
+        if (listedSize && got != *listedSize)
+            throw EDownloadError("FTP download of \"" + PrintableText(name) + "\" failed: " + std::to_string(got) +
+                                 " bytes arrived where the listing gave " + std::to_string(*listedSize));
         if (!part.Commit()) throw EDownloadError("Write error on \"" + path + "\": " + std::strerror(errno));
     }
 
     void Log(const std::string& line) {
-        log_.push_back(line);
+        log_.push_back(Masked(line));
         ui_.LogChanged(log_);
+    }
+
+    // A server may quote the password back (in a status reply, say): it is never shown.
+    std::string Masked(std::string text) const {
+        const std::string& secret = p_.Password;
+        if (secret.empty()) return text;
+        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 8))
+            text.replace(at, secret.size(), "********");
+        return text;
     }
 
     const TDownloadParams& p_;

@@ -5,7 +5,10 @@ of standard output. Switches let a test play a misbehaving server:
 --stat-reply replaces the reply to a bare STAT, --extra-mlsd DIR=LINE adds
 a listing line to the MLSD of DIR (relative to ROOT, "." for the login
 folder), for names no real file can carry, and --stall-after N sends only
-the first N bytes of a file and then stays silent. --tls-cert PATH makes a
+the first N bytes of a file and then stays silent, --truncate-to N sends only
+the first N bytes and ends the transfer as if complete, --endless file|listing
+sends a file's data or a harvester folder's listing without end (both refuse
+SIZE, so only the listing tells a file's size). --tls-cert PATH makes a
 self-signed certificate for 127.0.0.1 at PATH and requires TLS (explicit
 FTPS, "AUTH TLS") on the control and data connections.
 """
@@ -29,6 +32,16 @@ class TestFS(AbstractedFS):
         rel = os.path.relpath(basedir, os.path.realpath(args.root))
         for line in extra_lines.get(rel, []):
             yield (line + "\r\n").encode("utf8")
+        if args.endless == "listing" and rel != ".":
+            n = 0
+            while True:
+                n += 1
+                yield b"modify=20240101120000;size=1;type=file; old%09d.txt\r\n" % n
+
+
+class EndlessData:
+    def more(self):
+        return b"\0" * 65536
 
 
 class StallingDTP(DTPHandler):
@@ -51,11 +64,21 @@ class TestCommands:
         else:
             super().ftp_STAT(path)
 
+    def ftp_SIZE(self, path):
+        if args.truncate_to is not None or args.endless:
+            self.respond("502 SIZE not allowed.")
+        else:
+            super().ftp_SIZE(path)
+
     def ftp_RETR(self, file):
-        if args.stall_after is None:
+        if args.endless == "file":
+            self.push_dtp_data(EndlessData(), isproducer=True, cmd="RETR " + file)
+            return
+        cut = args.stall_after if args.stall_after is not None else args.truncate_to
+        if cut is None:
             return super().ftp_RETR(file)
         with open(file, "rb") as f:
-            data = f.read()[: args.stall_after]
+            data = f.read()[:cut]
         self.push_dtp_data(data, isproducer=False, cmd="RETR " + file)
 
 
@@ -103,6 +126,8 @@ def main():
     parser.add_argument("--stat-reply")
     parser.add_argument("--extra-mlsd", action="append", default=[])
     parser.add_argument("--stall-after", type=int)
+    parser.add_argument("--truncate-to", type=int)
+    parser.add_argument("--endless", choices=["file", "listing"])
     parser.add_argument("--tls-cert")
     args = parser.parse_args()
     for item in args.extra_mlsd:

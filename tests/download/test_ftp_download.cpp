@@ -177,7 +177,7 @@ TEST_F(FtpDownloadTest, SecondRunFetchesAgainAndOverwrites) {
     EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr"}));
 }
 
-TEST_F(FtpDownloadTest, DamagedFileEndsTheRunAndIsSkippedNextTime) {
+TEST_F(FtpDownloadTest, DamagedFileEndsTheRunAndIsFetchedAgainNextTime) {
     Put("Harvester 1234/s1234_good.hpr.gz");
     PutFile(root, "Harvester 0492/s0492_damaged.hpr.gz", "this is no gzip data", kInRange);
     FtpTestServer server(root, kUser, kPassword);
@@ -190,11 +190,15 @@ TEST_F(FtpDownloadTest, DamagedFileEndsTheRunAndIsSkippedNextTime) {
     EXPECT_EQ(AfterStatus(r.MemoLogg), (V{"katalog hittad: Harvester 1234", "Antal nedladdade filer: 1",
                                           "katalog hittad: Harvester 0492", "Sluttid: NOW"}));
     EXPECT_TRUE(fs::exists(dest / "s1234_good.hpr"));
-    EXPECT_TRUE(fs::exists(dest / "s0492_damaged.hpr.gz"));
+    // Kept for a look under a name no later run takes for the fetched file.
+    EXPECT_NE(r.error->find("kept as"), std::string::npos) << *r.error;
+    EXPECT_TRUE(fs::exists(dest / "s0492_damaged.hpr.damaged.gz"));
+    EXPECT_FALSE(fs::exists(dest / "s0492_damaged.hpr.gz"));
 
     r = DownloadFiles(p, ui);
-    ASSERT_FALSE(r.error) << *r.error;
-    EXPECT_EQ(AfterStatus(r.MemoLogg)[3], "Antal nedladdade filer: 0");
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(AfterStatus(r.MemoLogg)[2], "katalog hittad: Harvester 0492");  // fetched again
+    EXPECT_TRUE(fs::exists(dest / "s0492_damaged.hpr.damaged.gz"));
 }
 
 TEST_F(FtpDownloadTest, RefusedLoginEndsTheRunWithoutEchoingThePassword) {
@@ -343,7 +347,7 @@ TEST_F(FtpDownloadTest, StalledTransferEndsInTimeAndLeavesNothingUnderTheFileNam
     EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_stall.hpr"});
 }
 
-TEST_F(FtpDownloadTest, FailedUnpackingLeavesOnlyTheCompressedFile) {
+TEST_F(FtpDownloadTest, FailedUnpackingLeavesOnlyTheCompressedFileUnderADamagedName) {
     const std::string good = Gzip(std::string(2 * 1048576, 'x'));
     std::string badCrc = good;
     badCrc[badCrc.size() - 8] ^= 0x01;
@@ -367,8 +371,8 @@ TEST_F(FtpDownloadTest, FailedUnpackingLeavesOnlyTheCompressedFile) {
         const TDownloadResult r = DownloadFiles(p, ui);
         ASSERT_TRUE(r.error) << c.what;
         EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
-        EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_bad.hpr.gz"}) << c.what;
-        EXPECT_EQ(ReadFile((dest / "s0492_bad.hpr.gz").string()), c.bytes) << c.what;
+        EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_bad.hpr.damaged.gz"}) << c.what;
+        EXPECT_EQ(ReadFile((dest / "s0492_bad.hpr.damaged.gz").string()), c.bytes) << c.what;
     }
 }
 
@@ -493,5 +497,47 @@ TEST_F(FtpDownloadTest, EncryptionIsUsedWhenOfferedAndCanBeRequired) {
             EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"}) << c.what;
             EXPECT_TRUE(DestFiles().empty()) << c.what;
         }
+    }
+}
+
+// Servers that send less than they list, or without end: nothing lands under a
+// file's name, memory and disk stay bounded, and the run ends with a clear error.
+TEST_F(FtpDownloadTest, ShortOrEndlessTransfersEndTheRunAndLeaveNothing) {
+    const std::string content = Gzip(std::string(300000, 'x') + "end");
+    PutFile(root, "Harvester 0492/s0492_20240110.hpr.gz", content, kInRange);
+    const struct {
+        const char* what;
+        V serverArgs;
+        const char* errorPart;
+    } cases[] = {
+        {"ends early but says complete", {"--truncate-to", "1000"}, "1000 bytes arrived where the listing gave"},
+        {"file without end", {"--endless", "file"}, "the file exceeds 1 MB"},
+        {"listing without end", {"--endless", "listing"}, "the listing exceeds 1 MB"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        FtpTestServer server(root, kUser, kPassword, c.serverArgs);
+        TDownloadParams p = Params(server);
+        p.Unpack.maxBytes = 1u << 20;
+        p.Connection.maxListingBytes = 1u << 20;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_TRUE(r.error) << c.what;
+        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
+        EXPECT_TRUE(DestFiles().empty()) << c.what;
+    }
+}
+
+// A server that quotes the password back never gets it shown.
+TEST_F(FtpDownloadTest, APasswordQuotedByTheServerIsMasked) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    for (const std::string reply : {"211 last PASS was " + std::string(kPassword), "502 no STAT after PASS " +
+                                                                                   std::string(kPassword)}) {
+        FtpTestServer server(root, kUser, kPassword, {"--stat-reply", reply});
+        const TDownloadResult r = DownloadFiles(Params(server), ui);
+        std::string all = r.error.value_or("");
+        for (const auto& line : r.MemoLogg) all += "\n" + line;
+        EXPECT_EQ(all.find(kPassword), std::string::npos) << all;
+        EXPECT_NE(all.find("********"), std::string::npos) << all;
     }
 }
