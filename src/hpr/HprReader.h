@@ -122,6 +122,15 @@ private:
     void ExtensionChild();
     void BoomChild();
     TStem& BeginStem();
+    size_t RunBeforeLast();
+    void CountBunch();
+    void KeepBunchRun();
+    void WriteBunchCount();
+    // Writes the last bunch count when a read ends, however it ends.
+    struct TBunchCountWriter {
+        THprReader& reader;
+        ~TBunchCountWriter() { reader.WriteBunchCount(); }
+    };
     void StoreStem(TStem& S);
     void FelledStem();
     void ProcessedStem();
@@ -148,6 +157,14 @@ private:
     std::vector<TLog> logs;
 
     // The last run of stems: the tags around it, how and where it ended.
+    // The last bunch count not yet written, and the run of multi-tree stems
+    // of one key that ends at stem bunchRunEnd.
+    struct {
+        size_t start = 0, n = 0;
+    } bunchCount;
+    size_t bunchRun = 0;
+    size_t bunchRunEnd = SIZE_MAX;
+
     std::string runContext;
     bool runSeen = false;
     bool runEndedWithMachine = false;

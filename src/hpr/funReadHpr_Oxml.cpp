@@ -2,6 +2,8 @@
 
 #include "hpr/HprReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -174,11 +176,13 @@ double THprReader::Decimal(const std::string& text, std::string_view what) const
 }
 
 void THprReader::Read() {
+    TBunchCountWriter writer(*this);
     P.GoToPath("HarvestedProduction");
     RootChildren();
 }
 
 void THprReader::ReadFromStem() {
+    TBunchCountWriter writer(*this);
     for (const char* name : {"HarvestedProduction", "Machine", "Stem"})
         if (!P.GoToNextChildElement(aName) || aName != name)
             throw EReadError("A part of the document does not start at a stem");
@@ -571,6 +575,50 @@ TStem& THprReader::BeginStem() {
     return D.stem.back();
 }
 
+// ---- Multi-tree bunches
+//
+// A stem with a bunch key counts itself and the multi-tree stems of the same
+// key directly before it, and that count goes into all of them. Counted by
+// walking back, a bunch of n stems costs n^2 steps; instead the length of the
+// run that ends at the last stem is kept up to date, and the count is written
+// into a bunch's stems once the bunch can grow no more (a later count of the
+// same bunch starts at the same stem and covers the earlier one).
+
+// Stems directly before the last one that are multi-tree stems with its bunch key.
+size_t THprReader::RunBeforeLast() {
+    const size_t last = D.stem.size() - 1;
+    const TStem& S = D.stem[last];
+    if (last == 0) return 0;
+    const TStem& prev = D.stem[last - 1];
+    if (!prev.mth || prev.stemBunchKey != S.stemBunchKey) return 0;
+    if (bunchRunEnd == last - 1) return bunchRun;
+    // The first stem of this document after stems read before: walk back once.
+    size_t n = 0;
+    while (n < last && D.stem[last - 1 - n].mth && D.stem[last - 1 - n].stemBunchKey == S.stemBunchKey) ++n;
+    return n;
+}
+
+void THprReader::CountBunch() {
+    const size_t last = D.stem.size() - 1;
+    const size_t n = RunBeforeLast() + 1;
+    const size_t start = last + 1 - n;
+    if (bunchCount.n > 0 && bunchCount.start != start) WriteBunchCount();
+    bunchCount = {start, n};
+}
+
+// After the last stem's bunch key: the run of multi-tree stems of its key that ends there.
+void THprReader::KeepBunchRun() {
+    const size_t last = D.stem.size() - 1;
+    bunchRun = D.stem[last].mth ? RunBeforeLast() + 1 : 0;
+    bunchRunEnd = last;
+}
+
+void THprReader::WriteBunchCount() {
+    const size_t end = std::min(bunchCount.start + bunchCount.n, D.stem.size());
+    for (size_t i = bunchCount.start; i < end; ++i) D.stem[i].NoMTHStems = static_cast<int32_t>(bunchCount.n);
+    bunchCount = {};
+}
+
 // Steps 2 to 10 of storing a stem: values gathered so far, bunch, DBH, reference diameter.
 void THprReader::StoreStem(TStem& S) {
     usedUnassigned |= kCarriedAll & ~assigned;
@@ -601,16 +649,10 @@ void THprReader::StoreStem(TStem& S) {
 
     if (P.GoToNextChildElement(aName) && EndsWith(aName, "BunchKey")) {
         S.stemBunchKey = ReadInt();
-        const int64_t last = static_cast<int64_t>(D.stem.size()) - 1;
-        int64_t n = 1;
-        while (last - n >= 0) {
-            const TStem& prev = D.stem[static_cast<size_t>(last - n)];
-            if (!prev.mth || prev.stemBunchKey != S.stemBunchKey) break;
-            ++n;
-        }
-        for (int64_t k = 0; k < n; ++k) D.stem[static_cast<size_t>(last - k)].NoMTHStems = static_cast<int32_t>(n);
+        CountBunch();
         P.GoToNextChildElement(aName);
     }
+    KeepBunchRun();
     // An empty name means the processing element has ended already; reading on
     // would take the stem's next children (or the next stem) for its content.
     if (aName != "DBH" && !aName.empty()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -514,6 +515,47 @@ TEST(ReadHprStems, MultiTreeBunches) {
     EXPECT_EQ(r.data.stem[1].stemBunchKey, 4);
     EXPECT_EQ(r.data.stem[1].dbh, 100);
     EXPECT_FALSE(r.data.stem[0].mth);
+}
+
+// Bunch counts against the rule itself (count back over the multi-tree stems of
+// the same key, write the count into all of them), on sequences of single-tree
+// stems, multi-tree stems with and without a bunch key, and bunches running on
+// from one document into the next.
+TEST(ReadHprStems, BunchCountsFollowTheRuleAcrossDocuments) {
+    struct TPlan {
+        bool mth;
+        int bunch;  // 0: no bunch key element
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TPlan> plan;
+        const int stems = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < stems; ++i) plan.push_back({random() % 5 != 0, static_cast<int>(random() % 3)});
+        std::vector<TStem> expected(plan.size());
+        for (size_t last = 0; last < plan.size(); ++last) {
+            expected[last].mth = plan[last].mth;
+            expected[last].stemBunchKey = plan[last].bunch;
+            if (plan[last].bunch == 0) continue;
+            size_t n = 1;
+            while (n <= last && expected[last - n].mth && expected[last - n].stemBunchKey == plan[last].bunch) ++n;
+            for (size_t k = 0; k < n; ++k) expected[last - k].NoMTHStems = static_cast<int32_t>(n);
+        }
+        // Split into two documents somewhere.
+        const size_t split = random() % (plan.size() + 1);
+        std::string docs[2];
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const std::string bunch =
+                plan[i].bunch ? "<StemBunchKey>" + std::to_string(plan[i].bunch) + "</StemBunchKey>" : "";
+            docs[i < split] += Stem(static_cast<long long>(i + 1), bunch + "<DBH>100</DBH>", "",
+                                    plan[i].mth ? "MultiTreeProcessedStem" : "SingleTreeProcessedStem");
+        }
+        Reading r;
+        r.Read(Doc(kMachine + docs[1]));
+        r.Read(Doc(kMachine + docs[0]));
+        ASSERT_EQ(r.data.stem.size(), plan.size());
+        for (size_t i = 0; i < plan.size(); ++i)
+            ASSERT_EQ(r.data.stem[i].NoMTHStems, expected[i].NoMTHStems) << "round " << round << ", stem " << i;
+    }
 }
 
 // A stray byte after the document is reported as such once every stem before it is read.
