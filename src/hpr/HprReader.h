@@ -108,7 +108,7 @@ private:
     [[noreturn]] void Fail(const std::string& what, std::string_view element) const;
 
     void RootChildren();
-    void MachinesFromHere();
+    void MachinesFromHere(size_t depth);
     void HeaderChild();
     void MachineChild();
     void OperatorDefinition();
@@ -117,11 +117,13 @@ private:
     void SpeciesGroupDefinition();
 
     void StemSequence();
+    void ReadStem();
     bool StemChild();
     bool DuplicateStem();
     void ExtensionChild();
     void BoomChild();
     TStem& BeginStem();
+    bool NextStemPart();
     size_t RunBeforeLast();
     void CountBunch();
     void KeepBunchRun();
@@ -152,6 +154,8 @@ private:
     int32_t logCount = 0, prevLogs = 0;
     std::string stemName;  // name of the processing element of the stem being stored
     bool stemInProgress = false;
+    bool logsCut = false;       // the stem has more logs than are kept
+    bool afterStemRun = false;  // a stem run ended at an element of the machine not yet handled
     // Reused buffers of the stem being stored.
     std::vector<int32_t> avrg, avrgPos, second, secondPos, first, firstPos;
     std::vector<TLog> logs;

@@ -542,3 +542,16 @@ void TXMLSeqParser::ReadToEnd() {
     while (Next() != Ev::Eof) {
     }
 }
+
+bool TXMLSeqParser::PendingElementIsEmpty() {
+    if (!pendingStart_) return false;
+    if (curEmpty_) return true;
+    const xmlNodePtr element = xmlTextReaderExpand(reader_->r);
+    if (!element) return false;  // malformed inside: the next read reports it
+    for (xmlNodePtr c = element->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) return false;
+        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && !IsBlank(Chars(c->content)))
+            return false;
+    }
+    return true;
+}

@@ -83,6 +83,10 @@ public:
     bool ReadNextChildNode(TXMLNode*& node);
     bool ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen);
     bool SkipNextChildNode();
+    // True when the element just reported by GoToNextChildElement has no
+    // content (<a/>, <a></a>, or blanks only). Its subtree is parsed ahead for
+    // this; the cursor does not move.
+    bool PendingElementIsEmpty();
 
     // Reads what is left of the document, reporting any fault in it (such as
     // content after the root element) as the other operations do.

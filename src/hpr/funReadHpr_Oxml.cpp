@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "hpr/Errors.h"
@@ -102,6 +103,23 @@ std::string RepairSpeciesName(std::string name) {
     return name;
 }
 
+// An element with no content whose name is none of the names expected where it
+// stands: it carries no value and takes no one's place.
+bool IsStrayEmpty(const TXMLNode& node, std::initializer_list<std::string_view> expected) {
+    if (node.NodeType() != TXMLNode::Kind::Element || node.GetChildCount() > 0) return false;
+    for (std::string_view name : expected)
+        if (node.NodeName() == name) return false;
+    return true;
+}
+
+// The first child node of `node` that is not a stray empty element.
+const TXMLNode* FirstChild(const TXMLNode& node, std::initializer_list<std::string_view> expected) {
+    const TXMLChildNodeList& children = node.GetChildNodes();
+    for (int i = 0; i < children.GetCount(); ++i)
+        if (!IsStrayEmpty(*children.Get(i), expected)) return children.Get(i);
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- The reader -------------------------------------------------------------------
@@ -187,33 +205,36 @@ void THprReader::ReadFromStem() {
         if (!P.GoToNextChildElement(aName) || aName != name)
             throw EReadError("A part of the document does not start at a stem");
     MachineChild();
-    MachinesFromHere();
+    MachinesFromHere(2);
     RootChildren();
 }
 
+// Each header and machine is read wherever it stands; anything else is passed
+// over whole, so it cannot end the walk early.
 void THprReader::RootChildren() {
-    while (P.GoToNextChildElement(aName)) {
-        if (aName == "HarvestedProductionHeader") {
-            do {
-                while (P.GoToNextChildElement(aName)) HeaderChild();
-                P.GoToNextChildElement(aName);
-            } while (aName == "HarvestedProductionHeader");
-        } else {
-            P.GoToPath("..");
-        }
-        if (aName == "Machine")
-            MachinesFromHere();
+    bool more = P.GoToNextChildElement(aName);
+    while (more) {
+        if (aName == "HarvestedProductionHeader")
+            while (P.GoToNextChildElement(aName)) HeaderChild();
+        else if (aName == "Machine")
+            MachinesFromHere(P.Depth());
         else
-            P.GoToPath("..");
+            P.SkipNextChildNode();
+        more = P.GoToNextChildElement(aName);
     }
 }
 
-// The children of the open machine, then those of the machines that follow it at once.
-void THprReader::MachinesFromHere() {
-    for (;;) {
-        while (P.GoToNextChildElement(aName)) MachineChild();
-        P.GoToNextChildElement(aName);
-        if (aName != "Machine") return;
+// The rest of the children of the machine open at `depth`, to its end. A stem
+// run may end at the machine's end, or at an element after it that is then
+// handled here.
+void THprReader::MachinesFromHere(size_t depth) {
+    while (P.Depth() >= depth) {
+        if (afterStemRun) {
+            afterStemRun = false;
+        } else if (!P.GoToNextChildElement(aName)) {
+            continue;
+        }
+        MachineChild();
     }
 }
 
@@ -288,8 +309,11 @@ void THprReader::OperatorDefinition() {
                 else
                     P.GoToPath("..");
             }
+        } else {
+            // Going into an element not read here would take its end for the
+            // end of the definition.
+            P.SkipNextChildNode();
         }
-        // Any other element: the next step goes into it.
     }
     if (!D.opIndexDict->contains(Key)) {
         D.opDef.push_back(TOpDef{Key, USerID, Name});
@@ -405,19 +429,31 @@ void THprReader::SpeciesGroupDefinition() {
 void THprReader::StemSequence() {
     runContext = P.OuterStartTags();
     do {
-        antIndik = 0;
-        logCount = 0;
-        indicators = INDIKARR{};
-        latStr.clear();
-        lonStr.clear();
-        altStr.clear();
-        while (P.GoToNextChildElement(aName))
-            if (!StemChild()) break;
+        ReadStem();
         P.GoToNextChildElement(aName);
     } while (aName == "Stem");
     runSeen = true;
     runEndedWithMachine = aName.empty() && P.Depth() == 1;
     startsAtRunEnd = P.StartsRead();
+    afterStemRun = !aName.empty();  // an element after the run, to be handled as a machine child
+}
+
+// Reads the stem element that is open, to its end.
+void THprReader::ReadStem() {
+    antIndik = 0;
+    logCount = 0;
+    indicators = INDIKARR{};
+    latStr.clear();
+    lonStr.clear();
+    altStr.clear();
+    const size_t depth = P.Depth();
+    for (;;) {
+        if (!P.GoToNextChildElement(aName)) {
+            if (P.Depth() < depth) return;  // the end of the stem
+            continue;                       // the end of an element gone into
+        }
+        if (!StemChild()) return;
+    }
 }
 
 // One child of a stem; false when the rest of the stem has been passed over.
@@ -457,9 +493,14 @@ bool THprReader::StemChild() {
         // Coordinates: the first three children of a base machine position.
         P.ReadNextChildElementHeader(aNode, isOpen);
         if (StartsWith(aNode->GetAttribute("receiverPosition"), "B")) {
-            latStr = P.ReadNextChildNode(aNode) ? Text() : std::string();
-            lonStr = P.ReadNextChildNode(aNode) ? Text() : std::string();
-            altStr = P.ReadNextChildNode(aNode) ? Text() : std::string();
+            latStr.clear();
+            lonStr.clear();
+            altStr.clear();
+            // The first three child elements, whatever their names.
+            std::string* const values[] = {&latStr, &lonStr, &altStr};
+            size_t taken = 0;
+            while (isOpen && taken < 3 && P.ReadNextChildNode(aNode))
+                if (!IsStrayEmpty(*aNode, {"Latitude", "Longitude", "Altitude"})) *values[taken++] = Text();
         }
         // An empty element is closed already; going to its parent would pass over the stem.
         if (isOpen) P.GoToPath("..");
@@ -575,6 +616,20 @@ TStem& THprReader::BeginStem() {
     return D.stem.back();
 }
 
+// The next child of a felled or processed stem, read in turn by position; an
+// empty element of a name no step expects is passed over, so it cannot stand
+// in for the part after it.
+bool THprReader::NextStemPart() {
+    while (P.GoToNextChildElement(aName)) {
+        const std::string_view n = aName;
+        if (EndsWith(n, "BunchKey") || n == "DBH" || StartsWith(n, "Refer") || n == "StemGrade" ||
+            n == "StemDiameters" || n == "Log" || StartsWith(n, "StemV") || !P.PendingElementIsEmpty())
+            return true;
+        P.SkipNextChildNode();
+    }
+    return false;
+}
+
 // ---- Multi-tree bunches
 //
 // A stem with a bunch key counts itself and the multi-tree stems of the same
@@ -647,25 +702,25 @@ void THprReader::StoreStem(TStem& S) {
                           " of stem " + std::to_string(stemKey) + " does not fit 0..255" + Where(stemName));
     S.trsl = static_cast<uint8_t>(speciesIndex);
 
-    if (P.GoToNextChildElement(aName) && EndsWith(aName, "BunchKey")) {
+    if (NextStemPart() && EndsWith(aName, "BunchKey")) {
         S.stemBunchKey = ReadInt();
         CountBunch();
-        P.GoToNextChildElement(aName);
+        NextStemPart();
     }
     KeepBunchRun();
     // An empty name means the processing element has ended already; reading on
     // would take the stem's next children (or the next stem) for its content.
     if (aName != "DBH" && !aName.empty()) {
         P.SkipNextChildNode();  // at most one element before the diameter at breast height
-        P.GoToNextChildElement(aName);
+        NextStemPart();
     }
     if (aName == "DBH") {
         S.dbh = ReadInt();
-        P.GoToNextChildElement(aName);
+        NextStemPart();
     }
     if (StartsWith(aName, "Refer")) {
         S.refDiam = ReadInt();
-        P.GoToNextChildElement(aName);
+        NextStemPart();
     }
 }
 
@@ -690,6 +745,7 @@ void THprReader::ProcessedStem() {
     const size_t depth = P.Depth();
     TStem& S = BeginStem();
     prevLogs = 0;
+    logsCut = false;
     S.creationDate = D.creationDate;
     StoreStem(S);
 
@@ -698,12 +754,12 @@ void THprReader::ProcessedStem() {
     while (aName == "StemGrade") {
         P.ReadNextChildNode(aNode);
         if (j < maxGradeCount) {
-            const TXMLNode* first = aNode->GetChildCount() > 0 ? aNode->GetChildNodes().Get(0) : nullptr;
+            const TXMLNode* first = FirstChild(*aNode, {"GradeValue"});
             const std::string& start = first ? first->GetAttribute("gradeStartPosition") : std::string();
             S.stemGrade[static_cast<size_t>(j)] = {Int(start, "gradeStartPosition"), IntOfText()};
         }
         ++j;
-        P.GoToNextChildElement(aName);
+        NextStemPart();
     }
 
     if (aName == "StemDiameters") {
@@ -767,79 +823,84 @@ void THprReader::ReadDiameters(TStem& S) {
 
 // ---- Logs -------------------------------------------------------------------------
 
+// Reads the log element that is open, to its end.
 void THprReader::ReadLog() {
     TStem& S = D.stem.back();
-    for (;;) {
-        if (logCount == maxLogCount) {
+    if (logCount == maxLogCount) {
+        // The stem's further logs are passed over, with one message.
+        if (!logsCut)
             ShowMessage("Stam med fler än " + std::to_string(maxLogCount) +
                         " stockar finns i filen. Inläsning av stam avbryts.");
-            return;
-        }
-        ++logCount;
-        TLog& L = logs[static_cast<size_t>(prevLogs + logCount - 1)];
-        L.m3sub = 0;
-        L.m3sob = 0;
-        S.LastLogStartTime.clear();
-        if (logCount == 1) S.FirstLogStartTime.clear();
+        logsCut = true;
+        P.SkipNextChildNode();
+        return;
+    }
+    ++logCount;
+    TLog& L = logs[static_cast<size_t>(prevLogs + logCount - 1)];
+    L.m3sub = 0;
+    L.m3sob = 0;
+    S.LastLogStartTime.clear();
+    if (logCount == 1) S.FirstLogStartTime.clear();
 
-        while (P.GoToNextChildElement(aName)) {
-            const std::string_view n = aName;
-            if (StartsWith(n, "LogK")) {
-                P.ReadNextChildNode(aNode);
-            } else if (StartsWith(n, "P")) {
-                L.prodKey = ReadInt();
-            } else if (StartsWith(n, "LogV")) {
-                P.ReadNextChildNode(aNode);
-                const std::string& cat = aNode->GetAttribute("logVolumeCategory");
-                const double v = Decimal(Text(), aName);
-                if (StartsWith(cat, "m3so")) {
-                    S.m3sob += v;
-                    L.m3sob = v;
-                } else if (StartsWith(cat, "m3su")) {
-                    S.m3sub += v;
-                    L.m3sub = v;
-                }
-            } else if (StartsWith(n, "C")) {
-                P.GoToNextChildElement(aName);
-                P.ReadNextChildNode(aNode);
-                L.manCutReason = Text();
-                P.GoToPath("..");
-            } else if (EndsWith(n, "t")) {
-                // The next step goes into the element (or ends at it when it holds only text).
-            } else if (StartsWith(n, "Ex")) {
-                while (P.GoToNextChildElement(aName)) {
-                    const std::string_view x = aName;
-                    if (StartsWith(x, "CuttingSt")) {
-                        L.LogCutStartTime = ReadText();
-                        S.LastLogStartTime = L.LogCutStartTime;
-                        if (logCount == 1) S.FirstLogStartTime = L.LogCutStartTime;
-                    } else if (StartsWith(x, "CuttingE")) {
-                        L.LogCutEndTime = ReadText();
-                    } else if (StartsWith(x, "LogPrice")) {
-                        P.ReadNextChildNode(aNode);
-                        L.price = Decimal(Text(), aName);
-                    } else {
-                        P.SkipNextChildNode();
-                    }
-                }
-            } else if (EndsWith(n, "r")) {
-                P.ReadNextChildNode(aNode);
-                const std::string& cat = aNode->GetAttribute("logDiameterCategory");
-                if (EndsWith(cat, "p ob")) {
-                    L.diamTopOb = IntOfText();
-                    S.diamLastCutOb = L.diamTopOb;
-                } else if (EndsWith(cat, "p ub")) {
-                    L.diamTopUb = IntOfText();
-                    S.diamLastCutUb = L.diamTopUb;
-                }
-            } else if (EndsWith(n, "h")) {
-                L.logLength = ReadInt();
-            } else {
-                P.SkipNextChildNode();
-            }
+    const size_t depth = P.Depth();
+    for (;;) {
+        if (!P.GoToNextChildElement(aName)) {
+            if (P.Depth() < depth) return;  // the end of the log
+            continue;                       // the end of an element gone into
         }
-        P.GoToNextChildElement(aName);
-        if (aName != "Log") return;
+        const std::string_view n = aName;
+        if (StartsWith(n, "LogK")) {
+            P.ReadNextChildNode(aNode);
+        } else if (StartsWith(n, "P")) {
+            L.prodKey = ReadInt();
+        } else if (StartsWith(n, "LogV")) {
+            P.ReadNextChildNode(aNode);
+            const std::string& cat = aNode->GetAttribute("logVolumeCategory");
+            const double v = Decimal(Text(), aName);
+            if (StartsWith(cat, "m3so")) {
+                S.m3sob += v;
+                L.m3sob = v;
+            } else if (StartsWith(cat, "m3su")) {
+                S.m3sub += v;
+                L.m3sub = v;
+            }
+        } else if (StartsWith(n, "C")) {
+            P.ReadNextChildNode(aNode);
+            const TXMLNode* reason = FirstChild(*aNode, {"CuttingReason"});
+            L.manCutReason = reason ? reason->GetText() : std::string();
+        } else if (EndsWith(n, "t")) {
+            // The next step goes into the element (or ends at it when it holds only text).
+        } else if (StartsWith(n, "Ex")) {
+            while (P.GoToNextChildElement(aName)) {
+                const std::string_view x = aName;
+                if (StartsWith(x, "CuttingSt")) {
+                    L.LogCutStartTime = ReadText();
+                    S.LastLogStartTime = L.LogCutStartTime;
+                    if (logCount == 1) S.FirstLogStartTime = L.LogCutStartTime;
+                } else if (StartsWith(x, "CuttingE")) {
+                    L.LogCutEndTime = ReadText();
+                } else if (StartsWith(x, "LogPrice")) {
+                    P.ReadNextChildNode(aNode);
+                    L.price = Decimal(Text(), aName);
+                } else {
+                    P.SkipNextChildNode();
+                }
+            }
+        } else if (EndsWith(n, "r")) {
+            P.ReadNextChildNode(aNode);
+            const std::string& cat = aNode->GetAttribute("logDiameterCategory");
+            if (EndsWith(cat, "p ob")) {
+                L.diamTopOb = IntOfText();
+                S.diamLastCutOb = L.diamTopOb;
+            } else if (EndsWith(cat, "p ub")) {
+                L.diamTopUb = IntOfText();
+                S.diamLastCutUb = L.diamTopUb;
+            }
+        } else if (EndsWith(n, "h")) {
+            L.logLength = ReadInt();
+        } else {
+            P.SkipNextChildNode();
+        }
     }
 }
 
