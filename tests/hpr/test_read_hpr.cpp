@@ -567,6 +567,16 @@ TEST(ReadHprStems, ContentAfterTheDocumentKeepsEveryStem) {
     EXPECT_EQ(r.data.stem[1].dbh, 2);
 }
 
+// A machine whose stems end it is followed by a second machine: both are read.
+TEST(ReadHprStems, MachinesOneAfterAnother) {
+    const std::string doc = Doc(kMachine + Stem(1, "<DBH>1</DBH>") + "</Machine>\n<Machine>\n" + kMachine +
+                                Stem(2, "<DBH>2</DBH>"));
+    Reading r;
+    r.Read(doc);
+    ASSERT_EQ(r.data.stem.size(), 2u);
+    EXPECT_EQ(r.data.stem[1].dbh, 2);
+}
+
 TEST(ReadHprStems, StemLimit) {
     Reading r;
     r.data.stem.resize(static_cast<size_t>(maxStemCount) - 1);
