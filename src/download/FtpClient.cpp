@@ -279,9 +279,7 @@ uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, s
     try {
         Perform(Url(dir, name), what);
     } catch (...) {
-        if (overLimit_)
-            throw EFtpError(what + " failed: the file exceeds " + std::to_string(maxBytes >> 20) +
-                            " MB (setting \"MaxUnpackedMB\")");
+        if (overLimit_) throw EFtpError(what + " failed: the server sent more than " + std::to_string(maxBytes) + " bytes");
         if (std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
         throw;
     }

@@ -197,7 +197,9 @@ private:
                   std::optional<uint64_t> listedSize) {
         TPartFile part(path);
         if (!part.Open()) throw EDownloadError("Cannot create a file in \"" + destp_ + "\": " + std::strerror(errno));
-        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, p_.Unpack.maxBytes);
+        // Never more than the listing gave, nor than an unpacked file may hold.
+        const uint64_t limit = listedSize ? std::min(*listedSize, p_.Unpack.maxBytes) : p_.Unpack.maxBytes;
+        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, limit);
         if (listedSize && got != *listedSize)
             throw EDownloadError("FTP download of \"" + PrintableText(name) + "\" failed: " + std::to_string(got) +
                                  " bytes arrived where the listing gave " + std::to_string(*listedSize));

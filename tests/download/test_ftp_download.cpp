@@ -511,7 +511,7 @@ TEST_F(FtpDownloadTest, ShortOrEndlessTransfersEndTheRunAndLeaveNothing) {
         const char* errorPart;
     } cases[] = {
         {"ends early but says complete", {"--truncate-to", "1000"}, "1000 bytes arrived where the listing gave"},
-        {"file without end", {"--endless", "file"}, "the file exceeds 1 MB"},
+        {"file without end", {"--endless", "file"}, "the server sent more than"},
         {"listing without end", {"--endless", "listing"}, "the listing exceeds 1 MB"},
     };
     for (const auto& c : cases) {
