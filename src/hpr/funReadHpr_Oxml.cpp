@@ -194,13 +194,13 @@ double THprReader::Decimal(const std::string& text, std::string_view what) const
 }
 
 void THprReader::Read() {
-    TBunchCountWriter writer(*this);
+    TBunchCountWriter writer{*this};
     P.GoToPath("HarvestedProduction");
     RootChildren();
 }
 
 void THprReader::ReadFromStem() {
-    TBunchCountWriter writer(*this);
+    TBunchCountWriter writer{*this};
     for (const char* name : {"HarvestedProduction", "Machine", "Stem"})
         if (!P.GoToNextChildElement(aName) || aName != name)
             throw EReadError("A part of the document does not start at a stem");

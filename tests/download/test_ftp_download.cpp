@@ -531,7 +531,7 @@ TEST_F(FtpDownloadTest, ShortOrEndlessTransfersEndTheRunAndLeaveNothing) {
 // A server that quotes the password back never gets it shown.
 TEST_F(FtpDownloadTest, APasswordQuotedByTheServerIsMasked) {
     Put("Harvester 0492/s0492_20240110.hpr.gz");
-    for (const std::string reply : {"211 last PASS was " + std::string(kPassword), "502 no STAT after PASS " +
+    for (const std::string& reply : {"211 last PASS was " + std::string(kPassword), "502 no STAT after PASS " +
                                                                                    std::string(kPassword)}) {
         FtpTestServer server(root, kUser, kPassword, {"--stat-reply", reply});
         const TDownloadResult r = DownloadFiles(Params(server), ui);
