@@ -41,7 +41,7 @@ public:
         KeyFigures();
         TrendLines();
         for (int c = 0; c < maxTrslg; ++c)
-            ws_.sgAntStam.SetCell(1, c + 1, std::to_string(s_.AntStamTrslg[static_cast<size_t>(c)]));
+            ws_.sgAntStam.SetNumber(1, c + 1, s_.AntStamTrslg[static_cast<size_t>(c)], kWholeFormat, sep_);
     }
 
 private:
@@ -101,22 +101,22 @@ void TPresenter::StemRows() {
         const TStemRow& st = r_.stems[i];
         const int row = static_cast<int>(i) + 1;
         if (st.stage >= TStemStage::Listed) {
-            sg.SetCell(0, row, std::to_string(st.stemKey));
+            sg.SetNumber(0, row, st.stemKey, kWholeFormat, sep_);
             sg.SetCell(1, row, r_.speciesNames[static_cast<size_t>(st.speciesGroup)]);
-            sg.SetCell(2, row, std::to_string(st.dbh));
-            sg.SetCell(7, row, Fixed(st.m3sub, 7, 4));
+            sg.SetNumber(2, row, st.dbh, kWholeFormat, sep_);
+            sg.SetNumber(7, row, st.m3sub, {7, 4}, sep_);
             if (st.fromFirst) sg.SetCell(9, row, "First");
         }
         if (st.stage >= TStemStage::Selected) {
-            sg.SetCell(3, row, Fixed(st.flatTriangleArea, 9, 5));
-            sg.SetCell(4, row, Fixed(st.sumLength, 7, 0));
+            sg.SetNumber(3, row, st.flatTriangleArea, {9, 5}, sep_);
+            sg.SetNumber(4, row, st.sumLength, {7, 0}, sep_);
         }
         if (st.stage == TStemStage::NoLength) {
-            sg.SetCell(5, row, "-1");
-            sg.SetCell(6, row, "-1");
+            sg.SetNumber(5, row, -1, kWholeFormat, sep_);
+            sg.SetNumber(6, row, -1, kWholeFormat, sep_);
         } else if (st.stage == TStemStage::Measured) {
-            sg.SetCell(5, row, Fixed(st.triangleAreaPerCm, 9, 5));
-            sg.SetCell(6, row, Fixed(st.predDiamStdDevAud, 9, 5));
+            sg.SetNumber(5, row, st.triangleAreaPerCm, {9, 5}, sep_);
+            sg.SetNumber(6, row, st.predDiamStdDevAud, {9, 5}, sep_);
         }
         sg.SetCell(8, row, StatusText(st.status));
     }
@@ -142,6 +142,8 @@ void TPresenter::AcceptancePerDbh() {
     notAcc.SetBarWidthPercent(30);
     float total = 0, totalAccept = 0;
     // Only classes up to 60-64 cm are drawn and summed.
+    for (int d4 = 2; d4 <= 15; ++d4)
+        for (TChartSeries* series : {&acc, &notAcc, &vol}) series->AddCategory(d4, Label4cm(d4));
     for (int d4 = 2; d4 <= 15; ++d4) {
         const double all = s_.SumPredVol_DBH[d4];
         const double accepted = s_.SumPredVol_Accept_DBH[d4];
@@ -179,7 +181,7 @@ void TPresenter::AcceptancePerWeek() {
         notAcc.AddXY(n, all - accepted, label);
         vol.AddXY(n, all, label);
         grid.SetCell(n + 1, 0, label);
-        grid.SetCell(n + 1, 1, Fixed(all / static_cast<double>(s_.SumPredNoStms_Week[w]), 5, 3));
+        grid.SetNumber(n + 1, 1, all / static_cast<double>(s_.SumPredNoStms_Week[w]), {5, 3}, sep_);
         Add(total, all);
         Add(totalAccept, accepted);
         ++n;
@@ -196,6 +198,8 @@ void TPresenter::SpeciesBars() {
     for (int c = 1; c <= maxTrslg; ++c) {
         auto& stdSeries = ws_.Series(names[c - 1][0]);
         auto& devSeries = ws_.Series(names[c - 1][1]);
+        for (int d2 = 6; d2 <= maxDiaCl; ++d2)
+            for (TChartSeries* series : {&stdSeries, &devSeries}) series->AddCategory(d2, Label2cm(d2));
         for (int d2 = 6; d2 <= maxDiaCl; ++d2) {
             const double no = s_.SumPredNo[c][d2];
             if (!(no >= ChartMinNo)) continue;
@@ -212,28 +216,32 @@ void TPresenter::GroupBars() {
         TChartSeries& machine = ws_.Series(GroupSeriesName("SeriesMachine", m));
         TChartSeries& machineDev = ws_.Series(GroupSeriesName("SeriesMachine", m, "Dev"));
         for (int d2 = 4; d2 <= maxDiaCl; ++d2) {
+            if (perDbh_) machine.AddCategory(d2, Label2cm(d2));
+            machineDev.AddCategory(d2, Label2cm(d2));
             const double no = s_.SumMchnPredNo[m][d2];
             const std::string label = Label2cm(d2);
             if (perDbh_ && no >= ChartMinNo) machine.AddXY(d2, s_.SumMchnPredStd[m][d2] / no, label);
             if (no >= ChartMinNo) machineDev.AddXY(d2, s_.SumMchnPredStdDev[m][d2] / no, label);
             if (perDbh_) {
                 grid.SetCell(d2 - 3, 0, label);
-                if (no > 0) grid.SetCell(d2 - 3, m + 1, Fixed(no, 4, 0));
+                if (no > 0) grid.SetNumber(d2 - 3, m + 1, no, {4, 0}, sep_);
             }
         }
-        if (m == 0 && perDbh_) {
+        // Every group with stems gets its total; the first row always has one.
+        if (perDbh_ && (m == 0 || r_.groupNames[static_cast<size_t>(m)] != "-")) {
             int64_t total = 0;
-            for (int d2 = 4; d2 <= maxDiaCl; ++d2) total += RoundHalfEven(s_.SumMchnPredNo[0][d2]);
+            for (int d2 = 4; d2 <= maxDiaCl; ++d2) total += RoundHalfEven(s_.SumMchnPredNo[m][d2]);
             grid.SetCell(28, 0, "Total");
-            grid.SetCell(28, 1, std::to_string(total));
+            grid.SetNumber(28, m + 1, total, kWholeFormat, sep_);
         }
         if (!perDbh_) {
             for (int v = 0; v <= maxVolCl; ++v) {
                 const double no = s_.SumMchnPredNoV[m][v];
                 const std::string label = Fixed(v / 20.0, 5, 2) + "-";
+                machine.AddCategory(v, label);
                 if (no >= ChartMinNo) machine.AddXY(v, s_.SumMchnPredStdV[m][v] / no, label);
                 grid.SetCell(v + 1, 0, label);
-                if (no > 0) grid.SetCell(v + 1, m + 1, Fixed(no, 4, 0));
+                if (no > 0) grid.SetNumber(v + 1, m + 1, no, {4, 0}, sep_);
             }
         }
         const std::string& name = r_.groupNames[static_cast<size_t>(m)];
@@ -254,8 +262,8 @@ void TPresenter::KeyFigures() {
         const TKeyFigures& k = r_.keyFigures[static_cast<size_t>(m)];
         grid.SetCell(0, m + 1, r_.groupNames[static_cast<size_t>(m)]);
         if (k.hasVolume) {
-            grid.SetCell(1, m + 1, Fixed(k.deviation, 5, 2));
-            grid.SetCell(2, m + 1, Fixed(k.meanStem, 6, 4));
+            grid.SetNumber(1, m + 1, k.deviation, {5, 2}, sep_);
+            grid.SetNumber(2, m + 1, k.meanStem, {6, 4}, sep_);
         }
     }
 }

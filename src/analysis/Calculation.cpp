@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/CalcResult.h"
+#include "analysis/SettingsCatalogue.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Stat.h"
 #include "analysis/Workspace.h"
@@ -102,9 +103,11 @@ TParsedSetting<T> ParseSetting(const std::string& text, Parse parse, const char*
 }  // namespace
 
 TCalcSettings ReadCalcSettings(const std::string& maxDbh, const std::string& factor, const std::string& intercept) {
-    return {ParseSetting<int32_t>(maxDbh, [](const std::string& t) { return StrToIntSetting(t); }, "Max DBH (mm)"),
-            ParseSetting<double>(factor, StrToFloatFS, "Factor (multiplication)"),
-            ParseSetting<double>(intercept, StrToFloatFS, "Intercept")};
+    const auto caption = [](const char* name) { return FindSetting(name)->caption; };
+    return {ParseSetting<int32_t>(maxDbh, [](const std::string& t) { return StrToIntSetting(t); },
+                                  caption("lbledtMaxDBH")),
+            ParseSetting<double>(factor, StrToFloatFS, caption("edtUpperLimitFactor")),
+            ParseSetting<double>(intercept, StrToFloatFS, caption("edtUpperLimitIntercept"))};
 }
 
 const std::string& StatusText(TStemStatus status) {

@@ -22,14 +22,22 @@ public:
     int BarWidthPercent() const { return barWidthPercent_; }  // 0: the chart's default
     const std::vector<TSeriesPoint>& Points() const { return points_; }
     const std::string& ShownTitle() const { return legendTitle_.empty() ? title_ : legendTitle_; }
+    // The label of every class a bar series stands in, by position, empty
+    // classes included, so that an axis can name a class without a bar.
+    const std::vector<std::pair<long long, std::string>>& Categories() const { return categories_; }
     uint64_t Revision() const { return revision_; }
 
     void SetTitle(std::string title) { Assign(title_, std::move(title)); }
     void SetLegendTitle(std::string title) { Assign(legendTitle_, std::move(title)); }
     void SetBarWidthPercent(int percent) { Assign(barWidthPercent_, percent); }
     void Clear() {
-        if (points_.empty()) return;
+        if (points_.empty() && categories_.empty()) return;
         points_.clear();
+        categories_.clear();
+        ++revision_;
+    }
+    void AddCategory(long long position, std::string label) {
+        categories_.emplace_back(position, std::move(label));
         ++revision_;
     }
     void AddXY(double x, double y, std::string label = {}) {
@@ -53,6 +61,7 @@ private:
     std::string legendTitle_;
     int barWidthPercent_ = 0;
     std::vector<TSeriesPoint> points_;
+    std::vector<std::pair<long long, std::string>> categories_;
     uint64_t revision_ = 0;
 };
 

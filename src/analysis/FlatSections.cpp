@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
 #include "hpr/Errors.h"
@@ -138,22 +139,24 @@ bool SectionQualifies(const TFlatSections& section, const TTriangle& triangle, c
            section.FlatDiamObNextFlat > settings.MinDia;
 }
 
-const std::vector<std::string> kTriangleGridHeader = {
+const std::vector<TGridCell> kTriangleGridHeader = {
     "StemKey", "FlatStart", "FlatDiamOb", "FlatStartNext", "FlatDiamObNext", "a", "b", "L (Length of triangle)",
     "Triangle height (h)", "TriangleArea"};
 
-std::vector<std::string> TriangleGridRow(int64_t stemKey, const TFlatSections& section, const TTriangle& triangle,
-                                         char sep) {
-    return {std::to_string(stemKey),
-            std::to_string(section.FlatStart),
-            std::to_string(section.FlatDiamOb),
-            std::to_string(section.FlatStartNextFlat),
-            std::to_string(section.FlatDiamObNextFlat),
-            FormatGeneral(triangle.a, sep),
-            FormatGeneral(triangle.b, sep),
-            std::to_string(TriangleBaseMm(section)),
-            FormatGeneral(triangle.h, sep),
-            FormatGeneral(TriangleAreaOf(section, triangle), sep)};
+std::vector<TGridCell> TriangleGridRow(int64_t stemKey, const TFlatSections& section, const TTriangle& triangle,
+                                       char sep) {
+    const auto whole = [sep](double v) { return TGridCell::Number(v, kWholeFormat, sep); };
+    const auto general = [sep](double v) { return TGridCell::Number(v, kGeneralFormat, sep); };
+    return {whole(static_cast<double>(stemKey)),
+            whole(section.FlatStart),
+            whole(section.FlatDiamOb),
+            whole(section.FlatStartNextFlat),
+            whole(section.FlatDiamObNextFlat),
+            general(triangle.a),
+            general(triangle.b),
+            whole(TriangleBaseMm(section)),
+            general(triangle.h),
+            general(TriangleAreaOf(section, triangle))};
 }
 
 TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
@@ -201,7 +204,7 @@ TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
 
 namespace {
 
-void WriteGridRow(TStringGrid& grid, int row, const std::vector<std::string>& cells) {
+void WriteGridRow(TStringGrid& grid, int row, const std::vector<TGridCell>& cells) {
     for (size_t c = 0; c < cells.size(); ++c) grid.SetCell(static_cast<int>(c), row, cells[c]);
 }
 
@@ -209,8 +212,8 @@ void WriteGridRow(TStringGrid& grid, int row, const std::vector<std::string>& ce
 
 TFlatSettings TWorkspace::ReadFlatSettings() const {
     TFlatSettings settings;
-    settings.StartH = StrToIntSetting(lbledtStartH, "Start height (cm)");
-    settings.MinDia = StrToIntSetting(lbledtMinDia, "Min diameter ob/pb (mm)");
+    settings.StartH = StrToIntSetting(lbledtStartH, FindSetting("lbledtStartH")->caption);
+    settings.MinDia = StrToIntSetting(lbledtMinDia, FindSetting("lbledtMinDia")->caption);
     return settings;
 }
 
@@ -248,4 +251,22 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
         }
     }
     SetUpDownMax(static_cast<int>(myMachine.stem.size()) - 1);
+    appliedAtOpen_ = OpenSettingsTexts();
+}
+
+std::vector<std::string> TWorkspace::OpenSettingsTexts() const {
+    std::vector<std::string> texts;
+    for (const TSettingDecl& setting : SettingsCatalogue())
+        if (setting.takesEffect == TSettingTakesEffect::Open) texts.push_back(setting.get(*this));
+    return texts;
+}
+
+void TWorkspace::ReanalyseStems() {
+    const TFlatSettings settings = ReadFlatSettings();
+    for (TStem& stem : hprData.stem) {
+        SetWorkingProfile(stem, ProfileFallback);
+        AnalyseStem(stem, settings);
+    }
+    appliedAtOpen_ = OpenSettingsTexts();
+    UpDown1Click();
 }

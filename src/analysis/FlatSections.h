@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/StrGrid.h"
 #include "hpr/typedefsReadHpr.h"
 
 // Count of positions strictly smaller than stemDiamPos[n]: the index element n
@@ -68,9 +69,9 @@ constexpr int32_t kMinFlatLength = 30;
 bool SectionQualifies(const TFlatSections& section, const TTriangle& triangle, const TFlatSettings& settings);
 
 // The ten cells of a triangle-grid row.
-std::vector<std::string> TriangleGridRow(int64_t stemKey, const TFlatSections& section, const TTriangle& triangle,
-                                         char decimalSeparator);
-extern const std::vector<std::string> kTriangleGridHeader;
+std::vector<TGridCell> TriangleGridRow(int64_t stemKey, const TFlatSections& section, const TTriangle& triangle,
+                                       char decimalSeparator);
+extern const std::vector<TGridCell> kTriangleGridHeader;
 
 // Diagnostics of one stem's analysis, for the log.
 struct TStemAnalysisLog {

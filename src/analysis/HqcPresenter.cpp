@@ -10,11 +10,16 @@ namespace {
 
 // Deviations and shares with the decimals they are worth; "-" where a figure
 // has too few values behind it.
-std::string Fixed(double value, int decimals, char sep) {
-    return std::isfinite(value) ? FormatFixed(value, 15, decimals, sep) : "-";
+TGridCell Fixed(double value, int decimals, char sep) {
+    return std::isfinite(value) ? TGridCell::Number(value, {15, decimals}, sep) : TGridCell("-");
 }
 
-void WriteRow(TStringGrid& grid, int row, const std::vector<std::string>& cells) {
+template <typename Count>
+TGridCell Whole(Count value, char sep) {
+    return TGridCell::Number(static_cast<double>(value), kWholeFormat, sep);
+}
+
+void WriteRow(TStringGrid& grid, int row, const std::vector<TGridCell>& cells) {
     if (row >= grid.RowCount()) grid.SetRowCount(row + 1);
     for (size_t c = 0; c < cells.size(); ++c) grid.SetCell(static_cast<int>(c), row, cells[c]);
 }
@@ -39,10 +44,10 @@ void PresentControlMeasurements(const THqcResult& result, const THqcSettings& se
                                 THqcOutputs out) {
     const std::string groupWord = perWeek ? "Week" : "Machine";
 
-    const std::vector<std::string> stemHeader = {groupWord,    "StemKey",          "Species",
-                                                 "DBH",        "Harvest date",     "Logs",
-                                                 "Points",     "Not measured",     "Mean dia. dev. (mm)",
-                                                 "Measured SD (mm)", "Predicted SD (mm)", "Mean length dev. (cm)"};
+    const std::vector<TGridCell> stemHeader = {groupWord,    "StemKey",          "Species",
+                                               "DBH",        "Harvest date",     "Logs",
+                                               "Points",     "Not measured",     "Mean dia. dev. (mm)",
+                                               "Measured SD (mm)", "Predicted SD (mm)", "Mean length dev. (cm)"};
     Reset(out.stems, stemHeader.size());
     WriteRow(out.stems, 0, stemHeader);
     int row = 1;
@@ -50,25 +55,25 @@ void PresentControlMeasurements(const THqcResult& result, const THqcSettings& se
         const auto group = std::find_if(result.groups.begin(), result.groups.end(),
                                         [&](const THqcFigures& f) { return f.key == s.groupKey; });
         WriteRow(out.stems, row++,
-                 {group != result.groups.end() ? group->name : s.groupKey, std::to_string(s.stemKey), s.speciesGroup,
-                  std::to_string(s.dbh), s.harvDate.substr(0, 10), std::to_string(s.logs.size()),
-                  std::to_string(s.points), std::to_string(s.notMeasured), Fixed(s.meanDiameterDeviation, 2, sep),
-                  Fixed(s.measuredSd, 2, sep), Fixed(s.predictedSd, 2, sep), Fixed(s.meanLengthDeviation, 2, sep)});
+                 {group != result.groups.end() ? group->name : s.groupKey, Whole(s.stemKey, sep), s.speciesGroup,
+                  Whole(s.dbh, sep), s.harvDate.substr(0, 10), Whole(s.logs.size(), sep), Whole(s.points, sep),
+                  Whole(s.notMeasured, sep), Fixed(s.meanDiameterDeviation, 2, sep), Fixed(s.measuredSd, 2, sep),
+                  Fixed(s.predictedSd, 2, sep), Fixed(s.meanLengthDeviation, 2, sep)});
     }
 
-    const std::vector<std::string> groupHeader = {groupWord,
-                                                  "Stems",
-                                                  "Logs",
-                                                  "Points",
-                                                  "Not measured",
-                                                  "Mean dia. dev. (mm)",
-                                                  "SD dia. dev. (mm)",
-                                                  "Within " + Limits(settings, sep) + " (%)",
-                                                  "Mean length dev. (cm)",
-                                                  "SD length dev. (cm)",
-                                                  "Within " + LengthLimits(settings, sep) + " (%)",
-                                                  "Last diameter calibration",
-                                                  "Last length calibration"};
+    const std::vector<TGridCell> groupHeader = {groupWord,
+                                                "Stems",
+                                                "Logs",
+                                                "Points",
+                                                "Not measured",
+                                                "Mean dia. dev. (mm)",
+                                                "SD dia. dev. (mm)",
+                                                "Within " + Limits(settings, sep) + " (%)",
+                                                "Mean length dev. (cm)",
+                                                "SD length dev. (cm)",
+                                                "Within " + LengthLimits(settings, sep) + " (%)",
+                                                "Last diameter calibration",
+                                                "Last length calibration"};
     Reset(out.groups, groupHeader.size());
     WriteRow(out.groups, 0, groupHeader);
     row = 1;
@@ -77,12 +82,11 @@ void PresentControlMeasurements(const THqcResult& result, const THqcSettings& se
     if (!result.empty()) rows.push_back(&result.overall);
     for (const THqcFigures* f : rows) {
         WriteRow(out.groups, row++,
-                 {f->name, std::to_string(f->stems), std::to_string(f->logs), std::to_string(f->points),
-                  std::to_string(f->notMeasured), Fixed(f->meanDiameterDeviation, 2, sep),
-                  Fixed(f->sdDiameterDeviation, 2, sep), Fixed(f->shareDiameterWithin, 1, sep),
-                  Fixed(f->meanLengthDeviation, 2, sep), Fixed(f->sdLengthDeviation, 2, sep),
-                  Fixed(f->shareLengthWithin, 1, sep), f->lastDiameterCalibration.substr(0, 10),
-                  f->lastLengthCalibration.substr(0, 10)});
+                 {f->name, Whole(f->stems, sep), Whole(f->logs, sep), Whole(f->points, sep), Whole(f->notMeasured, sep),
+                  Fixed(f->meanDiameterDeviation, 2, sep), Fixed(f->sdDiameterDeviation, 2, sep),
+                  Fixed(f->shareDiameterWithin, 1, sep), Fixed(f->meanLengthDeviation, 2, sep),
+                  Fixed(f->sdLengthDeviation, 2, sep), Fixed(f->shareLengthWithin, 1, sep),
+                  f->lastDiameterCalibration.substr(0, 10), f->lastLengthCalibration.substr(0, 10)});
     }
 
     out.sdScatter.Clear();

@@ -255,6 +255,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     chkbxSpecies = {true, true, true};
     if (!chosenFiles) return;  // dialog cancelled
 
+    resultsCurrent = false;
     flagChangeGrouping = false;
     openStoppedAt.clear();
     openCancelled = false;

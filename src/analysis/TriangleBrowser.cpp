@@ -26,7 +26,7 @@ void TWorkspace::UpDown1Click() {
         int row = 1;
         for (const auto& section : stem.FlatSections) {
             const TTriangle triangle = SectionTriangle(section);
-            sgDataTriangle.SetCell(0, 1, std::to_string(stem.stemKey));
+            sgDataTriangle.SetNumber(0, 1, static_cast<double>(stem.stemKey), kWholeFormat, decimalSeparator);
             if (int64_t{section.FlatEnd} - section.FlatStart < kMinFlatLength) continue;
             if (!settings) settings = ReadFlatSettings();
             if (!SectionQualifies(section, triangle, *settings)) continue;

@@ -6,6 +6,7 @@
 #include "analysis/CalcPresenter.h"
 #include "analysis/CalcResult.h"
 #include "analysis/OutputCatalogue.h"
+#include "analysis/SettingsCatalogue.h"
 #include "grid/StrGrdFunctions.h"
 #include "hpr/Errors.h"
 #include "hpr/XMLFun.h"
@@ -49,6 +50,7 @@ TWorkspace::TWorkspace(IUserInterface& ui)
       sgNoOfStmsPerMachine(Grid("sgNoOfStmsPerMachine")),
       sgKeyFigure(Grid("sgKeyFigure")),
       ui_(ui) {
+    SetDefaultSettings(*this);
     DatePickStart = EncodeDateTime(2010, 10, 5);
     DatePickEnd = NowDateTime();
     CreateReadHpr(hprData);
@@ -118,6 +120,8 @@ void TWorkspace::bttnResetClick() {
     hqcData = {};
     hqcResult = {};
     ClearHqcOutputs();
+    resultsCurrent = false;
+    appliedAtOpen_.clear();
 }
 
 void TWorkspace::CheckListBoxMachineNameClick() {
@@ -140,6 +144,10 @@ void TWorkspace::bttnCalculateClick() {
     ReplaceDecSep(edtUpperLimitFactor);
     ReplaceDecSep(edtUpperLimitIntercept);
     try {
+        // Settings that take effect at open and changed since: the stems
+        // again with them, as Reset and a new open would give.
+        if (!appliedAtOpen_.empty() && !hprData.stem.empty() && OpenSettingsTexts() != appliedAtOpen_)
+            ReanalyseStems();
         const TCalcSettings settings = ReadCalcSettings(lbledtMaxDBH, edtUpperLimitFactor, edtUpperLimitIntercept);
         const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
                                        RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies,
@@ -152,6 +160,12 @@ void TWorkspace::bttnCalculateClick() {
         ui().ShowError(lastError);
     }
     if (!hqcData.empty()) CalculateControlMeasurements();
+    resultsCurrent = lastError.empty();
+}
+
+std::string TWorkspace::ExportRefusal() const {
+    if (resultsCurrent) return {};
+    return "Nothing to export yet: \"Run calculation\" for the files now open first.";
 }
 
 std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, true); }

@@ -69,18 +69,19 @@ public:
     bool RadioGroup1Enabled = true;
     bool flagChangeGrouping = true;
 
-    // Settings texts, verbatim as typed.
-    std::string lbledtStartH = "250";
-    std::string lbledtMinDia = "120";
-    std::string lbledtMaxDBH = "999";
-    std::string edtUpperLimitFactor = "1.40";
-    std::string edtUpperLimitIntercept = "0.3";
+    // The settings, declared with their defaults in the settings catalogue
+    // (SettingsCatalogue.h); texts verbatim as typed.
+    std::string lbledtStartH;
+    std::string lbledtMinDia;
+    std::string lbledtMaxDBH;
+    std::string edtUpperLimitFactor;
+    std::string edtUpperLimitIntercept;
     // Limits of the control measurements: diameter within ±limit mm, length
     // deviation within low…high cm.
-    std::string edtHqcDiameterLimit = "4";
-    std::string edtHqcLengthLow = "-1";
-    std::string edtHqcLengthHigh = "2";
-    // What a stem without an "Average" profile is analysed on (taken when files are opened).
+    std::string edtHqcDiameterLimit;
+    std::string edtHqcLengthLow;
+    std::string edtHqcLengthHigh;
+    // What a stem without an "Average" profile is analysed on.
     TProfileFallback ProfileFallback = TProfileFallback::None;
     // Species names that join the pine and spruce classes.
     TSpeciesLists speciesLists;
@@ -138,6 +139,12 @@ public:
     // windows, "." for the command-line tool.
     char decimalSeparator = '.';
 
+    // A calculation of the files now open ran without an error: what the
+    // exports would write belongs to them.
+    bool resultsCurrent = false;
+    // Why the workbook or the report cannot be written now; empty when they can.
+    std::string ExportRefusal() const;
+
     // Text of the error that ended the last operation, empty when none.
     std::string lastError;
     // The file the last open stopped at, by an error or a cancel; empty when
@@ -188,9 +195,16 @@ private:
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);
+    // The texts of the settings that take effect when files are opened.
+    std::vector<std::string> OpenSettingsTexts() const;
+    // Working profiles and flat sections of every stem again, with the
+    // settings as they are now.
+    void ReanalyseStems();
     void SetUpDownMax(int max);
 
     IUserInterface& ui_;
+    // The open settings the stems were last analysed with; empty before an open analysed any.
+    std::vector<std::string> appliedAtOpen_;
 };
 
 // Gives every empty contact-information element ("<ContactInformation />" or

@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPercentBarSeries>
-#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSet>
 #include <QSvgGenerator>
@@ -90,55 +89,6 @@ Qt::PenStyle PenStyle(TLineStyle style) {
     return Qt::SolidLine;
 }
 
-// A class label: the class's lower bound and "-" ("24-", "0,10-").
-struct TClassBound {
-    double value = 0;
-    qsizetype decimals = 0;
-    QChar separator;
-};
-
-std::optional<TClassBound> ClassBound(const QString& label) {
-    static const QRegularExpression form(QStringLiteral("^(\\d+)(?:([.,])(\\d+))?-$"));
-    const QRegularExpressionMatch m = form.match(label);
-    if (!m.hasMatch()) return std::nullopt;
-    TClassBound bound;
-    bound.decimals = m.capturedLength(3);
-    bound.separator = bound.decimals > 0 ? m.captured(2).at(0) : QLatin1Char('.');
-    bound.value = (m.captured(1) + QLatin1Char('.') + (bound.decimals > 0 ? m.captured(3) : QStringLiteral("0"))).toDouble();
-    return bound;
-}
-
-// Class bars stand at the position given by their lower bound divided by the
-// class width (the 24-cm class of 2-cm classes at 12). A position without a bar
-// takes the label that rule gives, when every labelled class follows it, so
-// that an empty class keeps its place on the axis. Other gaps (the one before
-// the weeks' "Medel") stay blank.
-void LabelEmptyClasses(const std::vector<long long>& positions, QStringList& labels) {
-    std::optional<double> width;
-    TClassBound style;
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        if (labels[i].isEmpty()) continue;
-        const std::optional<TClassBound> bound = ClassBound(labels[i]);
-        if (!bound) continue;  // "Medel" and other texts say nothing about classes
-        const auto x = static_cast<double>(positions[static_cast<size_t>(i)]);
-        if (x == 0) return;  // weeks count from 0: their labels are no class bounds
-        if (!width) {
-            width = bound->value / x;
-            style = *bound;
-        } else if (std::abs(*width * x - bound->value) > 1e-9 * std::max(1.0, bound->value)) {
-            return;
-        }
-    }
-    if (!width || !(*width > 0)) return;
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        if (!labels[i].isEmpty()) continue;
-        const double value = *width * static_cast<double>(positions[static_cast<size_t>(i)]);
-        QString text = QString::number(value, 'f', static_cast<int>(style.decimals));
-        if (style.decimals > 0) text.replace(QLatin1Char('.'), style.separator);
-        labels[i] = text + QLatin1Char('-');
-    }
-}
-
 }  // namespace
 
 TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
@@ -174,7 +124,12 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
         }
         layout.values[i] = values;
     }
-    LabelEmptyClasses(positions, labels);
+    // A class without a bar keeps its place and its label on the axis.
+    for (const TChartSeries* s : series)
+        for (const auto& [x, label] : s->Categories()) {
+            const qsizetype at = indexOf(x);
+            if (at < n && positions[static_cast<size_t>(at)] == x && labels[at].isEmpty()) labels[at] = Text(label);
+        }
     layout.categories = labels;
     return layout;
 }

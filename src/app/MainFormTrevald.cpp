@@ -37,10 +37,12 @@
 
 #include "Version.h"
 #include "analysis/OutputCatalogue.h"
+#include "analysis/SettingsCatalogue.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
 #include "app/OpenRunner.h"
 #include "app/Report.h"
+#include "app/SettingField.h"
 #include "app/SettingsStore.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
@@ -73,16 +75,6 @@ W* Named(W* widget, const char* name) {
 
 QPushButton* Button(const char* name, const char* caption) {
     return Named(new QPushButton(QString::fromUtf8(caption)), name);
-}
-
-QLineEdit* LabelledEdit(QVBoxLayout* layout, const char* name, const char* label, const char* hint) {
-    auto* caption = new QLabel(QString::fromUtf8(label));
-    auto* edit = Named(new QLineEdit, name);
-    edit->setToolTip(QString::fromUtf8(hint));
-    caption->setBuddy(edit);
-    layout->addWidget(caption);
-    layout->addWidget(edit);
-    return edit;
 }
 
 QDateTimeEdit* DatePicker(const char* name) {
@@ -120,26 +112,6 @@ void ShowMemo(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) texts << Text(line);
     const QString text = texts.join(QLatin1Char('\n'));
     if (memo->toPlainText() != text) memo->setPlainText(text);
-}
-
-void SetText(QLineEdit* edit, const std::string& text) {
-    const QString shown = Text(text);
-    if (edit->text() != shown) edit->setText(shown);
-}
-
-// One entry a line; blank lines name nothing and are dropped.
-std::vector<std::string> ListEntries(const QPlainTextEdit* edit) {
-    std::vector<std::string> entries;
-    for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty()) entries.push_back(line.toStdString());
-    return entries;
-}
-
-QPlainTextEdit* ListEditor(const char* name) {
-    auto* edit = Named(new QPlainTextEdit, name);
-    edit->setToolTip(QStringLiteral("One entry a line: a species group's user ID, or the start of its name"));
-    edit->setFixedHeight(90);
-    return edit;
 }
 
 QTableWidget* FileAccountTable() {
@@ -256,9 +228,14 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 4, 8, 8);
 
-    lbledtStartH_ = LabelledEdit(layout, "lbledtStartH", "Start height (cm)", "Default 250");
-    lbledtMinDia_ = LabelledEdit(layout, "lbledtMinDia", "Min diameter ob/pb (mm)", "Default 120");
-    lbledtMaxDBH_ = LabelledEdit(layout, "lbledtMaxDBH", "Max DBH (mm)", "Default 999");
+    for (const TSettingDecl& setting : SettingsCatalogue()) {
+        if (setting.group != TSettingGroup::Stems) continue;
+        QWidget* field = SettingField(setting);
+        auto* caption = new QLabel(QString::fromUtf8(setting.label));
+        caption->setBuddy(field);
+        layout->addWidget(caption);
+        layout->addWidget(field);
+    }
 
     RadioGroup1_ = Named(new QGroupBox(QStringLiteral("Group per machine or week")), "RadioGroup1");
     auto* radioLayout = new QVBoxLayout(RadioGroup1_);
@@ -428,47 +405,20 @@ QWidget* TfrmMainFormTrevald::BuildPanel5() {
 void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name) {
     if (name == "TabSheet11") {  // Settings of the acceptance limit.
         auto* layout = new QVBoxLayout(page);
-        auto* group = Named(new QGroupBox(QStringLiteral("Adjustments for upper limit for acceptable values:")),
-                            "GroupBox1");
-        auto* form = new QFormLayout(group);
-        edtUpperLimitFactor_ = Named(new QLineEdit, "edtUpperLimitFactor");
-        edtUpperLimitIntercept_ = Named(new QLineEdit, "edtUpperLimitIntercept");
-        form->addRow(QStringLiteral("Factor (multiplication):"), edtUpperLimitFactor_);
-        form->addRow(QStringLiteral("Intercept:"), edtUpperLimitIntercept_);
-        group->setFixedWidth(420);
-        layout->addWidget(group);
-
-        auto* profile = Named(new QGroupBox(QStringLiteral("Profile when Average is missing")), "GroupBox2");
-        auto* profileForm = new QFormLayout(profile);
-        cbxProfileFallback_ = Named(new QComboBox, "cbxProfileFallback");
-        cbxProfileFallback_->addItems({QStringLiteral("None"), QStringLiteral("First")});
-        cbxProfileFallback_->setToolTip(
-            QStringLiteral("\"First\": a stem without an \"Average\" profile is analysed on its \"First\" "
-                           "profile. Takes effect when files are opened."));
-        profileForm->addRow(QStringLiteral("Profile:"), cbxProfileFallback_);
-        profile->setFixedWidth(420);
-        layout->addWidget(profile);
-
-        auto* species = Named(new QGroupBox(QStringLiteral("Species names (in addition to the built-in ones)")),
-                              "GroupBox3");
-        auto* speciesForm = new QFormLayout(species);
-        memoSpeciesPine_ = ListEditor("memoSpeciesPine");
-        memoSpeciesSpruce_ = ListEditor("memoSpeciesSpruce");
-        speciesForm->addRow(QStringLiteral("Pine"), memoSpeciesPine_);
-        speciesForm->addRow(QStringLiteral("Spruce"), memoSpeciesSpruce_);
-        species->setFixedWidth(420);
-        layout->addWidget(species);
-
-        auto* hqc = Named(new QGroupBox(QStringLiteral("Control measurements (hqc files):")), "GroupBoxHqc");
-        auto* hqcForm = new QFormLayout(hqc);
-        edtHqcDiameterLimit_ = Named(new QLineEdit, "edtHqcDiameterLimit");
-        edtHqcLengthLow_ = Named(new QLineEdit, "edtHqcLengthLow");
-        edtHqcLengthHigh_ = Named(new QLineEdit, "edtHqcLengthHigh");
-        hqcForm->addRow(QStringLiteral("Diameter within ± (mm):"), edtHqcDiameterLimit_);
-        hqcForm->addRow(QStringLiteral("Length within, from (cm):"), edtHqcLengthLow_);
-        hqcForm->addRow(QStringLiteral("Length within, to (cm):"), edtHqcLengthHigh_);
-        hqc->setFixedWidth(420);
-        layout->addWidget(hqc);
+        // The settings' groups, in order, each with the fields of its settings.
+        const std::tuple<TSettingGroup, const char*, const char*> groups[] = {
+            {TSettingGroup::Limit, "GroupBox1", "Adjustments for upper limit for acceptable values:"},
+            {TSettingGroup::Profile, "GroupBox2", "Profile when Average is missing"},
+            {TSettingGroup::Species, "GroupBox3", "Species names (in addition to the built-in ones)"},
+            {TSettingGroup::Control, "GroupBoxHqc", "Control measurements (hqc files):"}};
+        for (const auto& [which, boxName, title] : groups) {
+            auto* box = Named(new QGroupBox(QString::fromUtf8(title)), boxName);
+            auto* form = new QFormLayout(box);
+            for (const TSettingDecl& setting : SettingsCatalogue())
+                if (setting.group == which) form->addRow(QString::fromUtf8(setting.label), SettingField(setting));
+            box->setFixedWidth(420);
+            layout->addWidget(box);
+        }
         layout->addStretch(1);
     } else if (name == "TabSheet2") {  // Raw data per stem.
         auto* layout = new QVBoxLayout(page);
@@ -604,6 +554,7 @@ QString TfrmMainFormTrevald::ExportWorkbook(const QString& path) {
 QString TfrmMainFormTrevald::ExportReport(const QString& path) { return WriteReport(ws_, path); }
 
 void TfrmMainFormTrevald::bttnWorkbookClick() {
+    if (const std::string refusal = ws_.ExportRefusal(); !refusal.empty()) return ui_.ShowMessage(refusal);
     const QString path = AskSavePath(QStringLiteral("Export workbook"), QStringLiteral(".xlsx"),
                                      QStringLiteral("Excel workbooks (*.xlsx)"));
     if (path.isEmpty()) return;
@@ -612,6 +563,7 @@ void TfrmMainFormTrevald::bttnWorkbookClick() {
 }
 
 void TfrmMainFormTrevald::bttnReportClick() {
+    if (const std::string refusal = ws_.ExportRefusal(); !refusal.empty()) return ui_.ShowMessage(refusal);
     const QString path =
         AskSavePath(QStringLiteral("Report"), QStringLiteral(".pdf"), QStringLiteral("PDF documents (*.pdf)"));
     if (path.isEmpty()) return;
@@ -668,18 +620,15 @@ void TfrmMainFormTrevald::Run(const std::function<void()>& operation, bool busy)
     ShowWorkspace();
 }
 
+QWidget* TfrmMainFormTrevald::SettingField(const TSettingDecl& setting) {
+    QWidget*& field = settingFields_[setting.name];
+    if (!field) field = CreateSettingField(setting);
+    return field;
+}
+
 void TfrmMainFormTrevald::PushInputs() {
-    ws_.lbledtStartH = lbledtStartH_->text().toStdString();
-    ws_.lbledtMinDia = lbledtMinDia_->text().toStdString();
-    ws_.lbledtMaxDBH = lbledtMaxDBH_->text().toStdString();
-    ws_.edtUpperLimitFactor = edtUpperLimitFactor_->text().toStdString();
-    ws_.edtUpperLimitIntercept = edtUpperLimitIntercept_->text().toStdString();
-    ws_.edtHqcDiameterLimit = edtHqcDiameterLimit_->text().toStdString();
-    ws_.edtHqcLengthLow = edtHqcLengthLow_->text().toStdString();
-    ws_.edtHqcLengthHigh = edtHqcLengthHigh_->text().toStdString();
-    ws_.ProfileFallback =
-        cbxProfileFallback_->currentIndex() == 1 ? TProfileFallback::First : TProfileFallback::None;
-    ws_.speciesLists = {ListEntries(memoSpeciesPine_), ListEntries(memoSpeciesSpruce_)};
+    for (const TSettingDecl& setting : SettingsCatalogue())
+        setting.set(ws_, SettingFieldText(settingFields_.at(setting.name), setting));
     for (int i = 0; i < chkbxSpecies_->count() && i < static_cast<int>(ws_.chkbxSpecies.size()); ++i)
         ws_.chkbxSpecies[size_t(i)] = chkbxSpecies_->item(i)->checkState() == Qt::Checked;
     ws_.DatePickStart = ValueFromDateTime(DatePickStart_->dateTime());
@@ -698,17 +647,8 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     bttnCalculate_->setEnabled(ws_.bttnCalculateEnabled);
     bttnReset_->setEnabled(ws_.bttnResetEnabled);
 
-    SetText(lbledtStartH_, ws_.lbledtStartH);
-    SetText(lbledtMinDia_, ws_.lbledtMinDia);
-    SetText(lbledtMaxDBH_, ws_.lbledtMaxDBH);
-    SetText(edtUpperLimitFactor_, ws_.edtUpperLimitFactor);
-    SetText(edtUpperLimitIntercept_, ws_.edtUpperLimitIntercept);
-    SetText(edtHqcDiameterLimit_, ws_.edtHqcDiameterLimit);
-    SetText(edtHqcLengthLow_, ws_.edtHqcLengthLow);
-    SetText(edtHqcLengthHigh_, ws_.edtHqcLengthHigh);
-    cbxProfileFallback_->setCurrentIndex(ws_.ProfileFallback == TProfileFallback::First ? 1 : 0);
-    ShowMemo(memoSpeciesPine_, ws_.speciesLists.pine);
-    ShowMemo(memoSpeciesSpruce_, ws_.speciesLists.spruce);
+    for (const TSettingDecl& setting : SettingsCatalogue())
+        ShowSettingFieldText(settingFields_.at(setting.name), setting, setting.get(ws_));
     for (int i = 0; i < chkbxSpecies_->count() && i < static_cast<int>(ws_.chkbxSpecies.size()); ++i)
         chkbxSpecies_->item(i)->setCheckState(ws_.chkbxSpecies[size_t(i)] ? Qt::Checked : Qt::Unchecked);
     DatePickStart_->setDateTime(DateTimeFromValue(ws_.DatePickStart));

@@ -36,6 +36,7 @@ class QTableWidget;
 class TChartView;
 class TStringGridView;
 class TUpDownControl;
+struct TSettingDecl;
 
 class TfrmMainFormTrevald : public QMainWindow {
     Q_OBJECT
@@ -106,6 +107,8 @@ private:
     // showing the workspace; errors that escape it go to the error box.
     void Run(const std::function<void()>& operation, bool busy);
     void PushInputs();
+    // The field of a setting, made once and kept by its name.
+    QWidget* SettingField(const TSettingDecl& setting);
     void ShowWorkspace();
     void ShowLists();
     void ShowCharts();
@@ -121,9 +124,6 @@ private:
     QPushButton* Button1_ = nullptr;
     QPushButton* bttnWorkbook_ = nullptr;
     QPushButton* bttnReport_ = nullptr;
-    QLineEdit* lbledtStartH_ = nullptr;
-    QLineEdit* lbledtMinDia_ = nullptr;
-    QLineEdit* lbledtMaxDBH_ = nullptr;
     QGroupBox* RadioGroup1_ = nullptr;
     QButtonGroup* radioItems_ = nullptr;
     QLabel* lblGrpCategory_ = nullptr;
@@ -133,14 +133,6 @@ private:
     QDateTimeEdit* DatePickStart_ = nullptr;
     QDateTimeEdit* DatePickEnd_ = nullptr;
     QTabWidget* PageControl1_ = nullptr;
-    QLineEdit* edtUpperLimitFactor_ = nullptr;
-    QLineEdit* edtUpperLimitIntercept_ = nullptr;
-    QLineEdit* edtHqcDiameterLimit_ = nullptr;
-    QLineEdit* edtHqcLengthLow_ = nullptr;
-    QLineEdit* edtHqcLengthHigh_ = nullptr;
-    QComboBox* cbxProfileFallback_ = nullptr;
-    QPlainTextEdit* memoSpeciesPine_ = nullptr;
-    QPlainTextEdit* memoSpeciesSpruce_ = nullptr;
     QTableWidget* sgFileAccount_ = nullptr;
     QWidget* Panel5_ = nullptr;
     QRadioButton* rbtnDBH_ = nullptr;
@@ -153,4 +145,5 @@ private:
     std::map<std::string, TStringGridView*> grids_;
     std::map<std::string, QWidget*> pages_;
     std::map<std::string, QPlainTextEdit*> memos_;
+    std::map<std::string, QWidget*> settingFields_;  // by setting name
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The analysis settings that survive between runs, kept under organisation
-// "Kelvra", application "Lumvik", group "Settings": the five texts, the
-// profile taken when "Average" is missing, and the pine and spruce lists.
+// "Kelvra", application "Lumvik", group "Settings": every setting of the
+// settings catalogue under its key, as its text.
 
 class TWorkspace;
 

@@ -14,10 +14,7 @@
 #include "app/MainFormTrevald.h"
 #include "app/Report.h"
 
-#if __has_include("app/ftpLoaderForm.h")
 #include "app/ftpLoaderForm.h"
-#define HPR_HAS_DOWNLOAD_WINDOW 1
-#endif
 
 // The icon in every size the resources hold (one folder per size).
 static QIcon ProgramIcon() {
@@ -39,48 +36,84 @@ void ChooseOffscreenForReport(int argc, char* argv[]) {
         }
 }
 
-}  // namespace
+// Help and version are printed without a window, so without a display too.
+bool AsksHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"--help", "-h", "-?", "--help-all", "--version", "-v"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
 
-int main(int argc, char* argv[]) {
-    ChooseOffscreenForReport(argc, argv);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("hprTrevald"));
-    QApplication::setApplicationVersion(QStringLiteral(HPRTREVALD_VERSION));
-    // Every window shows the program icon; the desktop entry ties the running
-    // program to its menu entry and icon.
-    QApplication::setWindowIcon(ProgramIcon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("hprtrevald"));
+struct TOptions {
+    QCommandLineOption calculate{QStringLiteral("calculate")};
+    QCommandLineOption screenshotDir{QStringLiteral("screenshot-dir"), QString(), QStringLiteral("folder")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("Opens the files, runs the calculation, writes a PDF report and quits."),
+                              QStringLiteral("file.pdf")};
+};
 
-    QCommandLineParser parser;
+void SetUpParser(QCommandLineParser& parser, TOptions& options) {
+    QCoreApplication::setApplicationName(QStringLiteral("hprTrevald"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HPRTREVALD_VERSION));
     parser.setApplicationDescription(QStringLiteral("Analyses harvester production files (hpr)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Production (hpr) and control-measurement (hqc) files to open at start."),
                                  QStringLiteral("[files...]"));
     // For screenshots and smoke runs: calculate after opening, save every page, quit.
-    QCommandLineOption calculate(QStringLiteral("calculate"));
-    QCommandLineOption screenshotDir(QStringLiteral("screenshot-dir"), QString(), QStringLiteral("folder"));
-    calculate.setFlags(QCommandLineOption::HiddenFromHelp);
-    screenshotDir.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(calculate);
-    parser.addOption(screenshotDir);
-    QCommandLineOption report(QStringLiteral("report"),
-                              QStringLiteral("Opens the files, runs the calculation, writes a PDF report and quits."),
-                              QStringLiteral("file.pdf"));
-    parser.addOption(report);
+    options.calculate.setFlags(QCommandLineOption::HiddenFromHelp);
+    options.screenshotDir.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(options.calculate);
+    parser.addOption(options.screenshotDir);
+    parser.addOption(options.report);
+}
+
+// Opens the files, calculates and writes the report; the error that stopped
+// it, empty when the report was written.
+QString WriteReportOf(TfrmMainFormTrevald& window, const QStringList& files, const QString& path) {
+    if (files.isEmpty()) return QStringLiteral("no files given for the report");
+    window.UserInterface().SetUnattended(true);
+    window.OpenFiles(files);
+    const TWorkspace& ws = window.Workspace();
+    if (!ws.lastError.empty()) return QString::fromStdString(ws.lastError);
+    if (ws.openedFiles.empty()) return QStringLiteral("none of the files could be read");
+    window.RunCalculation();
+    if (!ws.lastError.empty()) return QString::fromStdString(ws.lastError);
+    return window.ExportReport(path);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (AsksHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        TOptions options;
+        SetUpParser(parser, options);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
+    ChooseOffscreenForReport(argc, argv);
+    QApplication app(argc, argv);
+    // Every window shows the program icon; the desktop entry ties the running
+    // program to its menu entry and icon.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("hprtrevald"));
+
+    QCommandLineParser parser;
+    TOptions options;
+    SetUpParser(parser, options);
     parser.process(app);
+    const QCommandLineOption& report = options.report;
+    const QCommandLineOption& calculate = options.calculate;
+    const QCommandLineOption& screenshotDir = options.screenshotDir;
 
     TfrmMainFormTrevald window;
-#ifdef HPR_HAS_DOWNLOAD_WINDOW
     TForm1 downloadWindow(&window);  // hidden until Button1 asks for it
     window.SetDownloadWindow(&downloadWindow);
-#endif
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(report)) {
-        window.UserInterface().SetUnattended(true);
-        window.OpenFiles(files);
-        window.RunCalculation();
-        const QString error = window.ExportReport(parser.value(report));
+        const QString error = WriteReportOf(window, files, parser.value(report));
         if (error.isEmpty()) return 0;
         std::cerr << "hprtrevald: " << error.toStdString() << "\n";
         return 1;

@@ -5,42 +5,51 @@
 
 #include "Version.h"
 #include "cli/Commands.h"
+#include "cli/WorkspaceArgs.h"
 #include "hpr/Utf8.h"
 
-const char* const kUsage =
-    "Usage:\n"
-    "  hprtrevald-cli read [--include-felled] [--no-stems] FILE...\n"
-    "  hprtrevald-cli open [SETTINGS] [--browse N] [--no-stems] FILES [+ FILES]...\n"
-    "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] [--xlsx FILE] FILES [+ FILES]...\n"
-    "  hprtrevald-cli hqc [SETTINGS] [--no-stems] FILE...\n"
-    "  hprtrevald-cli download [DOWNLOAD OPTIONS]\n"
-    "  hprtrevald-cli --help | --version\n"
-    "\n"
-    "SETTINGS: --group harvester|week, --start-h TEXT, --min-dia TEXT, --max-dbh TEXT,\n"
-    "          --factor TEXT, --intercept TEXT, --profile-fallback first|none,\n"
-    "          --pine NAME, --spruce NAME (both repeatable),\n"
-    "          --hqc-dia-limit TEXT, --hqc-len-low TEXT, --hqc-len-high TEXT\n"
-    "SELECTION: --species LIST, --uncheck LIST, --start-date D, --end-date D, --layout dbh|vol\n"
-    "--xlsx FILE: also writes the grids and chart series into an xlsx workbook\n"
-    "DOWNLOAD OPTIONS: --server HOST[:PORT], --user NAME, --password-file FILE,\n"
-    "          --dest DIR, --start-date D, --end-date D, --type TEXT, --machine LINE,\n"
-    "          --max-unpacked-mb N, --require-encryption, --ca-file FILE\n"
-    "          (the password may also come from HPRTREVALD_FTP_PASSWORD)\n"
-    "\n"
-    "Output is one JSON document on standard output. Exit status: 0 normal,\n"
-    "1 the operation ended with an error, 2 wrong usage.\n";
+const std::string& UsageText() {
+    static const std::string usage =
+        "Usage:\n"
+        "  hprtrevald-cli read [--include-felled] [--no-stems] FILE...\n"
+        "  hprtrevald-cli open [SETTINGS] [--browse N] [--no-stems] FILES [+ "
+        "FILES]...\n"
+        "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] [--xlsx FILE] "
+        "FILES [+ FILES]...\n"
+        "  hprtrevald-cli hqc [SETTINGS] [--no-stems] FILE...\n"
+        "  hprtrevald-cli download [DOWNLOAD OPTIONS]\n"
+        "  hprtrevald-cli --help | --version\n"
+        "\n"
+        "SETTINGS:\n  " +
+        SettingsUsage() +
+        "\n"
+        "SELECTION: --species LIST, --uncheck LIST, --start-date D, --end-date "
+        "D, --layout dbh|vol\n"
+        "--xlsx FILE: also writes the grids and chart series into an xlsx "
+        "workbook\n"
+        "DOWNLOAD OPTIONS: --server HOST[:PORT], --user NAME, --password-file "
+        "FILE,\n"
+        "          --dest DIR, --start-date D, --end-date D, --type TEXT, "
+        "--machine LINE,\n"
+        "          --max-unpacked-mb N, --require-encryption, --ca-file FILE\n"
+        "          (the password may also come from HPRTREVALD_FTP_PASSWORD)\n"
+        "\n"
+        "Output is one JSON document on standard output. Exit status: 0 normal,\n"
+        "1 the operation ended with an error, 2 wrong usage.\n";
+    return usage;
+}
 
 namespace {
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
-        err << kUsage;
+        err << UsageText();
         return 2;
     }
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h") {
-        out << kUsage;
+        out << UsageText();
         return 0;
     }
     if (command == "--version") {
@@ -52,7 +61,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (command == "calc") return RunCalc(rest, out, err);
     if (command == "hqc") return RunHqc(rest, out, err);
     if (command == "download") return RunDownload(rest, out, err);
-    err << "Unknown command: " << command << "\n" << kUsage;
+    err << "Unknown command: " << command << "\n" << UsageText();
     return 2;
 }
 

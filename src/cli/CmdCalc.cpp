@@ -127,7 +127,7 @@ bool UncheckGroups(TWorkspace& ws, const std::vector<int>& indices, std::string&
 }
 
 int Usage(std::ostream& err, const std::string& error) {
-    err << "hprtrevald-cli calc: " << error << "\n" << kUsage;
+    err << "hprtrevald-cli calc: " << error << "\n" << UsageText();
     return 2;
 }
 

@@ -118,7 +118,7 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
 int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TDownloadParams params;
     if (!ParseOptions(args, params, err)) {
-        err << kUsage;
+        err << UsageText();
         return 2;
     }
     TCollectingListener listener;

@@ -19,7 +19,7 @@ int RunHqc(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 if (!IsHqcFileName(file)) usageError = "not a control-measurement file (.hqc): " + file;
     }
     if (!usageError.empty()) {
-        err << "hprtrevald-cli hqc: " << usageError << "\n" << kUsage;
+        err << "hprtrevald-cli hqc: " << usageError << "\n" << UsageText();
         return 2;
     }
 

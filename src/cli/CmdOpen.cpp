@@ -15,7 +15,7 @@ int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!ParseWorkspaceArgs(args, {"--browse"}, parsed, usageError) ||
         (parsed.Extra("--browse") && !ParseIntArg(*parsed.Extra("--browse"), browse))) {
         if (usageError.empty()) usageError = "--browse takes a whole number, not '" + *parsed.Extra("--browse") + "'";
-        err << "hprtrevald-cli open: " << usageError << "\n" << kUsage;
+        err << "hprtrevald-cli open: " << usageError << "\n" << UsageText();
         return 2;
     }
 

@@ -31,14 +31,14 @@ bool ParseReadArgs(const std::vector<std::string>& args, TReadOptions& opt, std:
         } else if (!optionsDone && a == "--no-stems") {
             opt.includeStems = false;
         } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            err << "read: unknown option " << a << "\n" << kUsage;
+            err << "read: unknown option " << a << "\n" << UsageText();
             return false;
         } else {
             opt.files.push_back(a);
         }
     }
     if (opt.files.empty()) {
-        err << "read: no file given\n" << kUsage;
+        err << "read: no file given\n" << UsageText();
         return false;
     }
     return true;

@@ -15,4 +15,5 @@ int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::os
 // Runs a whole command line (without the program name).
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-extern const char* const kUsage;
+// The usage text of every command.
+const std::string& UsageText();

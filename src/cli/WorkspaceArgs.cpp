@@ -2,54 +2,38 @@
 
 #include <algorithm>
 
+#include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "hpr/NumberText.h"
 
 namespace {
 
-bool IsSettingOption(const std::string& a) {
-    static const char* const names[] = {"--group",     "--start-h",          "--min-dia", "--max-dbh",
-                                        "--factor",    "--intercept",        "--pine",    "--spruce",
-                                        "--profile-fallback", "--hqc-dia-limit", "--hqc-len-low", "--hqc-len-high"};
-    return std::find(std::begin(names), std::end(names), a) != std::end(names);
+// A setting's option with its value into `out`; false with a message on a
+// value the setting does not take.
+bool SetSetting(TWorkspaceArgs& out, const TSettingDecl& setting, const std::string& value, std::string& error) {
+    const std::optional<std::string> text = SettingFromOption(setting, value);
+    if (!text) {
+        std::string items;
+        for (const std::string& item : setting.choices) items += (items.empty() ? "" : " or ") + LowerCase(item);
+        error = std::string(setting.option) + " takes " + items + ", not '" + value + "'";
+        return false;
+    }
+    std::string& given = out.settings[setting.option];
+    if (setting.form == TSettingForm::List && !given.empty())
+        given += "\n" + *text;
+    else
+        given = *text;
+    return true;
 }
 
-bool SetSetting(TWorkspaceArgs& out, const std::string& name, const std::string& value, std::string& error) {
-    if (name == "--group") {
-        if (value == "harvester")
-            out.group = 0;
-        else if (value == "week")
-            out.group = 1;
-        else {
-            error = "--group takes harvester or week, not '" + value + "'";
-            return false;
-        }
-    } else if (name == "--start-h") {
-        out.startH = value;
-    } else if (name == "--min-dia") {
-        out.minDia = value;
-    } else if (name == "--max-dbh") {
-        out.maxDbh = value;
-    } else if (name == "--factor") {
-        out.factor = value;
-    } else if (name == "--profile-fallback") {
-        if (value != "first" && value != "none") {
-            error = "--profile-fallback takes first or none, not '" + value + "'";
-            return false;
-        }
-        out.profileFallbackFirst = value == "first";
-    } else if (name == "--pine") {
-        out.pine.push_back(value);
-    } else if (name == "--spruce") {
-        out.spruce.push_back(value);
-    } else if (name == "--hqc-dia-limit") {
-        out.hqcDiaLimit = value;
-    } else if (name == "--hqc-len-low") {
-        out.hqcLenLow = value;
-    } else if (name == "--hqc-len-high") {
-        out.hqcLenHigh = value;
-    } else {
-        out.intercept = value;
+bool SetGroup(TWorkspaceArgs& out, const std::string& value, std::string& error) {
+    if (value == "harvester")
+        out.group = 0;
+    else if (value == "week")
+        out.group = 1;
+    else {
+        error = "--group takes harvester or week, not '" + value + "'";
+        return false;
     }
     return true;
 }
@@ -61,6 +45,18 @@ std::optional<std::string> TWorkspaceArgs::Extra(const std::string& name) const 
     for (const auto& [n, v] : extra)
         if (n == name) value = v;
     return value;
+}
+
+std::optional<std::string> TWorkspaceArgs::Setting(const std::string& option) const {
+    const auto it = settings.find(option);
+    if (it == settings.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string SettingsUsage() {
+    std::string usage = "--group harvester|week";
+    for (const TSettingDecl& s : SettingsCatalogue()) usage += ",\n  " + SettingUsage(s);
+    return usage;
 }
 
 bool ParseIntArg(const std::string& text, int& value) { return ParseInteger(text, value); }
@@ -92,9 +88,10 @@ bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<
             out.noStems = true;
             continue;
         }
-        const bool setting = IsSettingOption(a);
+        const TSettingDecl* setting = FindSettingOption(a);
+        const bool group = a == "--group";
         const bool extra = std::find(extraOptions.begin(), extraOptions.end(), a) != extraOptions.end();
-        if (!setting && !extra) {
+        if (!setting && !group && !extra) {
             error = "unknown option " + a;
             return false;
         }
@@ -104,7 +101,9 @@ bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<
         }
         const std::string& value = args[++i];
         if (setting) {
-            if (!SetSetting(out, a, value, error)) return false;
+            if (!SetSetting(out, *setting, value, error)) return false;
+        } else if (group) {
+            if (!SetGroup(out, value, error)) return false;
         } else {
             out.extra.emplace_back(a, value);
         }
@@ -118,16 +117,7 @@ bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<
 }
 
 void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args) {
-    if (args.startH) ws.lbledtStartH = *args.startH;
-    if (args.minDia) ws.lbledtMinDia = *args.minDia;
-    if (args.maxDbh) ws.lbledtMaxDBH = *args.maxDbh;
-    if (args.factor) ws.edtUpperLimitFactor = *args.factor;
-    if (args.intercept) ws.edtUpperLimitIntercept = *args.intercept;
-    if (args.hqcDiaLimit) ws.edtHqcDiameterLimit = *args.hqcDiaLimit;
-    if (args.hqcLenLow) ws.edtHqcLengthLow = *args.hqcLenLow;
-    if (args.hqcLenHigh) ws.edtHqcLengthHigh = *args.hqcLenHigh;
-    if (args.profileFallbackFirst) ws.ProfileFallback = TProfileFallback::First;
-    ws.speciesLists = {args.pine, args.spruce};
+    for (const auto& [option, text] : args.settings) FindSettingOption(option)->set(ws, text);
     // "Harvester" is selected at start; only a change is a click.
     if (args.group && *args.group != ws.RadioGroup1ItemIndex) ws.RadioGroup1Click(*args.group);
 }

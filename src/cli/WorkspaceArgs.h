@@ -3,6 +3,7 @@
 // workspace (open, calc, hqc): the settings, the files of each use of the open
 // button, and options a command adds of its own.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,12 +12,11 @@
 class TWorkspace;
 
 struct TWorkspaceArgs {
-    // Settings texts, verbatim; unset ones keep the program's defaults.
     std::optional<int> group;  // 0 harvester, 1 week
-    std::optional<std::string> startH, minDia, maxDbh, factor, intercept;
-    std::optional<std::string> hqcDiaLimit, hqcLenLow, hqcLenHigh;  // control-measurement limits
-    bool profileFallbackFirst = false;
-    std::vector<std::string> pine, spruce;  // each --pine / --spruce, in order
+    // The settings given, by option, as the setting's text (SettingsCatalogue.h):
+    // a line verbatim, a choice's item, a repeated option's values one a line.
+    // Unset ones keep the program's defaults.
+    std::map<std::string, std::string> settings;
     bool noStems = false;
     // One entry per use of the open button; nullopt is a cancelled dialog.
     std::vector<std::optional<std::vector<std::string>>> clicks;
@@ -25,7 +25,12 @@ struct TWorkspaceArgs {
 
     // The value of the last `name` among the extra options.
     std::optional<std::string> Extra(const std::string& name) const;
+    // The text of the setting of this option, when given.
+    std::optional<std::string> Setting(const std::string& option) const;
 };
+
+// The settings' options for the usage text, a line each.
+std::string SettingsUsage();
 
 // Parses `args`. `extraOptions` names the command's own options, each taking
 // one value. A lone "+" separates the files of two clicks ("+" with no file

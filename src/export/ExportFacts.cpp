@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Version.h"
+#include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "hpr/XMLFun.h"
 
@@ -37,25 +38,24 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
         if (ws.chkbxSpecies[i]) species.push_back(kSpecies[i]);
 
     TExportFacts out;
-    out.facts = {
-        {"Program", "hprTrevald " HPRTREVALD_VERSION},
-        {"Start height (cm)", ws.lbledtStartH},
-        {"Min diameter ob/pb (mm)", ws.lbledtMinDia},
-        {"Max DBH (mm)", ws.lbledtMaxDBH},
-        {"Factor (multiplication)", ws.edtUpperLimitFactor},
-        {"Intercept", ws.edtUpperLimitIntercept},
-        {"Group per machine or week", ws.RadioGroup1ItemIndex == 0 ? "Harvester" : "Week"},
-        {"Groups checked", Joined(groups)},
-        {"Species", Joined(species)},
-        {"Classes", ws.rbtnDBH ? "DBH" : "Stem volume (m3sub)"},
-        {"Start date", DateText(ws.DatePickStart)},
-        {"End date", DateText(ws.DatePickEnd)},
-    };
-    if (ws.Shows(TOutputSource::ControlMeasurements)) {
-        out.facts.push_back({"Control: diameter within ± (mm)", ws.edtHqcDiameterLimit});
-        out.facts.push_back({"Control: length within, from (cm)", ws.edtHqcLengthLow});
-        out.facts.push_back({"Control: length within, to (cm)", ws.edtHqcLengthHigh});
+    out.facts.push_back({"Program", "hprTrevald " HPRTREVALD_VERSION});
+    for (const TSettingDecl& setting : SettingsCatalogue()) {
+        if (!ws.Shows(setting.recordedWith)) continue;
+        const std::string text = setting.get(ws);
+        if (setting.form == TSettingForm::List)
+            out.facts.push_back({setting.caption, Joined(SettingEntries(text))});
+        else
+            out.facts.push_back({setting.caption, text, SettingNumber(setting, text)});
     }
+    out.facts.insert(out.facts.end(),
+                     {
+                         {"Group per machine or week", ws.RadioGroup1ItemIndex == 0 ? "Harvester" : "Week"},
+                         {"Groups checked", Joined(groups)},
+                         {"Species", Joined(species)},
+                         {"Classes", ws.rbtnDBH ? "DBH" : "Stem volume (m3sub)"},
+                         {"Start date", DateText(ws.DatePickStart)},
+                         {"End date", DateText(ws.DatePickEnd)},
+                     });
     for (const TOpenedFile& file : ws.openedFiles)
         out.files.push_back({file.name, file.machine, file.creationDate, static_cast<long long>(file.stems)});
     return out;

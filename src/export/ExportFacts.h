@@ -1,8 +1,9 @@
 #pragma once
 // What a workbook's first sheet and a report's title page say about the
-// results: the program, the settings, the grouping, the date range and the
-// files opened.
+// results: the program, every setting that changes them (from the settings
+// catalogue), the grouping, the selection and the files opened.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@ class TWorkspace;
 
 struct TFact {
     std::string label;
-    std::string value;
+    std::string value;                  // as the window shows it
+    std::optional<double> number = {};  // where the value is a number
 };
 
 struct TFileFact {

@@ -1,6 +1,10 @@
 #include "export/Workbook.h"
 
+#include <xlsxwriter.h>
+
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -9,7 +13,6 @@
 
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
-#include "export/CellNumber.h"
 #include "export/ExportFacts.h"
 
 namespace {
@@ -21,6 +24,48 @@ constexpr double kMaxWidth = 60;
 size_t CharCount(const std::string& text) {
     return static_cast<size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The spreadsheet's number format that shows a number as the grid does.
+std::string SpreadsheetFormat(TNumberFormat format) {
+    if (format.precision == 0) return "General";
+    return format.decimals > 0 ? "0." + std::string(static_cast<size_t>(format.decimals), '0') : "0";
+}
+
+// A single-precision value, widened, as the shortest decimal that reads back
+// as the same float: 289.33334 rather than 289.333343505859.
+double ShortestOfFloat(double value) {
+    const auto single = static_cast<float>(value);
+    if (!std::isfinite(value) || static_cast<double>(single) != value) return value;
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, single).ptr;
+    double shortest = value;
+    std::from_chars(text, end, shortest);
+    return shortest;
+}
+
+// The value a grid cell shows: a fixed format's significant digits (a
+// spreadsheet's format can only round to decimals), or for the general
+// format the shortest decimal of a single-precision value.
+double ShownValue(double value, TNumberFormat format) {
+    if (format.precision == 0) return ShortestOfFloat(value);
+    if (!std::isfinite(value)) return value;
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
+                                   format.precision - 1).ptr;
+    double shown = value;
+    std::from_chars(text, end, shown);
+    return shown;
+}
+
+// A number format with as many decimals as the text shows ("1.40": "0.00").
+std::string DecimalsFormat(const std::string& text) {
+    const size_t point = text.find_first_of(".,");
+    if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) return "0";
+    size_t decimals = 0;
+    while (point + 1 + decimals < text.size() && std::isdigit(static_cast<unsigned char>(text[point + 1 + decimals])))
+        ++decimals;
+    return decimals ? "0." + std::string(decimals, '0') : "0";
 }
 
 // One sheet being written: remembers the widest text of each column.
@@ -39,10 +84,11 @@ public:
         worksheet_write_number(sheet_, Row(row), Col(col), value, format.empty() ? nullptr : Format(format));
         Widen(col, shownChars);
     }
-    // A grid's text: a number where it shows one.
-    void Cell(int row, int col, const std::string& text, char decimalSeparator) {
-        if (const auto number = ReadCellNumber(text, decimalSeparator))
-            Number(row, col, number->value, number->format, CharCount(text));
+    // A grid's cell: its number where it holds one, shown as the grid shows it.
+    void Cell(int row, int col, const TStringGrid& grid, int gridCol, int gridRow) {
+        const std::string& text = grid.Cell(gridCol, gridRow);
+        if (const TGridCell* cell = grid.NumberCell(gridCol, gridRow))
+            Number(row, col, ShownValue(*cell->number, cell->format), SpreadsheetFormat(cell->format), CharCount(text));
         else
             Text(row, col, text);
     }
@@ -86,7 +132,10 @@ void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
     sheet.Text(row++, 1, "Value", true);
     for (const TFact& fact : facts.facts) {
         sheet.Text(row, 0, fact.label);
-        sheet.Text(row++, 1, fact.value);
+        if (fact.number)
+            sheet.Number(row++, 1, *fact.number, DecimalsFormat(fact.value), CharCount(fact.value));
+        else
+            sheet.Text(row++, 1, fact.value);
     }
     ++row;
     const char* headers[] = {"File", "Machine", "Creation date", "Stems"};
@@ -101,13 +150,13 @@ void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
     sheet.FreezeRows(1);
 }
 
-void WriteGrid(TSheet& sheet, const TStringGrid& grid, char decimalSeparator) {
+void WriteGrid(TSheet& sheet, const TStringGrid& grid) {
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) {
             if (row == 0)
                 sheet.Text(row, col, grid.Cell(col, row), true);
             else
-                sheet.Cell(row, col, grid.Cell(col, row), decimalSeparator);
+                sheet.Cell(row, col, grid, col, row);
         }
     sheet.FreezeRows(1);
 }
@@ -125,8 +174,8 @@ void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
         sheet.Text(2, col + 2, "label", true);
         int row = 3;
         for (const TSeriesPoint& p : series.Points()) {
-            sheet.Number(row, col, p.x, "", 8);
-            sheet.Number(row, col + 1, p.y, "", 8);
+            sheet.Number(row, col, ShortestOfFloat(p.x), "", 8);
+            sheet.Number(row, col + 1, ShortestOfFloat(p.y), "", 8);
             sheet.Text(row++, col + 2, p.label);
         }
         col += 3;
@@ -148,7 +197,7 @@ std::string WriteWorkbook(const TWorkspace& ws, const std::string& path) {
     for (const TGridDecl& grid : Outputs().grids) {
         if (!ws.Shows(grid.source)) continue;
         sheets.emplace_back(book, grid.name, formats);
-        WriteGrid(sheets.back(), ws.Grid(grid.name), ws.decimalSeparator);
+        WriteGrid(sheets.back(), ws.Grid(grid.name));
     }
     for (const TChartDecl& chart : Outputs().charts) {
         if (!ws.Shows(chart.source)) continue;

@@ -212,3 +212,8 @@ std::string FormatGeneral(double value, char sep) {
     if (rounded.exponent >= precision || rounded.exponent < -5) return Exponential(negative, rounded, sep);
     return Fixed(negative, rounded, -1, sep);
 }
+
+std::string FormatNumber(double value, TNumberFormat format, char sep) {
+    return format.precision > 0 ? FormatFixed(value, format.precision, format.decimals, sep)
+                                : FormatGeneral(value, sep);
+}

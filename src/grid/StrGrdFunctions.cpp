@@ -1,10 +1,7 @@
 #include "grid/StrGrdFunctions.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <locale>
 #include <string_view>
 #include <utility>
@@ -88,17 +85,16 @@ private:
 };
 
 struct TSortEntry {
+    int row = 0;
     double number = 0;    // the key cell's value in a numeric sort
     std::string keySort;  // collation key of the sort column's cell
     std::string rowSort;  // collation key of the row text
     std::string rowText;  // cells, each followed by a line break
-    std::vector<std::string> cells;
 };
 
 bool RowLess(const TSortEntry& x, const TSortEntry& y) {
     if (int c = x.rowSort.compare(y.rowSort)) return c < 0;
-    if (int c = x.rowText.compare(y.rowText)) return c < 0;
-    return x.cells < y.cells;
+    return x.rowText < y.rowText;
 }
 
 // A total order: the key cell decides first (a key that is a prefix of another
@@ -154,25 +150,25 @@ void SortByColumn(TStringGrid& grid, int col, bool ascending, bool numeric) {
     const int last = grid.LastUsedRow();
     const TCollator collator;
     std::vector<TSortEntry> keyed;
-    std::vector<std::vector<std::string>> unkeyed;
+    std::vector<int> unkeyed;
     for (int r = 1; r <= last; ++r) {
-        std::vector<std::string> cells = grid.Row(r);
-        const std::string& key = cells[static_cast<size_t>(col)];
-        if (key.empty()) {
-            unkeyed.push_back(std::move(cells));
+        const TGridCell* number = grid.NumberCell(col, r);
+        const std::string& key = grid.Cell(col, r);
+        if (key.empty() && !number) {
+            unkeyed.push_back(r);
             continue;
         }
         TSortEntry entry;
+        entry.row = r;
         if (numeric)
-            entry.number = CellNumber(key).value_or(std::numeric_limits<double>::quiet_NaN());
+            entry.number = *number->number;
         else
             entry.keySort = collator.Key(key);
-        for (const auto& cell : cells) {
+        for (const auto& cell : grid.Row(r)) {
             entry.rowText += cell;
             entry.rowText += '\n';
         }
         entry.rowSort = collator.Key(entry.rowText);
-        entry.cells = std::move(cells);
         keyed.push_back(std::move(entry));
     }
 
@@ -182,22 +178,22 @@ void SortByColumn(TStringGrid& grid, int col, bool ascending, bool numeric) {
     else
         std::sort(keyed.begin(), keyed.end(), [less](const TSortEntry& x, const TSortEntry& y) { return less(y, x); });
 
-    int row = 1;
-    const auto writeRow = [&](const std::vector<std::string>& cells) {
-        for (size_t c = 0; c < cells.size(); ++c) grid.SetCell(static_cast<int>(c), row, cells[c]);
-        ++row;
-    };
-    for (const auto& entry : keyed) writeRow(entry.cells);
-    for (const auto& cells : unkeyed) writeRow(cells);
+    std::vector<int> order;
+    order.reserve(keyed.size() + unkeyed.size());
+    for (const auto& entry : keyed) order.push_back(entry.row);
+    order.insert(order.end(), unkeyed.begin(), unkeyed.end());
+    grid.PermuteRows(1, order);
 }
 
+// A column of numbers: every cell that shows something shows a number.
 bool ColumnIsNumeric(const TStringGrid& grid, int col) {
     bool any = false;
     for (int r = 1, last = grid.LastUsedRow(); r <= last; ++r) {
-        const std::string& cell = grid.Cell(col, r);
-        if (cell.empty()) continue;
-        if (!CellNumber(cell)) return false;
-        any = true;
+        if (grid.NumberCell(col, r)) {
+            any = true;
+        } else if (!grid.Cell(col, r).empty()) {
+            return false;
+        }
     }
     return any;
 }
@@ -208,30 +204,12 @@ bool SortableColumn(const TStringGrid& grid, int col) {
 
 }  // namespace
 
-std::optional<double> CellNumber(std::string_view cell) {
-    if (cell == "NAN") return std::numeric_limits<double>::quiet_NaN();
-    if (cell == "INF") return std::numeric_limits<double>::infinity();
-    if (cell == "-INF") return -std::numeric_limits<double>::infinity();
-    // Digits, one separator, an exponent: what the display formats write.
-    std::string text(cell);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+') ++begin;
-    if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '-' || *begin == '.'))
-        return std::nullopt;
-    double value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || std::isnan(value) || std::isinf(value)) return std::nullopt;
-    return value;
-}
-
 void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
     if (SortableColumn(GenStrGrid, ThatCol)) SortByColumn(GenStrGrid, ThatCol, AscendingOrder, false);
 }
 
-// Numbers written as text sort 10 before 9; a column of numbers reads better by value.
+// Numbers sorted as text put 10 before 9; a column of numbers reads better by
+// value.
 void SortingStringGrid(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
     if (SortableColumn(GenStrGrid, ThatCol))
         SortByColumn(GenStrGrid, ThatCol, AscendingOrder, ColumnIsNumeric(GenStrGrid, ThatCol));

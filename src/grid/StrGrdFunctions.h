@@ -18,11 +18,7 @@ void ClearStrGrd(TStringGrid& StrGrd, int c1, int r1, int c2, int r2);
 // case-insensitively in the user's collation.
 void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder);
 
-// The number a grid cell shows: "." or "," as decimal separator, exponents,
-// and the texts NAN, INF and -INF; nothing when the cell is not a number.
-std::optional<double> CellNumber(std::string_view cell);
-
 // Sorts the data rows by column ThatCol: by value when every non-empty cell
-// of the column is a number (CellNumber), else as SortingStringGridAlfa.
+// of the column holds a number, else as SortingStringGridAlfa.
 // Rows with equal keys, and rows with an empty key, are placed as there.
 void SortingStringGrid(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder);

@@ -24,27 +24,53 @@ void TStringGrid::SetRowCount(int n) {
     ++revision_;
 }
 
-const std::string& TStringGrid::Cell(int col, int row) const {
-    if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return kEmpty;
-    const auto& r = rows_[static_cast<size_t>(row)];
-    if (col >= static_cast<int>(r.size())) return kEmpty;
-    return r[static_cast<size_t>(col)];
+TGridCell TGridCell::Number(double value, TNumberFormat format, char decimalSeparator) {
+    return {FormatNumber(value, format, decimalSeparator), value, format};
 }
 
-void TStringGrid::SetCell(int col, int row, std::string text) {
+const TGridCell* TStringGrid::Stored(int col, int row) const {
+    if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+    const auto& r = rows_[static_cast<size_t>(row)];
+    if (col >= static_cast<int>(r.size())) return nullptr;
+    return &r[static_cast<size_t>(col)];
+}
+
+const std::string& TStringGrid::Cell(int col, int row) const {
+    const TGridCell* cell = Stored(col, row);
+    return cell ? cell->text : kEmpty;
+}
+
+const TGridCell* TStringGrid::NumberCell(int col, int row) const {
+    const TGridCell* cell = Stored(col, row);
+    return cell && cell->number ? cell : nullptr;
+}
+
+void TStringGrid::SetCell(int col, int row, TGridCell cell) {
     if (row < 0 || col < 0) return;
+    const bool empty = cell.text.empty() && !cell.number;
     if (row >= static_cast<int>(rows_.size())) {
-        if (text.empty()) return;
+        if (empty) return;
         rows_.resize(static_cast<size_t>(row) + 1);
     }
     auto& r = rows_[static_cast<size_t>(row)];
     if (col >= static_cast<int>(r.size())) {
-        if (text.empty()) return;
+        if (empty) return;
         r.resize(static_cast<size_t>(col) + 1);
     }
-    std::string& cell = r[static_cast<size_t>(col)];
-    if (cell == text) return;
-    cell = std::move(text);
+    TGridCell& stored = r[static_cast<size_t>(col)];
+    if (stored == cell) return;
+    stored = std::move(cell);
+    ++revision_;
+}
+
+void TStringGrid::PermuteRows(int first, const std::vector<int>& order) {
+    if (order.empty()) return;
+    const size_t end = static_cast<size_t>(first) + order.size();
+    if (rows_.size() < end) rows_.resize(end);
+    std::vector<std::vector<TGridCell>> moved;
+    moved.reserve(order.size());
+    for (int from : order) moved.push_back(std::move(rows_[static_cast<size_t>(from)]));
+    for (size_t i = 0; i < moved.size(); ++i) rows_[static_cast<size_t>(first) + i] = std::move(moved[i]);
     ++revision_;
 }
 
@@ -68,7 +94,7 @@ int TStringGrid::LastUsedRow() const {
         const auto& r = rows_[static_cast<size_t>(last)];
         const int cols = std::min(colCount_, static_cast<int>(r.size()));
         for (int c = 0; c < cols; ++c)
-            if (!r[static_cast<size_t>(c)].empty()) return last;
+            if (!r[static_cast<size_t>(c)].text.empty()) return last;
     }
     return -1;
 }

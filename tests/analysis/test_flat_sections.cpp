@@ -220,10 +220,13 @@ TEST(AnalyseStem, WorkedExample) {
     EXPECT_EQ(t2.a, 298.0f);
     EXPECT_EQ(t2.h, 4.5f);
 
-    EXPECT_EQ(TriangleGridRow(7, f1, t1, '.'),
-              (std::vector<std::string>{"7", "20", "296", "80", "286", "299.333343505859", "-0.16666667163372", "300", "5",
-                                        "750"}));
-    EXPECT_EQ(TriangleGridRow(7, f2, t2, ',')[6], "-0,150000005960464");
+    std::vector<std::string> texts;
+    for (const TGridCell& cell : TriangleGridRow(7, f1, t1, '.')) texts.push_back(cell.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"7", "20", "296", "80", "286", "299.333343505859", "-0.16666667163372",
+                                               "300", "5", "750"}));
+    const TGridCell b = TriangleGridRow(7, f2, t2, ',')[6];
+    EXPECT_EQ(b.text, "-0,150000005960464");
+    EXPECT_EQ(b.number, -0.15f) << "the cell keeps the number it shows";
 }
 
 TEST(AnalyseStem, StartIndexRoundsHalfToEven) {

@@ -317,19 +317,21 @@ private slots:
             QCOMPARE(button->isEnabled(), enabled);
         }
 
+        // Each field's tooltip gives its default and says when it takes effect.
         const std::vector<std::tuple<const char*, const char*, const char*>> edits = {
-            {"lbledtStartH", "250", "Default 250"},
-            {"lbledtMinDia", "120", "Default 120"},
-            {"lbledtMaxDBH", "999", "Default 999"},
-            {"edtUpperLimitFactor", "1.40", ""},
-            {"edtUpperLimitIntercept", "0.3", ""},
-            {"edtHqcDiameterLimit", "4", ""},
-            {"edtHqcLengthLow", "-1", ""},
-            {"edtHqcLengthHigh", "2", ""}};
-        for (const auto& [name, text, hint] : edits) {
+            {"lbledtStartH", "250", "when files are opened"},
+            {"lbledtMinDia", "120", "when files are opened"},
+            {"lbledtMaxDBH", "999", "at \"Run calculation\""},
+            {"edtUpperLimitFactor", "1.40", "at \"Run calculation\""},
+            {"edtUpperLimitIntercept", "0.3", "at \"Run calculation\""},
+            {"edtHqcDiameterLimit", "4", "at \"Run calculation\""},
+            {"edtHqcLengthLow", "-1", "at \"Run calculation\""},
+            {"edtHqcLengthHigh", "2", "at \"Run calculation\""}};
+        for (const auto& [name, text, when] : edits) {
             auto* edit = Child<QLineEdit>(window.get(), name);
             QCOMPARE(edit->text(), QLatin1String(text));
-            QCOMPARE(edit->toolTip(), QLatin1String(hint));
+            QVERIFY(edit->toolTip().contains(QStringLiteral("Default ") + QLatin1String(text)));
+            QVERIFY(edit->toolTip().contains(QStringLiteral("Takes effect ") + QString::fromUtf8(when)));
         }
 
         QCOMPARE(Child<QGroupBox>(window.get(), "RadioGroup1")->title(), QStringLiteral("Group per machine or week"));
@@ -530,19 +532,14 @@ private slots:
         QCOMPARE(classes.values[1], QList<qreal>({0, 0, 0}));
         QCOMPARE(classes.values[2], QList<qreal>({0, 1.7, 0}));
 
-        // An empty class keeps its label: the rule of the classes' positions gives it.
-        const std::vector<std::tuple<const char*, TChartSeries, QStringList>> emptyClasses = {
-            {"4-cm classes up to Medel", series({{3, 1, "12-"}, {5, 1, "20-"}, {8, 1, "Medel"}}),
-             {"12-", "16-", "20-", "24-", "28-", "Medel"}},
-            {"2-cm classes", series({{12, 1, "24-"}, {14, 1, "28-"}}), {"24-", "26-", "28-"}},
-            {"volume classes, decimal comma", series({{2, 1, "0,10-"}, {5, 1, "0,25-"}}),
-             {"0,10-", "0,15-", "0,20-", "0,25-"}},
-            {"labels of no rule stay as they are", series({{1, 1, "5-"}, {3, 1, "7-"}}), {"5-", "", "7-"}},
-        };
-        for (const auto& [what, bars, expected] : emptyClasses) {
-            const std::vector<const TChartSeries*> one = {&bars};
-            QVERIFY2(LayOutBars(one).categories == expected, what);
-        }
+        // An empty class keeps its label: the series names every class it stands in.
+        TChartSeries dbh = series({{3, 1, "12-"}, {5, 1, "20-"}, {8, 1, "Medel"}});
+        for (int d4 = 2; d4 <= 7; ++d4) dbh.AddCategory(d4, std::to_string(4 * d4) + "-");
+        dbh.AddCategory(8, "Medel");
+        QCOMPARE(LayOutBars({&dbh}).categories, QStringList({"12-", "16-", "20-", "24-", "28-", "Medel"}));
+        // Without categories a gap stays blank.
+        const TChartSeries gaps = series({{1, 1, "5-"}, {3, 1, "7-"}});
+        QCOMPARE(LayOutBars({&gaps}).categories, QStringList({"5-", "", "7-"}));
 
         // Nothing to place: no categories; a non-number is no bar.
         QVERIFY(LayOutBars({&none}).categories.isEmpty());
@@ -792,7 +789,7 @@ private slots:
 
         // A text column keeps the alphabetical order.
         const int textCol = 8;  // "Status"
-        QVERIFY2(!CellNumber(Column(data, textCol).value(0).toStdString()), qPrintable(Column(data, textCol).value(0)));
+        QVERIFY(!window->Workspace().sgData.NumberCell(textCol, 1));
         ClickHeader(*window, "sgData", textCol);
         QStringList texts = Column(data, textCol).filter(QRegularExpression(QStringLiteral(".+")));
         QStringList sortedTexts = texts;

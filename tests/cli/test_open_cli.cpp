@@ -33,8 +33,8 @@ TEST(ParseWorkspaceArgs, SettingsClicksAndOwnOptions) {
                                    {"--browse"}, a, error))
         << error;
     EXPECT_EQ(a.group, 1);
-    EXPECT_EQ(a.startH, "abc") << "texts are taken verbatim";
-    EXPECT_FALSE(a.minDia);
+    EXPECT_EQ(a.Setting("--start-h"), "abc") << "texts are taken verbatim";
+    EXPECT_FALSE(a.Setting("--min-dia"));
     EXPECT_TRUE(a.noStems);
     EXPECT_EQ(a.Extra("--browse"), "4");
     ASSERT_EQ(a.clicks.size(), 3u);
@@ -53,12 +53,12 @@ TEST(ParseWorkspaceArgs, ProfileFallbackAndRepeatedSpeciesNames) {
                                     "--profile-fallback", "first", "a.hpr"},
                                    {}, a, error))
         << error;
-    EXPECT_TRUE(a.profileFallbackFirst);
-    EXPECT_EQ(a.pine, (V{"FURU", "Tall skog"}));
-    EXPECT_EQ(a.spruce, (V{"NO1_Gran"}));
+    EXPECT_EQ(a.Setting("--profile-fallback"), "First");
+    EXPECT_EQ(a.Setting("--pine"), "FURU\nTall skog");
+    EXPECT_EQ(a.Setting("--spruce"), "NO1_Gran");
     ASSERT_TRUE(ParseWorkspaceArgs({"--profile-fallback", "first", "--profile-fallback", "none", "a.hpr"}, {}, a,
                                    error));
-    EXPECT_FALSE(a.profileFallbackFirst) << "the last one given counts";
+    EXPECT_EQ(a.Setting("--profile-fallback"), "None") << "the last one given counts";
 }
 
 TEST(ParseWorkspaceArgs, WrongUsage) {

@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,6 +26,11 @@ HQC = [os.path.join(ROOT, "tests/data/real", n) for n in
        ("HQC_V0201_Rottne_Forester_H70_20170505.hqc", "HQC_V0201_Vimek_ForesterH70.hqc")]
 HQC_GRIDS = ["sgHqcMachines", "sgHqcStems"]
 HQC_CHARTS = ["ChartHqcSd", "ChartHqcShare"]
+
+
+def single(value):
+    """The value rounded to single precision."""
+    return struct.unpack("f", struct.pack("f", value))[0]
 
 
 def column_index(ref):
@@ -85,7 +91,8 @@ def calc_with_workbook(files, tmp, extra=()):
 
 class WorkbookTest(unittest.TestCase):
     def check_grid(self, book, ws, name):
-        """Every cell the grid shows is in its sheet, numbers as numbers in the grid's format."""
+        """Every cell the grid shows is in its sheet, numbers as the numbers behind the grid's texts, in the
+        grid's format: the text is the number rounded to the format's decimals."""
         grid = ws[name]["rows"]
         cells = book.sheets[name]
         numbers = 0
@@ -96,8 +103,8 @@ class WorkbookTest(unittest.TestCase):
                 value, fmt = cells[(c, r)]
                 if isinstance(value, float):
                     numbers += 1
-                    self.assertAlmostEqual(value, float(text), places=9, msg=(name, c, r))
                     decimals = len(text.split(".")[1]) if "." in text else 0
+                    self.assertAlmostEqual(value, float(text), delta=0.5 * 10 ** -decimals + 1e-9, msg=(name, c, r))
                     self.assertEqual(fmt, "0." + "0" * decimals if decimals else "0", (name, c, r, text))
                 else:
                     self.assertEqual(value, text, (name, c, r))
@@ -118,15 +125,20 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual([chart1[(i, 2)][0] for i in range(3)], ["x", "y", "label"])
         for i, p in enumerate(points[:50]):
             self.assertEqual(chart1[(0, 3 + i)][0], p["x"])
-            self.assertAlmostEqual(chart1[(1, 3 + i)][0], p["y"], places=12)
+            # Single-precision values as the shortest decimal of the same float.
+            self.assertEqual(single(chart1[(1, 3 + i)][0]), single(p["y"]))
+            self.assertLessEqual(len(repr(chart1[(1, 3 + i)][0])), len(repr(p["y"])))
         week = book.sheets["Chart9"]
         labels = [week.get((2, r), ("",))[0] for r in range(3, 3 + len(ws["series"]["SerieAccWeek"]["points"]))]
         self.assertEqual(labels, [p["label"] for p in ws["series"]["SerieAccWeek"]["points"]])
 
         settings = {v[0]: book.sheets["Settings"].get((1, r), ("",))[0]
                     for (c, r), v in book.sheets["Settings"].items() if c == 0}
-        self.assertEqual(settings["Start height (cm)"], "250")
-        self.assertEqual(settings["Factor (multiplication)"], "1.40")
+        # Settings are typed: numbers as numbers, in the format they were typed with.
+        self.assertEqual(settings["Start height (cm)"], 250.0)
+        self.assertEqual(settings["Factor (multiplication)"], 1.4)
+        self.assertEqual(settings["Profile when Average is missing"], "None")
+        self.assertEqual(settings["Pine species names"], "-")
         self.assertEqual(settings["Group per machine or week"], "Harvester")
         self.assertEqual(settings["End date"], "2026-01-01")
         self.assertTrue(settings["Program"].startswith("hprTrevald "))
@@ -160,7 +172,7 @@ class WorkbookTest(unittest.TestCase):
                          [p["label"] for p in ws["series"]["SeriesHqcShare"]["points"]])
         settings = {v[0]: book.sheets["Settings"].get((1, r), ("",))[0]
                     for (c, r), v in book.sheets["Settings"].items() if c == 0}
-        self.assertEqual(settings["Control: diameter within ± (mm)"], "4")
+        self.assertEqual(settings["Control: diameter within ± (mm)"], 4.0)
         for path in HQC:
             self.assertIn(os.path.basename(path), settings)
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,12 +30,14 @@ std::vector<std::string> Column(const TStringGrid& g, int col, int from, int to)
 // ascending, then descending; gives column 0 after each and checks that whole
 // rows moved and the header stayed.
 std::pair<std::vector<std::string>, std::vector<std::string>> SortBothWays(void (*sort)(TStringGrid&, int, bool),
-                                                                           const std::vector<std::string>& keys,
+                                                                           const std::vector<TGridCell>& keys,
                                                                            const char* what) {
-    Rows rows = {{"Key", "Other"}};
-    for (const auto& k : keys) rows.push_back({k, "x" + k});
+    TStringGrid g = MakeGrid({{"Key", "Other"}}, 2, 10);
     const int last = static_cast<int>(keys.size());
-    TStringGrid g = MakeGrid(rows, 2, 10);
+    for (int r = 1; r <= last; ++r) {
+        g.SetCell(0, r, keys[static_cast<size_t>(r - 1)]);
+        g.SetCell(1, r, "x" + keys[static_cast<size_t>(r - 1)].text);
+    }
     std::pair<std::vector<std::string>, std::vector<std::string>> sorted;
     for (bool ascending : {true, false}) {
         sort(g, 0, ascending);
@@ -69,7 +72,7 @@ TEST(ClearStrGrd, EmptiesTheRectangleOnly) {
 TEST(SortingStringGridAlfa, SortsAsTextAndDescendingIsTheExactReverse) {
     struct Case {
         const char* what;
-        std::vector<std::string> keys;
+        std::vector<TGridCell> keys;
         std::vector<std::string> ascending;
     };
     const Case cases[] = {
@@ -125,20 +128,27 @@ TEST(SortingStringGridAlfa, GridWithoutDataRowsOrWithABadColumnIsLeftAlone) {
     EXPECT_EQ(Column(h, 0, 1, 2), (std::vector<std::string>{"b", "a"}));
 }
 
-TEST(SortingStringGrid, NumberColumnsSortByValueTextColumnsAsText) {
+TEST(SortingStringGrid, NumberColumnsSortByTheirNumbersTextColumnsAsText) {
+    const auto n = [](const char* text, double value) { return TGridCell(text, value, kGeneralFormat); };
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
-        std::vector<std::string> keys;  // "" leaves the row out of the sort
+        std::vector<TGridCell> keys;  // "" leaves the row out of the sort
         std::vector<std::string> ascending;
     };
     const Case cases[] = {
-        {"whole numbers", {"62", "310", "60", "325"}, {"60", "62", "310", "325"}},
-        {"decimal comma or point, signs, exponents", {"1,5", "-3.5", "0.25", "1.2E+3", "-1e-2"},
-         {"-3.5", "-1e-2", "0.25", "1,5", "1.2E+3"}},
-        {"NAN after the infinities", {"NAN", "INF", "-INF", "7"}, {"-INF", "7", "INF", "NAN"}},
-        {"empty cells stay behind", {"10", "", "9"}, {"9", "10", ""}},
-        {"one text cell makes a text column", {"9", "10", "n/a"}, {"10", "9", "n/a"}},
-        {"dates are text", {"2024.01.17", "2023.12.31"}, {"2023.12.31", "2024.01.17"}},
+        {"whole numbers", {n("62", 62), n("310", 310), n("60", 60), n("325", 325)}, {"60", "62", "310", "325"}},
+        {"by the number, whatever the text",
+         {n("1,5", 1.5), n("-3.5", -3.5), n("0.25", 0.25), n("1.2E+3", 1200), n("-", -0.01)},
+         {"-3.5", "-", "0.25", "1,5", "1.2E+3"}},
+        {"a rounded text sorts by the number behind it", {n("1.00", 1.004), n("1.0", 0.996), n("0.99", 0.99)},
+         {"0.99", "1.0", "1.00"}},
+        {"NAN after the infinities",
+         {n("NAN", std::nan("")), n("INF", inf), n("-INF", -inf), n("7", 7)},
+         {"-INF", "7", "INF", "NAN"}},
+        {"empty cells stay behind", {n("10", 10), "", n("9", 9)}, {"9", "10", ""}},
+        {"one text cell makes a text column", {n("9", 9), n("10", 10), "n/a"}, {"10", "9", "n/a"}},
+        {"numbers written as text are text", {"9", "10"}, {"10", "9"}},
     };
     for (const auto& c : cases) {
         const auto [ascending, descending] = SortBothWays(SortingStringGrid, c.keys, c.what);
@@ -151,21 +161,29 @@ TEST(SortingStringGrid, NumberColumnsSortByValueTextColumnsAsText) {
     }
 }
 
+TEST(SortingStringGrid, NumbersMoveWithTheirRows) {
+    TStringGrid g = MakeGrid({{"Name", "Key"}}, 2, 3);
+    g.SetNumber(1, 1, 2.5, {5, 1}, '.');
+    g.SetCell(0, 1, "B");
+    g.SetNumber(1, 2, 1.25, {5, 2}, '.');
+    g.SetCell(0, 2, "A");
+    SortingStringGrid(g, 1, true);
+    ASSERT_TRUE(g.NumberCell(1, 1));
+    EXPECT_EQ(*g.NumberCell(1, 1)->number, 1.25);
+    EXPECT_EQ(g.NumberCell(1, 1)->format, (TNumberFormat{5, 2}));
+    EXPECT_EQ(g.Row(1), (std::vector<std::string>{"A", "1.25"}));
+    EXPECT_FALSE(g.NumberCell(0, 1)) << "a text cell holds no number";
+}
+
 TEST(SortingStringGrid, EqualValuesAreOrderedByTheirRowTexts) {
-    TStringGrid g = MakeGrid({{"Name", "Key"}, {"B", "5.0"}, {"A", "5"}, {"C", "40"}}, 2, 4);
+    TStringGrid g = MakeGrid({{"Name", "Key"}, {"B"}, {"A"}, {"C"}}, 2, 4);
+    g.SetCell(1, 1, TGridCell("5.0", 5, {5, 1}));
+    g.SetCell(1, 2, TGridCell("5", 5, kWholeFormat));
+    g.SetCell(1, 3, TGridCell("40", 40, kWholeFormat));
     SortingStringGrid(g, 1, true);
     EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"A", "B", "C"}));
     SortingStringGrid(g, 1, false);
     EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"C", "B", "A"}));
-}
-
-TEST(CellNumber, ReadsWhatTheDisplayFormatsWrite) {
-    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"12", 12.0}, {"12,5", 12.5}, {"-0.5", -0.5}, {"+3", 3.0}, {".5", 0.5}, {"1.5E+3", 1500.0},
-        {"", std::nullopt}, {"12 ", std::nullopt}, {"1.2.3", std::nullopt}, {"Tall", std::nullopt},
-        {"inf", std::nullopt}, {"-", std::nullopt}, {"0x10", std::nullopt}};
-    for (const auto& [cell, want] : cases) EXPECT_EQ(CellNumber(cell), want) << cell;
-    EXPECT_TRUE(std::isnan(*CellNumber("NAN")));
 }
 
 }  // namespace
