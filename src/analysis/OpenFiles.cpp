@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "analysis/FileKinds.h"
 #include "analysis/Workspace.h"
 #include "hpr/ProductionText.h"
 #include "hpr/ReadAhead.h"
@@ -30,26 +31,9 @@ constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-// The extension is the file name from its last dot, so ".hpr" alone counts
-// too; a compressed file is judged by the name under its ".gz".
-bool HasHprExtension(const std::string& path) {
-    std::string name = LowerAscii(FileNameOf(path));
-    if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
-    const size_t dot = name.rfind('.');
-    return dot != std::string::npos && name.compare(dot, std::string::npos, ".hpr") == 0;
-}
-
 }  // namespace
 
-bool IsHqcFileName(const std::string& path) {
-    const std::string name = LowerAscii(FileNameOf(path));
-    return name.ends_with(".hqc") || name.ends_with(".hqc.gz");
-}
+bool IsHqcFileName(const std::string& path) { return KindOfFileName(path) == TFileKind::ControlMeasurements; }
 
 namespace {
 
@@ -246,6 +230,20 @@ bool RepairContactInformation(std::string& text) {
     return true;
 }
 
+// What one click carries from file to file.
+struct TWorkspace::TOpenRun {
+    size_t nStmPrevious = 0;  // stems examined for harvest date and diameter vector
+    // Working vectors are refreshed over every stem at the first file, then
+    // only for the stems each later file adds (see OpenOneFile).
+    size_t refreshedStems = 0;
+    bool refreshedAll = false;
+    bool listed = false;  // a file of this click entered the group lists
+    bool firstExplained = false;  // the log said what a "First" profile means
+    unsigned splitParts = 1;      // parts a large file is read in: the cores, unless files are read ahead
+    std::vector<std::string> notRead;             // files of no kind the program reads
+    std::vector<std::string> allDeliveredBefore;  // files whose every stem was delivered before
+};
+
 void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& chosenFiles) {
     lastError.clear();
     nStemsWithoutDiamVector = 0;
@@ -260,12 +258,15 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     openStoppedAt.clear();
     openCancelled = false;
     ui_.SetBusy(true);
+    TOpenRun run;
+    const size_t openedBefore = openedFiles.size();
     try {
-        OpenFiles(*chosenFiles);
+        OpenFiles(*chosenFiles, run);
     } catch (const TOpenCancelled& stop) {
         ui_.SetBusy(false);
         openStoppedAt = stop.path;
         openCancelled = true;
+        SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
         if (!hqcData.empty()) CalculateControlMeasurements();
         return;
     } catch (const TOpenFailed& e) {
@@ -274,9 +275,11 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         lastError = e.what();
         openStoppedAt = e.path;
         ui_.ShowError(lastError);
+        SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
         if (!hqcData.empty()) CalculateControlMeasurements();
         return;
     }
+    SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
 
     for (const auto& item : CheckListBoxMachine) strListMchnKey.push_back(item.text);
     ui_.SetBusy(false);
@@ -289,23 +292,31 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     }
     if (!hprData.stem.empty() || !hqcData.empty()) bttnResetEnabled = true;
     CalculateStemTriangleArea(hprData);
+    NoteSpeciesClasses();
     if (!hqcData.empty()) CalculateControlMeasurements();
 }
 
-// What one click carries from file to file.
-struct TWorkspace::TOpenRun {
-    size_t nStmPrevious = 0;  // stems examined for harvest date and diameter vector
-    // Working vectors are refreshed over every stem at the first file, then
-    // only for the stems each later file adds (see OpenOneFile).
-    size_t refreshedStems = 0;
-    bool refreshedAll = false;
-    bool listed = false;  // a file of this click entered the group lists
-    bool firstExplained = false;  // the log said what a "First" profile means
-    unsigned splitParts = 1;      // parts a large file is read in: the cores, unless files are read ahead
-};
+void TWorkspace::NoteSpeciesClasses() {
+    static const char* const kClassNames[] = {"", "pine (1)", "spruce (2)", "other (3)"};
+    std::vector<bool> used(hprData.spGrDef.size());
+    for (const TStem& stem : hprData.stem)
+        if (stem.trsl < used.size()) used[stem.trsl] = true;
+    for (size_t i = 0; i < hprData.spGrDef.size(); ++i) {
+        if (!used[i]) continue;  // only groups with stems mislead
+        const TSpGrDef& group = hprData.spGrDef[i];
+        const TSpeciesClasses classes = SpeciesClasses(group, speciesLists);
+        if (classes.selection == classes.chart) continue;
+        const std::string note = "Species group " + group.spGrUserID + " (" + group.spGrName +
+                                 ") is counted and selected as " + kClassNames[classes.selection] +
+                                 " but charted as " + kClassNames[classes.chart] +
+                                 "; the \"Pine\" and \"Spruce\" lists on the Settings page align them.";
+        Memo1.push_back(note);
+        openSummary += " " + note;
+    }
+}
 
-void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
-    TOpenRun run;
+
+void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run) {
     // Every listing checks all entries; checking them once when the files are
     // done (or one failed) leaves the same checks without a pass per file.
     const auto checkAll = [&] {
@@ -313,9 +324,14 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
         for (auto& item : CheckListBoxMachine) item.checked = true;
         for (auto& item : CheckListBoxMachineName) item.checked = true;
     };
-    // Other filter types are never read.
+    // A file of another name is read by its content when that is a document
+    // the program reads; anything else is named as not read.
+    std::vector<TFileKind> kinds(files.size());
     std::vector<bool> wanted(files.size());
-    for (size_t i = 0; i < files.size(); ++i) wanted[i] = HasHprExtension(files[i]);
+    for (size_t i = 0; i < files.size(); ++i) {
+        kinds[i] = KindOfFile(files[i]);
+        wanted[i] = kinds[i] == TFileKind::Production;
+    }
     const auto hprFiles = static_cast<unsigned>(std::count(wanted.begin(), wanted.end(), true));
     const unsigned workers = std::min(openWorkers ? openWorkers : std::max(1U, std::thread::hardware_concurrency()), hprFiles);
     // With several workers the files are read ahead and taken in turn.
@@ -330,8 +346,12 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
             throw TOpenCancelled{files[i]};
         }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
-        const bool hqc = IsHqcFileName(files[i]);
-        if (!wanted[i] && !hqc) continue;
+        const bool hqc = kinds[i] == TFileKind::ControlMeasurements;
+        if (kinds[i] == TFileKind::Unknown) {
+            run.notRead.push_back(FileNameOf(files[i]));
+            Memo1.push_back("Not read: " + FileNameOf(files[i]) + ": not a production or control-measurement file");
+            continue;
+        }
         try {
             if (hqc) {
                 // Control measurements are small: read in turn.
@@ -351,6 +371,35 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
     checkAll();
 }
 
+void TWorkspace::SummariseOpen(size_t chosen, size_t read, const TOpenRun& run) {
+    const auto names = [](const std::vector<std::string>& files) {
+        std::string text;
+        for (const std::string& f : files) text += (text.empty() ? "" : ", ") + f;
+        return text;
+    };
+    std::vector<std::string> refused;
+    for (const TFileAccount& a : fileAccount)
+        if (!a.read) refused.push_back(a.file);
+    openSummary = std::to_string(chosen) + (chosen == 1 ? " file chosen, " : " files chosen, ") +
+                  std::to_string(read) + " read.";
+    if (!run.notRead.empty())
+        openSummary += " Not a production or control-measurement file: " + names(run.notRead) + ".";
+    if (!refused.empty()) openSummary += " Without diameter vectors: " + names(refused) + ".";
+    if (!run.allDeliveredBefore.empty())
+        openSummary += " Every stem delivered before by the same machine: " + names(run.allDeliveredBefore) + ".";
+    // A box for what no other box said; the refused files had theirs.
+    std::string unsaid;
+    if (!run.notRead.empty())
+        unsaid = "Not read, not a production or control-measurement file: " + names(run.notRead) + ".";
+    if (!run.allDeliveredBefore.empty())
+        unsaid += (unsaid.empty() ? "" : "\n") + std::string("Every stem delivered before by the same machine, none read again: ") +
+                  names(run.allDeliveredBefore) + ".";
+    if (!unsaid.empty()) {
+        ui_.SetBusy(false);
+        ui_.ShowMessage(unsaid);
+    }
+}
+
 void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead) {
     hprData.fallda = 0;
     std::optional<TOpenText> text;
@@ -366,6 +415,7 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         fileAccount.push_back(AccountOfRefusedFile(FileNameOf(path)));
     } else {
         const int32_t felledBefore = hprData.felledStemsPassedOver;
+        const int32_t deliveredBefore = hprData.stemsDeliveredBefore;
         const TShowMessage show = [this](const std::string& m) { ui_.ShowMessage(m); };
         if (!text && AppendReadAhead(hprData, ahead->part)) {
             for (const auto& m : ahead->messages) show(m);
@@ -383,7 +433,10 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         run.nStmPrevious = hprData.stem.size();
         fileAccount.push_back(AccountOfStems(FileNameOf(path), hprData.stem.data() + stemsBefore,
                                              hprData.stem.size() - stemsBefore,
-                                             hprData.felledStemsPassedOver - felledBefore, ProfileFallback));
+                                             hprData.felledStemsPassedOver - felledBefore,
+                                             hprData.stemsDeliveredBefore - deliveredBefore, ProfileFallback));
+        if (hprData.stem.size() == stemsBefore && hprData.stemsDeliveredBefore > deliveredBefore)
+            run.allDeliveredBefore.push_back(FileNameOf(path));
     }
 
     // The working vector is the "Average" vector (or "First" on request).

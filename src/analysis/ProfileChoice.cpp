@@ -21,11 +21,12 @@ void SetWorkingProfile(TStem& stem, TProfileFallback fallback) {
 }
 
 TFileAccount AccountOfStems(const std::string& file, const TStem* stems, size_t count, int felledSkipped,
-                            TProfileFallback fallback) {
+                            int deliveredBefore, TProfileFallback fallback) {
     TFileAccount a;
     a.file = file;
     a.stemsRead = static_cast<int>(count);
     a.felledSkipped = felledSkipped;
+    a.deliveredBefore = deliveredBefore;
     for (size_t k = 0; k < count; ++k) {
         const TStem& s = stems[k];
         if (HasProfile(s.stemDiam_Avrg))
@@ -36,7 +37,9 @@ TFileAccount AccountOfStems(const std::string& file, const TStem* stems, size_t 
             ++a.withoutProfile;
         if (TakesFirst(s, fallback)) ++a.analysedOnFirst;
     }
-    if (a.analysedOnFirst > 0)
+    if (count == 0 && deliveredBefore > 0)
+        a.note = "Every stem delivered before by the same machine: none read again";
+    else if (a.analysedOnFirst > 0)
         a.note = std::to_string(a.analysedOnFirst) + " analysed on their \"First\" profile";
     else if (a.firstOnly > 0)
         a.note = std::to_string(a.firstOnly) + " with only a \"First\" profile: \"Profile when Average is missing\" set to \"First\" "

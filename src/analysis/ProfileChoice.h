@@ -34,13 +34,14 @@ struct TFileAccount {
     int firstOnly = 0;       // ... with only a "First" profile
     int withoutProfile = 0;  // ... with neither
     int felledSkipped = 0;   // felled-stem elements passed over
+    int deliveredBefore = 0; // stems passed over: their machine delivered their keys before
     int analysedOnFirst = 0; // stems whose working vector is their "First" profile
     std::string note;        // what the user may want to know, or empty
 };
 
 // The account of `stems` (the stems one file added), with the note for them.
 TFileAccount AccountOfStems(const std::string& file, const TStem* stems, size_t count, int felledSkipped,
-                            TProfileFallback fallback);
+                            int deliveredBefore, TProfileFallback fallback);
 
 // The account of a file that was refused for want of diameter vectors.
 TFileAccount AccountOfRefusedFile(const std::string& file);

@@ -104,6 +104,7 @@ void TWorkspace::RadioGroup1Click(int itemIndex) {
 void TWorkspace::bttnResetClick() {
     lastError.clear();
     openStoppedAt.clear();
+    openSummary.clear();
     openCancelled = false;
     flagChangeGrouping = true;
     RadioGroup1Enabled = true;

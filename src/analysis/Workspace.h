@@ -150,6 +150,8 @@ public:
     // The file the last open stopped at, by an error or a cancel; empty when
     // it ran to its end. The key list stays empty after such an open.
     std::string openStoppedAt;
+    // What the last open read and what not, for the status line.
+    std::string openSummary;
     bool openCancelled = false;
 
     // ---- operations --------------------------------------------------------
@@ -188,7 +190,11 @@ public:
 
 private:
     struct TOpenRun;
-    void OpenFiles(const std::vector<std::string>& files);
+    void OpenFiles(const std::vector<std::string>& files, TOpenRun& run);
+    // The status line's account of an open: files chosen, read and not read.
+    void SummariseOpen(size_t chosen, size_t read, const TOpenRun& run);
+    // Names each species group whose selection class and chart class differ.
+    void NoteSpeciesClasses();
     void OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead);
     void OpenHqcFile(const std::string& path);
     void ClearHqcOutputs();

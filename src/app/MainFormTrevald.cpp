@@ -643,7 +643,8 @@ void TfrmMainFormTrevald::PushInputs() {
 }
 
 void TfrmMainFormTrevald::ShowWorkspace() {
-    statusBar()->showMessage(OpenStoppedStatus(Text(ws_.openStoppedAt), ws_.openCancelled));
+    const QString stopped = OpenStoppedStatus(Text(ws_.openStoppedAt), ws_.openCancelled);
+    statusBar()->showMessage((stopped.isEmpty() ? QString() : stopped + QLatin1Char(' ')) + Text(ws_.openSummary));
     bttnCalculate_->setEnabled(ws_.bttnCalculateEnabled);
     bttnReset_->setEnabled(ws_.bttnResetEnabled);
 

@@ -7,7 +7,10 @@
 
 #include "hpr/XMLFun.h"
 
+// Every file the open reads comes first, so that no chosen file is left out
+// by the filter; the filters of the harvester's file types follow.
 const char* const kOpenDialogFilter =
+    "All supported files (*.hpr *.hpr.gz *.hqc *.hqc.gz)|*.hpr;*.hpr.gz;*.hqc;*.hqc.gz|"
     "Hpr-, thp-, oin-, pin-, spi-files (*.hpr;*.thp;*.oin;*.pin;*.spi)|*.hpr;*.thp;*.oin;*.pin;*.spi|"
     "Hqc files (*.hqc)|*.hqc;*.hqc.gz|"
     "Stm files (*.stm)|*.stm|Apt files (*.apt)|*.apt|Pri files (*.pri)|*.pri|Alla filer (*.*)|*.*";

@@ -123,9 +123,16 @@ void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args) {
 }
 
 bool RunOpenClicks(TWorkspace& ws, const TWorkspaceArgs& args) {
+    bool anyFile = false;
     for (const auto& click : args.clicks) {
         ws.bttnOpenClick(click);
         if (!ws.lastError.empty()) return false;
+        anyFile = anyFile || (click && !click->empty());
+    }
+    // Files given and none of them read is no success.
+    if (anyFile && ws.openedFiles.empty()) {
+        ws.lastError = "None of the files given could be read";
+        return false;
     }
     return true;
 }

@@ -44,7 +44,8 @@ bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<
 void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args);
 
 // Runs the clicks of the open button in order; stops at the first that ends
-// with an error. Returns false then.
+// with an error. Returns false then, and when files were given and none of
+// them could be read (the workspace's lastError says so).
 bool RunOpenClicks(TWorkspace& ws, const TWorkspaceArgs& args);
 
 // A whole number given on the command line (plain decimal, optional sign).

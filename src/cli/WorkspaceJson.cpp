@@ -77,6 +77,7 @@ void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Field("itemIndex", ws.RadioGroup1ItemIndex);
     json.EndObject();
     json.Field("flagChangeGrouping", ws.flagChangeGrouping);
+    json.Field("openSummary", ws.openSummary);
     json.ArrayField("fileAccount", ws.fileAccount, [&](const TFileAccount& a) {
         json.BeginObject();
         json.Field("file", a.file);
@@ -86,6 +87,7 @@ void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
         json.Field("firstOnly", a.firstOnly);
         json.Field("withoutProfile", a.withoutProfile);
         json.Field("felledSkipped", a.felledSkipped);
+        json.Field("deliveredBefore", a.deliveredBefore);
         json.Field("analysedOnFirst", a.analysedOnFirst);
         json.Field("note", a.note);
         json.EndObject();

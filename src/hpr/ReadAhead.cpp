@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "hpr/AppendStems.h"
+
 namespace {
 
 // A header field the document never set. Control characters cannot stand in
@@ -73,15 +75,7 @@ void PrepareReadAhead(THprData& part) {
 
 bool AppendReadAhead(THprData& data, THprData& part) {
     const size_t base = data.stem.size();
-    // The stem limit counts the stems of every document.
-    if (base > 0 && base + part.stem.size() >= static_cast<size_t>(maxStemCount)) return false;
-    // A key met before makes the reader pass over that stem.
-    for (const auto& [key, index] : *part.stemKeyIndexDict)
-        if (data.stemKeyIndexDict->contains(key)) return false;
-    // A multi-tree bunch counts its stems back into the documents before.
-    if (base > 0 && !part.stem.empty() && data.stem.back().mth && part.stem.front().mth &&
-        data.stem.back().stemBunchKey == part.stem.front().stemBunchKey)
-        return false;
+    if (!MayAppendStems(data, part)) return false;
 
     const auto spGrID = [](const TSpGrDef& d) -> const std::string& { return d.spGrUserID; };
     const auto prodID = [](const TProdDef& d) -> const std::string& { return d.prodUserID; };
@@ -96,7 +90,6 @@ bool AppendReadAhead(THprData& data, THprData& part) {
     }
 
     // Nothing can refuse from here on.
-    data.felledStemsPassedOver += part.felledStemsPassedOver;
     const std::string creationDateBefore = data.creationDate;
     for (auto field : HeaderFields())
         if (part.*field != kNotRead) data.*field = part.*field;
@@ -114,8 +107,7 @@ bool AppendReadAhead(THprData& data, THprData& part) {
     ApplyDefs(data.prodDef, *data.prodIndexDict, part.prodDef, products,
               [](TProdDef& d) -> std::vector<int32_t>& { return d.prodKeyArr; });
 
-    for (const auto& [key, index] : *part.stemKeyIndexDict)
-        (*data.stemKeyIndexDict)[key] = index + static_cast<int32_t>(base);
+    AppendStemKeys(data, part, base);
     for (TStem& s : part.stem) {
         // A stem stored before the document named its creation date has the one before.
         if (s.creationDate == kNotRead) s.creationDate = creationDateBefore;

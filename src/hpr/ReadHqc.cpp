@@ -67,6 +67,7 @@ private:
     void CalibrationValues(THqcMachine& m);
     THqcCalibration Calibration(const TXMLNode& node, std::string_view adjustmentName);
     void ControlValues(THqcMachine& m);
+    void SpeciesGroupDefinition(THqcMachine& m);
     void Stem(THqcMachine& m);
     void ProcessedStem(THqcStem& s);
     void StemDiameters(const TXMLNode& node, THqcStem& s);
@@ -122,6 +123,9 @@ void THqcReader::Machine(THqcMachine& m) {
             CalibrationValues(m);
         } else if (name_ == "ControlValues") {
             ControlValues(m);
+        } else if (name_ == "SpeciesGroupDefinition") {
+            // Version 3.0 documents define the species under the machine.
+            SpeciesGroupDefinition(m);
         } else {
             P.SkipNextChildNode();
         }
@@ -168,18 +172,22 @@ THqcCalibration THqcReader::Calibration(const TXMLNode& node, std::string_view a
     return c;
 }
 
+void THqcReader::SpeciesGroupDefinition(THqcMachine& m) {
+    const TXMLNode& node = ReadNode();
+    std::string key, name;
+    const auto& children = node.GetChildNodes();
+    for (int i = 0; i < children.GetCount(); ++i) {
+        const TXMLNode& child = *children.Get(i);
+        if (child.NodeName() == "SpeciesGroupKey") key = child.GetText();
+        if (child.NodeName() == "SpeciesGroupName") name = child.GetText();
+    }
+    if (!key.empty()) m.spGrNames[Integer<int32_t>(key, "SpeciesGroupKey")] = name;
+}
+
 void THqcReader::ControlValues(THqcMachine& m) {
     while (P.GoToNextChildElement(name_)) {
         if (name_ == "SpeciesGroupDefinition") {
-            const TXMLNode& node = ReadNode();
-            std::string key, name;
-            const auto& children = node.GetChildNodes();
-            for (int i = 0; i < children.GetCount(); ++i) {
-                const TXMLNode& child = *children.Get(i);
-                if (child.NodeName() == "SpeciesGroupKey") key = child.GetText();
-                if (child.NodeName() == "SpeciesGroupName") name = child.GetText();
-            }
-            if (!key.empty()) m.spGrNames[Integer<int32_t>(key, "SpeciesGroupKey")] = name;
+            SpeciesGroupDefinition(m);
         } else if (name_ == "Stem") {
             Stem(m);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "hpr/AppendStems.h"
 #include "hpr/HprReader.h"
 #include "hpr/ReadAhead.h"
 #include "hpr/XmlSeqParser.h"
@@ -110,20 +111,11 @@ struct TPart {
 bool Join(THprData& data, TPart& part, TCarried& carried, const THead& head, std::vector<std::string>& messages) {
     const std::vector<TStem>& stems = part.data.stem;
     const size_t base = data.stem.size();
-    if (!part.read || !part.clean || base + stems.size() > static_cast<size_t>(maxStemCount)) return false;
+    if (!part.read || !part.clean || !MayAppendStems(data, part.data)) return false;
     // The part's stems took the head's values for those it had not read yet.
     if (!SameCarried(carried, head.state, part.usedUnassigned)) return false;
-    // A key met before makes the reader pass over that stem.
-    for (const auto& [key, index] : *part.data.stemKeyIndexDict)
-        if (data.stemKeyIndexDict->contains(key)) return false;
-    // A multi-tree bunch counts its stems back across the cut.
-    if (base > 0 && !stems.empty() && data.stem.back().mth && stems.front().mth &&
-        data.stem.back().stemBunchKey == stems.front().stemBunchKey)
-        return false;
 
-    for (const auto& [key, index] : *part.data.stemKeyIndexDict)
-        (*data.stemKeyIndexDict)[key] = index + static_cast<int32_t>(base);
-    data.felledStemsPassedOver += part.data.felledStemsPassedOver;
+    AppendStemKeys(data, part.data, base);
     data.stem.reserve(base + stems.size());
     for (TStem& s : part.data.stem) data.stem.push_back(std::move(s));
     part.data.stem.clear();

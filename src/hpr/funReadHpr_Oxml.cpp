@@ -529,18 +529,21 @@ bool THprReader::StemChild() {
     return true;
 }
 
-// After a stem key: registers it, or passes over a stem met before.
+// After a stem key: registers it, or passes over a stem its machine delivered before.
 bool THprReader::DuplicateStem() {
     if (stemKey < std::numeric_limits<int32_t>::min() || stemKey > std::numeric_limits<int32_t>::max())
         throw ERangeError("Range check error: stem key " + std::to_string(stemKey) +
                           " does not fit a 32-bit integer" + Where(aName));
     const auto k32 = static_cast<int32_t>(stemKey);
     const int32_t last = static_cast<int32_t>(D.stem.size()) - 1;
-    const auto it = D.stemKeyIndexDict->find(k32);
-    if (it == D.stemKeyIndexDict->end()) {
-        (*D.stemKeyIndexDict)[k32] = last;
+    TIndexDict& delivered = D.stemKeysByMachine[machKey];
+    const auto it = delivered.find(k32);
+    if (it == delivered.end()) {
+        delivered[k32] = last;
+        D.stemKeyIndexDict->emplace(k32, last);
         return true;
     }
+    ++D.stemsDeliveredBefore;
     // The key of a stem that was not stored points at whichever stem came
     // next; only a stem that really has this key takes the earlier date.
     const size_t pos = static_cast<size_t>(it->second + 1);

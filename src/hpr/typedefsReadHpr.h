@@ -172,6 +172,13 @@ struct THprData {
     int32_t fallda = 0;
     // Felled-stem elements the reader passed over without storing a stem.
     int32_t felledStemsPassedOver = 0;
+    // Stem keys each machine delivered, by machine key: stem keys are unique
+    // within one machine only, so a stem is passed over as delivered before
+    // when its own machine delivered its key. stemKeyIndexDict keeps the
+    // first stem of each key, whichever machine delivered it.
+    std::unordered_map<std::string, TIndexDict> stemKeysByMachine;
+    // Stems passed over because their machine delivered them before.
+    int32_t stemsDeliveredBefore = 0;
     std::string machineKey;
     std::string machineUserID;
     std::string machineManufacturer;

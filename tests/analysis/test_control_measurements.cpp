@@ -257,9 +257,10 @@ TEST(ControlMeasurements, FileNamesTheOpenTakes) {
         bool compressed;
         int points;  // 0: not opened as control measurements
     };
+    // A name that says nothing leaves it to the content.
     const Case cases[] = {
-        {"v.hqc", false, 119}, {"V.HQC", false, 119}, {"v.hqc.gz", true, 119}, {"v.Hqc.GZ", true, 119},
-        {"v.hqc.txt", false, 0}, {"hqc", false, 0},
+        {"v.hqc", false, 119},    {"V.HQC", false, 119}, {"v.hqc.gz", true, 119},
+        {"v.Hqc.GZ", true, 119},  {"v.hqc.txt", false, 119}, {"hqc", false, 119}, {"control.gz", true, 119},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -232,20 +232,18 @@ TEST_F(OpenTest, WeekGroupingUsesCalendarYearAndIsoWeek) {
     EXPECT_EQ(ws.strListMchnKey, Keys());
 }
 
-TEST_F(OpenTest, OnlyHprFilesAreReadWhateverTheCaseOfTheExtensionOrACompression) {
+// Production files by their name in any case, compressed or not; a file of
+// another name by its content; anything else is named as not read.
+TEST_F(OpenTest, FilesAreReadByTheirNameElseByTheirContent) {
     const struct {
         const char* name;
         bool gzip;
-        bool read;
+        bool document;  // false: a text that is no production file
     } cases[] = {
-        {"upper.HPR", false, true},
-        {"other.thp", false, false},
-        {"packed.hpr.gz", true, true},
-        {"PACKED2.HPR.GZ", true, true},
-        {".hpr.gz", true, true},
-        {"other.thp.gz", true, false},
-        {"plain.gz", true, false},
-        {"a.gz.hpr", false, true},
+        {"upper.HPR", false, true},     {"other.thp", false, true},  {"packed.hpr.gz", true, true},
+        {"PACKED2.HPR.GZ", true, true}, {".hpr.gz", true, true},     {"other.thp.gz", true, true},
+        {"plain.gz", true, true},       {"a.gz.hpr", false, true},   {"notes.txt", false, false},
+        {"notes.gz", true, false},
     };
     std::vector<std::string> files;
     std::vector<int64_t> expectedKeys;
@@ -253,9 +251,9 @@ TEST_F(OpenTest, OnlyHprFilesAreReadWhateverTheCaseOfTheExtensionOrACompression)
         DocSpec d;
         d.machineKey = "M" + std::to_string(i);
         d.stems = Stems(static_cast<int>(i) + 1, 1);
-        const std::string text = HprDocument(d);
+        const std::string text = cases[i].document ? HprDocument(d) : "<notes>nothing to see</notes>";
         files.push_back(Write(cases[i].name, cases[i].gzip ? testsupport::Gzip(text) : text));
-        if (cases[i].read) expectedKeys.push_back(static_cast<int64_t>(i) + 1);
+        if (cases[i].document) expectedKeys.push_back(static_cast<int64_t>(i) + 1);
     }
     Open(files);
     ASSERT_EQ(ws.lastError, "");
@@ -263,8 +261,13 @@ TEST_F(OpenTest, OnlyHprFilesAreReadWhateverTheCaseOfTheExtensionOrACompression)
     for (const auto& stem : ws.hprData.stem) keys.push_back(stem.stemKey);
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(MemoLinesStartingWith("packed.hpr.gz").size(), 1u);
-    EXPECT_TRUE(MemoLinesStartingWith("other").empty());
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(MemoLinesStartingWith("Not read: notes").size(), 2u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Not read, not a production or control-measurement file: notes.txt, notes.gz.");
+    EXPECT_EQ(ws.openSummary.rfind(
+                  "10 files chosen, 8 read. Not a production or control-measurement file: notes.txt, notes.gz.", 0),
+              0u)
+        << ws.openSummary;
 }
 
 TEST_F(OpenTest, EmptyContactInformationIsRepairedInAnyCase) {

@@ -930,9 +930,9 @@ private slots:
         QCOMPARE(int(boxes.icons[0]), icon);
         QCOMPARE(ws.hprData.stem.size(), stems);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        // An open that an error ended says so below the pages, with the file's name.
+        // The file not read, by an error or refused, is named below the pages.
         const QString status = Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage();
-        QCOMPARE(status.contains(QFileInfo(file).fileName()), icon == int(QMessageBox::Critical));
+        QVERIFY2(status.contains(QFileInfo(file).fileName()), qPrintable(status));
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnOpen")->isEnabled());
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
@@ -966,7 +966,10 @@ private slots:
         QCOMPARE(ws.strListMchnKey, alone.strListMchnKey);
         QCOMPARE(ws.sgDataTriangle.Row(1), alone.sgDataTriangle.Row(1));
         QCOMPARE(int(quiet.messages.size()), int(keys.texts.size()));
-        QVERIFY(Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage().isEmpty());
+        // The status line counts the files and names the one not read.
+        const QString status = Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage();
+        QVERIFY2(status.startsWith(QStringLiteral("3 files chosen, 2 read.")), qPrintable(status));
+        QVERIFY2(status.contains(QLatin1String(kRealWithoutDiameters)), qPrintable(status));
     }
 
     // Cancel ends the open after the current file as an error there would,
@@ -997,7 +1000,7 @@ private slots:
         QVERIFY2(status->currentMessage().contains(QLatin1String(kRealOtherMachine)), qPrintable(status->currentMessage()));
         // A new open gives the calculation its list again.
         Open(*window, {files[0]});
-        QVERIFY(status->currentMessage().isEmpty());
+        QVERIFY2(!status->currentMessage().contains(QStringLiteral("cancelled")), qPrintable(status->currentMessage()));
         QVERIFY(!ws.strListMchnKey.empty());
     }
 
@@ -1051,7 +1054,8 @@ private slots:
 
     void dialogFilterAndDroppedFiles() {
         QCOMPARE(QtFileFilter(QLatin1String(kOpenDialogFilter)),
-                 QStringLiteral("Hpr-, thp-, oin-, pin-, spi-files (*.hpr *.thp *.oin *.pin *.spi);;"
+                 QStringLiteral("All supported files (*.hpr *.hpr.gz *.hqc *.hqc.gz);;"
+                                "Hpr-, thp-, oin-, pin-, spi-files (*.hpr *.thp *.oin *.pin *.spi);;"
                                 "Hqc files (*.hqc *.hqc.gz);;Stm files (*.stm);;Apt files (*.apt);;Pri files (*.pri);;"
                                 "Alla filer (*)"));
 

@@ -116,7 +116,7 @@ TEST(HqcCli, OpenAndCalcAddControlMeasurementsOnlyWhenGiven) {
         // The production file's results stay as they were; the control
         // measurements come beside them, grouped by week.
         for (const auto& [key, value] : plain.doc.items()) {
-            if (key == "Memo1" || key == "series" || key == "charts") continue;
+            if (key == "Memo1" || key == "series" || key == "charts" || key == "openSummary") continue;
             EXPECT_EQ(both.doc.at(key), value) << key;
         }
         EXPECT_EQ(both.doc.at("hqcData").at(0).at("fileName"), "HQC_V0201_Vimek_ForesterH70.hqc");

@@ -159,6 +159,7 @@ TEST(OpenCli, FileAccountOfEveryFile) {
                                    {"firstOnly", 0},
                                    {"withoutProfile", 0},
                                    {"felledSkipped", 0},
+                                   {"deliveredBefore", 0},
                                    {"analysedOnFirst", 0},
                                    {"note", ""}}));
     const json& first = account.at(1);

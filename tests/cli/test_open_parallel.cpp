@@ -126,6 +126,50 @@ TEST(OpenParallel, GeneratedSetsWithDuplicatesAcrossFilesAsTheSerialOpen) {
     ExpectSameOpen({first[0], faults[0], broken, first[2]}, "broken file in the middle");
 }
 
+// Stem keys are unique within one machine only: a second machine's stems with
+// the same keys are read; a file delivered twice is passed over the second time.
+TEST(OpenParallel, TwoMachinesWithTheSameStemKeysAndAFileDeliveredTwice) {
+    TempDir dir;
+    const std::string first = Generate(dir, "first.hpr", "--seed 5 --stems 60 --multi-tree 0.1")[0];
+    std::string text = ReadFile(first);
+    const size_t key = text.find("<MachineKey>") + std::string("<MachineKey>").size();
+    text.replace(key, text.find("</MachineKey>") - key, "ANOTHER-MACHINE");
+    const std::string second = dir.file("second.hpr");
+    testsupport::WriteFile(second, text);
+    ExpectSameOpen({first, second, first}, "two machines with the same keys, one file twice");
+
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.bttnOpenClick(std::vector<std::string>{first, second, first});
+    ASSERT_EQ(ws.lastError, "");
+    ASSERT_EQ(ws.fileAccount.size(), 3u);
+    const int stems = ws.fileAccount[0].stemsRead;
+    EXPECT_GT(stems, 0);
+    EXPECT_EQ(ws.fileAccount[1].stemsRead, stems) << "the other machine's stems are read";
+    EXPECT_EQ(ws.fileAccount[1].deliveredBefore, 0);
+    EXPECT_EQ(ws.fileAccount[2].stemsRead, 0);
+    EXPECT_EQ(ws.fileAccount[2].deliveredBefore, stems);
+    EXPECT_EQ(ws.hprData.stem.size(), static_cast<size_t>(2 * stems));
+    EXPECT_NE(ws.openSummary.find("Every stem delivered before by the same machine: first.hpr"), std::string::npos)
+        << ws.openSummary;
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("first.hpr"), std::string::npos);
+
+    // The second machine's file opened alone, read in parts, after the first.
+    const auto twoClicks = [&](unsigned workers) {
+        TCollectingUserInterface quiet;
+        TWorkspace w(quiet);
+        w.openWorkers = workers;
+        w.openSplitBytes = 1;
+        w.bttnOpenClick(std::vector<std::string>{first});
+        w.bttnOpenClick(std::vector<std::string>{second});
+        TJsonWriter json;
+        WriteHprData(json, w.hprData, true);
+        return json.str();
+    };
+    EXPECT_EQ(twoClicks(4), twoClicks(1));
+}
+
 // ---- One file read in parts on several cores ------------------------------------
 
 namespace {

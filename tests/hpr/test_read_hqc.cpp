@@ -77,6 +77,22 @@ TEST(ReadHqc, SmallDocument) {
 
 // Stem and log counts, profile lengths and calibrations as an independent
 // read of the XML (Python's xml.etree) counts them.
+// Version 3.0 documents define the species under the machine, before the
+// control values.
+TEST(ReadHqc, SpeciesDefinedUnderTheMachine) {
+    const std::string definition =
+        "<SpeciesGroupDefinition>\n        <SpeciesGroupKey>2</SpeciesGroupKey>\n        "
+        "<SpeciesGroupName>Gran</SpeciesGroupName>\n      </SpeciesGroupDefinition>";
+    std::string text = Replaced(DecodeHprText(ReadWholeFile(kSmall)), definition, "");
+    text = Replaced(text, "version=\"2.1\"", "version=\"3.0\"");
+    text = Replaced(text, "<ControlValues>", definition + "\n    <ControlValues>");
+    THqcData data;
+    ReadText(data, text);
+    ASSERT_EQ(data.machines.size(), 1u);
+    EXPECT_EQ(data.machines[0].spGrNames.at(2), "Gran");
+    EXPECT_EQ(data.machines[0].stems.size(), 1u);
+}
+
 TEST(ReadHqc, RealFiles) {
     struct Case {
         const char* file;
