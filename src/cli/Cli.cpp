@@ -24,7 +24,7 @@ const char* const kUsage =
     "--xlsx FILE: also writes the grids and chart series into an xlsx workbook\n"
     "DOWNLOAD OPTIONS: --server HOST[:PORT], --user NAME, --password-file FILE,\n"
     "          --dest DIR, --start-date D, --end-date D, --type TEXT, --machine LINE,\n"
-    "          --max-unpacked-mb N, --require-encryption, --ca-file FILE\n"
+    "          --max-unpacked-mb N, --require-encryption, --ca-file FILE, --skip-existing\n"
     "          (the password may also come from HPRTREVALD_FTP_PASSWORD)\n"
     "\n"
     "Output is one JSON document on standard output. Exit status: 0 normal,\n"
