@@ -352,10 +352,11 @@ bool OnlyTheFileFailed(CURLcode rc) {
 }  // namespace
 
 uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, std::FILE* file,
-                              const std::string& shownPath, uint64_t maxBytes) {
+                              const std::string& shownPath, uint64_t maxBytes, bool sizeKnown) {
     CURL* curl = Handle();
     TSink sink{nullptr, file, 0, maxBytes, &overLimit_};
     const TSinkInUse inUse(curl, sink);
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, sizeKnown ? 1L : 0L);  // no SIZE before RETR
     const std::string shownName = PrintableText(dir.empty() ? name : dir + "/" + name);
     const std::string what = "FTP download of \"" + shownName + "\"";
     const auto rc = static_cast<CURLcode>(Run(Url(dir, name)));

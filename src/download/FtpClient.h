@@ -61,9 +61,10 @@ public:
     std::string List(const std::string& dir);
     // Fetches `name` from `dir` in binary into the open file `file`; `shownPath` names it in
     // errors. More than `maxBytes` ends the transfer with an error. Returns the bytes written.
-    // Throws EFtpFileError when only this file failed.
+    // With `sizeKnown` the caller checks the size itself and the server is not asked for it
+    // (one exchange less per file). Throws EFtpFileError when only this file failed.
     uint64_t Retrieve(const std::string& dir, const std::string& name, std::FILE* file, const std::string& shownPath,
-                      uint64_t maxBytes);
+                      uint64_t maxBytes, bool sizeKnown = false);
     // Logs out and closes the connection; the client can connect again later.
     void Disconnect();
 

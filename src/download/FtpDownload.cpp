@@ -277,7 +277,7 @@ private:
                                  "\": " + std::strerror(errno));
         // Never more than the listing gave, nor than an unpacked file may hold.
         const uint64_t limit = listedSize ? std::min(*listedSize, p_.Unpack.maxBytes) : p_.Unpack.maxBytes;
-        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, limit);
+        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, limit, listedSize.has_value());
         if (listedSize && got != *listedSize)
             throw EFileFailure("FTP download of \"" + PrintableText(dir + "/" + name) + "\" failed: " +
                                std::to_string(got) + " bytes arrived where the listing gave " +
