@@ -213,20 +213,20 @@ std::string TFtpClient::Url(const std::string& dir, const std::string& name) {
 // can wait its full second on a socket with nothing to come when the reply to EPSV
 // arrived in the same read as the one before; curl_multi_wait returns at once when
 // curl has no socket to watch, and the next curl_multi_perform goes on.
-int TFtpClient::Run(const std::string& url) {
+int TFtpClient::Run(const std::string& url, const std::string& what) {
     using Clock = std::chrono::steady_clock;
     CURL* curl = Handle();
     errbuf_[0] = '\0';
     overLimit_ = false;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    if (curl_multi_add_handle(multi_, curl) != CURLM_OK) throw EFtpError("Cannot start the FTP client");
+    CURLMcode mc = curl_multi_add_handle(multi_, curl);
+    if (mc != CURLM_OK) throw EFtpError(what + " failed: " + curl_multi_strerror(mc));
     struct TDetach {
         CURLM* multi;
         CURL* curl;
         ~TDetach() { curl_multi_remove_handle(multi, curl); }
     } detach{multi_, curl};
 
-    CURLMcode mc = CURLM_OK;
     int idle = 0;
     for (;;) {
         int running = 0;
@@ -244,7 +244,7 @@ int TFtpClient::Run(const std::string& url) {
             idle = 0;
         }
     }
-    if (mc != CURLM_OK) throw EFtpError(std::string("FTP client failure: ") + curl_multi_strerror(mc));
+    if (mc != CURLM_OK) throw EFtpError(what + " failed: " + curl_multi_strerror(mc));
     CURLcode rc = CURLE_OK;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
@@ -253,7 +253,7 @@ int TFtpClient::Run(const std::string& url) {
 }
 
 void TFtpClient::Perform(const std::string& url, const std::string& what) {
-    const auto rc = static_cast<CURLcode>(Run(url));
+    const auto rc = static_cast<CURLcode>(Run(url, what));
     if (rc != CURLE_OK) throw EFtpError(what + " failed: " + FailureText(rc));
 }
 
@@ -359,7 +359,7 @@ uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, s
     curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, sizeKnown ? 1L : 0L);  // no SIZE before RETR
     const std::string shownName = PrintableText(dir.empty() ? name : dir + "/" + name);
     const std::string what = "FTP download of \"" + shownName + "\"";
-    const auto rc = static_cast<CURLcode>(Run(Url(dir, name)));
+    const auto rc = static_cast<CURLcode>(Run(Url(dir, name), what));
     if (rc != CURLE_OK) {
         if (overLimit_)
             throw EFtpFileError(what + " failed: the server sent more than " + std::to_string(maxBytes) + " bytes");

@@ -72,7 +72,7 @@ public:
 
 private:
     CURL* Handle();
-    int Run(const std::string& url);
+    int Run(const std::string& url, const std::string& what);  // the CURLcode; `what` names it in errors
     void Perform(const std::string& url, const std::string& what);
     std::string Url(const std::string& dir, const std::string& name = {});
     std::string Escape(const std::string& s);
