@@ -73,6 +73,20 @@ QStringList AnswerBoxes(const std::function<void()>& action) {
     return texts;
 }
 
+// The setting "FtpServer", which a window reads when it is created.
+void StoreServerAddress(const ftptest::FtpTestServer& server) {
+    QSettings s(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    s.setValue(QStringLiteral("Settings/FtpServer"), QString::fromStdString(server.Address()));
+}
+
+// The test server's login, the destination and the harvester list.
+void FillRunFields(QWidget& form, const std::filesystem::path& dest, const QString& machines) {
+    Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("forest"));
+    Child<QLineEdit>(form, "edtPassword")->setText(QStringLiteral("pw-1"));
+    Child<QLineEdit>(form, "edtDestination")->setText(QString::fromStdString(dest.string()));
+    Child<QPlainTextEdit>(form, "MemoSdcGpx")->setPlainText(machines);
+}
+
 }  // namespace
 
 class TestDownloadWindow : public QObject {
@@ -262,15 +276,9 @@ private slots:
         ftptest::PutFile(root, "Harvester 0492/s0492_good.hpr.gz", testsupport::Gzip("hpr text"), day);
         ftptest::PutFile(root, "Harvester 0492/s0492_broken.hpr.gz", "no gzip data", day);
         ftptest::FtpTestServer server(root, "forest", "pw-1");
-        {
-            QSettings s(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
-            s.setValue(QStringLiteral("Settings/FtpServer"), QString::fromStdString(server.Address()));
-        }
+        StoreServerAddress(server);
         TForm1 form;
-        Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("forest"));
-        Child<QLineEdit>(form, "edtPassword")->setText(QStringLiteral("pw-1"));
-        Child<QLineEdit>(form, "edtDestination")->setText(QString::fromStdString(dest.string()));
-        Child<QPlainTextEdit>(form, "MemoSdcGpx")->setPlainText(QStringLiteral("0492"));
+        FillRunFields(form, dest, QStringLiteral("0492"));
 
         const QStringList boxes = AnswerBoxes([&] { Child<QPushButton>(form, "Button1")->click(); });
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
@@ -305,15 +313,9 @@ private slots:
         ftptest::PutFile(root, "Harvester 0492/s0492_recent.hpr.gz", testsupport::Gzip("hpr text"),
                          day.toString(QStringLiteral("yyyy-MM-dd 12:00:00")).toStdString());
         ftptest::FtpTestServer server(root, "forest", "pw-1");
-        {
-            QSettings s(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
-            s.setValue(QStringLiteral("Settings/FtpServer"), QString::fromStdString(server.Address()));
-        }
+        StoreServerAddress(server);
         TForm1 form;
-        Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("forest"));
-        Child<QLineEdit>(form, "edtPassword")->setText(QStringLiteral("pw-1"));
-        Child<QLineEdit>(form, "edtDestination")->setText(QString::fromStdString(dest.string()));
-        Child<QPlainTextEdit>(form, "MemoSdcGpx")->setPlainText(QStringLiteral("0492\n"));
+        FillRunFields(form, dest, QStringLiteral("0492\n"));
 
         QStringList boxes = AnswerBoxes([&] { Child<QPushButton>(form, "Button1")->click(); });
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
