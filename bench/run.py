@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+import download
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PY = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
@@ -157,6 +159,7 @@ def main():
     ap.add_argument("--regen", action="store_true", help="generate the inputs again")
     ap.add_argument("--no-many", action="store_true", help="skip the 100000-stem comparisons")
     ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
+    ap.add_argument("--no-download", action="store_true", help="skip the download of 300 small files")
     args = ap.parse_args()
 
     # Other work on the machine shows in the wall clock: the load goes with the table.
@@ -266,6 +269,15 @@ def main():
                   seconds=f"{fmt(calc_unset, 3)}/{fmt(calc_set, 3)}", ratio=fmt(ratio3), target="≤ 1.1",
                   ok=verdict(ratio3 <= 1.1))
         failed += [] if ratio3 <= 1.1 else ["calc TZ"]
+
+    if not args.no_download:
+        # A season of small files over one connection, against Python's ftplib, wall clock.
+        print("download: 300 small files ...", file=sys.stderr, flush=True)
+        r = download.measure(os.path.join(args.build, "src", "cli", "hprtrevald-cli"), 300, args.repeat)
+        table.add(input="300 small .gz", measurement="download / ftplib, one connection, wall clock",
+                  seconds=f"{fmt(r['ours'], 3)}/{fmt(r['ftplib'], 3)}", ratio=fmt(r["ratio"]), target="≤ 1.5",
+                  ok=verdict(r["ratio"] <= 1.5))
+        failed += [] if r["ratio"] <= 1.5 else ["download"]
 
     print()
     print("load average (1, 5, 15 min) at the start: %.2f %.2f %.2f, at the end: %.2f %.2f %.2f"

@@ -119,6 +119,10 @@ void TForm1::BuildLayout() {
     named(DatePickEnd, "DatePickEnd");
     chkbxRequireEncryption = static_cast<QCheckBox*>(
         named(new QCheckBox(QStringLiteral("Require encrypted connection"), this), "chkbxRequireEncryption"));
+    chkbxSkipExisting = static_cast<QCheckBox*>(
+        named(new QCheckBox(QStringLiteral("Skip files already unpacked"), this), "chkbxSkipExisting"));
+    chkbxSkipExisting->setToolTip(
+        QStringLiteral("A file whose unpacked copy exists, modified no earlier than the server's, is not fetched again"));
     spnMaxUnpackedMB = static_cast<QSpinBox*>(named(new QSpinBox(this), "spnMaxUnpackedMB"));
     spnMaxUnpackedMB->setRange(1, 1024 * 1024);
     spnMaxUnpackedMB->setSuffix(QStringLiteral(" MB"));
@@ -149,6 +153,7 @@ void TForm1::BuildLayout() {
     fields->addWidget(label("Max unpacked size:", spnMaxUnpackedMB));
     fields->addWidget(spnMaxUnpackedMB);
     fields->addWidget(chkbxRequireEncryption);
+    fields->addWidget(chkbxSkipExisting);
     fields->addStretch();
 
     auto* grid = new QGridLayout(this);
@@ -181,6 +186,8 @@ void TForm1::RestoreSettings() {
     edtFtpServer->setText(store.value(QStringLiteral("FtpServer"), QString()).toString());
     chkbxRequireEncryption->setChecked(store.value(QStringLiteral("RequireEncryption"), QStringLiteral("0")).toString() ==
                                        QStringLiteral("1"));
+    chkbxSkipExisting->setChecked(store.value(QStringLiteral("SkipExisting"), QStringLiteral("0")).toString() ==
+                                  QStringLiteral("1"));
     bool sizeOk = false;
     const int maxMB = store.value(QStringLiteral("MaxUnpackedMB"), QString()).toString().toInt(&sizeOk);
     spnMaxUnpackedMB->setValue(sizeOk && maxMB > 0 ? maxMB : kDefaultMaxUnpackedMB);
@@ -205,6 +212,7 @@ void TForm1::SaveSettings() {
     store.setValue(QStringLiteral("FtpServer"), edtFtpServer->text().trimmed());
     store.setValue(QStringLiteral("RequireEncryption"),
                    chkbxRequireEncryption->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    store.setValue(QStringLiteral("SkipExisting"), chkbxSkipExisting->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     store.setValue(QStringLiteral("MaxUnpackedMB"), QString::number(spnMaxUnpackedMB->value()));
     const QStringList lines = Lines(MemoSdcGpx);
     for (int k = 1; k <= kMachineLines; ++k)
@@ -236,6 +244,7 @@ void TForm1::Button1Click() {
     for (const QString& line : Lines(MemoSdcGpx)) p.Machines.push_back(S(line));
     p.Connection.requireEncryption = chkbxRequireEncryption->isChecked();
     p.Unpack.maxBytes = static_cast<uint64_t>(spnMaxUnpackedMB->value()) << 20;
+    p.SkipExisting = chkbxSkipExisting->isChecked();
 
     TFormListener listener(*this);
     repaint();

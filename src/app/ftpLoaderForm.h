@@ -42,6 +42,7 @@ private:
     QDateEdit* DatePickStart = nullptr;
     QDateEdit* DatePickEnd = nullptr;
     QCheckBox* chkbxRequireEncryption = nullptr;
+    QCheckBox* chkbxSkipExisting = nullptr;  // "Skip files already unpacked"; the setting "SkipExisting"
     QSpinBox* spnMaxUnpackedMB = nullptr;
     QPlainTextEdit* MemoSdcGpx = nullptr;
     QPlainTextEdit* MemoLogg = nullptr;

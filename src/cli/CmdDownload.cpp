@@ -6,6 +6,7 @@
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
 #include "hpr/Errors.h"
+#include "hpr/Utf8.h"
 #include "hpr/WholeFile.h"
 #include "hpr/XMLFun.h"
 
@@ -68,6 +69,10 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
         }
         if (opt == "--require-encryption") {
             p.Connection.requireEncryption = true;
+            continue;
+        }
+        if (opt == "--skip-existing") {
+            p.SkipExisting = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -141,11 +146,20 @@ int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::os
         json.String(*result.error);
     else
         json.Null();
+    json.Key("failedFiles");
+    json.BeginArray();
+    for (const TFailedFile& f : result.failedFiles) {
+        json.BeginObject();
+        json.Field("folder", f.folder);
+        json.Field("file", f.file);
+        json.Field("error", f.error);
+        json.EndObject();
+    }
+    json.EndArray();
     json.EndObject();
     out << json.str() << "\n";
-    if (result.error) {
-        err << *result.error << "\n";
-        return 1;
-    }
-    return 0;
+    for (const TFailedFile& f : result.failedFiles)
+        err << PrintableText(f.folder + "/" + f.file) << ": " << f.error << "\n";
+    if (result.error) err << *result.error << "\n";
+    return result.error || !result.failedFiles.empty() ? 1 : 0;
 }

@@ -54,6 +54,12 @@ void Split(char Delimiter, const std::string& Str, std::vector<std::string>& Lis
     }
 }
 
+std::optional<TListingEntry> ParseListingLine(const std::string& line) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || line.find(';') > space) return std::nullopt;
+    return TListingEntry{line.substr(0, space), line.substr(space + 1)};
+}
+
 int32_t finddir(const std::string& gpx, const std::vector<std::string>& dirlist) {
     for (size_t i = 0; i < dirlist.size(); ++i)
         if (Right(dirlist[i], 4) == gpx) return static_cast<int32_t>(i);

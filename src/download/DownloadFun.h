@@ -14,6 +14,17 @@
 // quote up to the next delimiter is kept as it is.
 void Split(char Delimiter, const std::string& Str, std::vector<std::string>& ListOfStrings);
 
+// A line of a machine-readable listing: the facts end at the first space and
+// the name is everything after it, ";" and spaces included.
+struct TListingEntry {
+    std::string facts;  // "modify=…;perm=…;…;" without the space
+    std::string name;
+};
+
+// The facts and name of `line`, or nothing when it has no fact before its first
+// space (no space at all, or no ";" before it).
+std::optional<TListingEntry> ParseListingLine(const std::string& line);
+
 // Index of the first line of `dirlist` whose last four characters equal `gpx`, or -1.
 int32_t finddir(const std::string& gpx, const std::vector<std::string>& dirlist);
 

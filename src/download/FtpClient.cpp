@@ -6,8 +6,10 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -108,6 +110,7 @@ struct TFtpTrace {
         return static_cast<TFtpClient*>(self)->statReply_.code == 421 ? 1 : 0;
     }
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN) return 0;  // no copy of every data block
         auto* client = static_cast<TFtpClient*>(self);
         const std::string text(data, size);
         if (type == CURLINFO_HEADER_OUT) {
@@ -134,7 +137,10 @@ TFtpClient::TFtpClient(const std::string& server, const std::string& user, const
 TFtpClient::~TFtpClient() { Disconnect(); }
 
 void TFtpClient::Disconnect() {
-    if (curl_) curl_easy_cleanup(curl_);  // sends QUIT on the open connection
+    // The connection waits in the multi handle between transfers; its cleanup sends QUIT.
+    if (multi_) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+    if (curl_) curl_easy_cleanup(curl_);
     curl_ = nullptr;
 }
 
@@ -142,7 +148,11 @@ CURL* TFtpClient::Handle() {
     static GlobalInit init;
     if (curl_) return curl_;
     curl_ = curl_easy_init();
-    if (!curl_) throw EFtpError("Cannot start the FTP client");
+    multi_ = curl_multi_init();
+    if (!curl_ || !multi_) {
+        Disconnect();
+        throw EFtpError("Cannot start the FTP client");
+    }
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl_, CURLOPT_PORT, port_);
     curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.c_str());
@@ -199,12 +209,51 @@ std::string TFtpClient::Url(const std::string& dir, const std::string& name) {
     return url + Escape(name);
 }
 
-void TFtpClient::Perform(const std::string& url, const std::string& what) {
+// One transfer driven through the multi interface. This libcurl's curl_easy_perform
+// can wait its full second on a socket with nothing to come when the reply to EPSV
+// arrived in the same read as the one before; curl_multi_wait returns at once when
+// curl has no socket to watch, and the next curl_multi_perform goes on.
+int TFtpClient::Run(const std::string& url, const std::string& what) {
+    using Clock = std::chrono::steady_clock;
     CURL* curl = Handle();
     errbuf_[0] = '\0';
     overLimit_ = false;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    const CURLcode rc = curl_easy_perform(curl);
+    CURLMcode mc = curl_multi_add_handle(multi_, curl);
+    if (mc != CURLM_OK) throw EFtpError(what + " failed: " + curl_multi_strerror(mc));
+    struct TDetach {
+        CURLM* multi;
+        CURL* curl;
+        ~TDetach() { curl_multi_remove_handle(multi, curl); }
+    } detach{multi_, curl};
+
+    int idle = 0;
+    for (;;) {
+        int running = 0;
+        mc = curl_multi_perform(multi_, &running);
+        if (mc != CURLM_OK || running == 0) break;
+        int events = 0;
+        const Clock::time_point begun = Clock::now();
+        // Waits for curl's sockets, at most until curl's next timer (time limits included).
+        mc = curl_multi_wait(multi_, nullptr, 0, 1000, &events);
+        if (mc != CURLM_OK) break;
+        // Back at once with nothing to do, again and again: a short pause instead of spinning.
+        if (events == 0 && Clock::now() - begun < std::chrono::milliseconds(1)) {
+            if (++idle > 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            idle = 0;
+        }
+    }
+    if (mc != CURLM_OK) throw EFtpError(what + " failed: " + curl_multi_strerror(mc));
+    CURLcode rc = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) rc = msg->data.result;
+    return rc;
+}
+
+void TFtpClient::Perform(const std::string& url, const std::string& what) {
+    const auto rc = static_cast<CURLcode>(Run(url, what));
     if (rc != CURLE_OK) throw EFtpError(what + " failed: " + FailureText(rc));
 }
 
@@ -212,8 +261,22 @@ std::string TFtpClient::FailureText(int code) const {
     const auto rc = static_cast<CURLcode>(code);
     const std::string seconds = std::to_string(options_.stallSeconds);
     switch (rc) {
-        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_OPERATION_TIMEDOUT: {
+            // Both limits run while the connection is made; the stall limit can end a
+            // transfer only after that many seconds of it, so one that ended sooner met the
+            // connect limit (connection, greeting and login).
+            curl_off_t total = 0, connected = 0;
+            curl_easy_getinfo(curl_, CURLINFO_TOTAL_TIME_T, &total);
+            curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connected);
+            if (total < static_cast<curl_off_t>(options_.stallSeconds) * 1000000) {
+                const std::string limit =
+                    " within the connect time limit of " + std::to_string(options_.connectTimeoutSeconds) + " seconds";
+                return connected == 0 ? "no connection" + limit
+                                      : "the server accepted the connection but did not greet and accept the login" +
+                                            limit;
+            }
             return "the server sent nothing for " + seconds + " seconds";
+        }
         case CURLE_USE_SSL_FAILED:
             return "the server offers no encrypted connection (setting \"Require encrypted connection\"); "
                    "nothing was sent";
@@ -270,18 +333,39 @@ std::string TFtpClient::List(const std::string& dir) {
     return data;
 }
 
+namespace {
+
+// Failures of one transfer after which libcurl keeps the control connection.
+bool OnlyTheFileFailed(CURLcode rc) {
+    switch (rc) {
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+        case CURLE_FTP_COULDNT_RETR_FILE:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_FILESIZE_EXCEEDED:
+        case CURLE_BAD_DOWNLOAD_RESUME:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, std::FILE* file,
-                              const std::string& shownPath, uint64_t maxBytes) {
+                              const std::string& shownPath, uint64_t maxBytes, bool sizeKnown) {
     CURL* curl = Handle();
     TSink sink{nullptr, file, 0, maxBytes, &overLimit_};
     const TSinkInUse inUse(curl, sink);
-    const std::string what = "FTP download of \"" + PrintableText(name) + "\"";
-    try {
-        Perform(Url(dir, name), what);
-    } catch (...) {
-        if (overLimit_) throw EFtpError(what + " failed: the server sent more than " + std::to_string(maxBytes) + " bytes");
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, sizeKnown ? 1L : 0L);  // no SIZE before RETR
+    const std::string shownName = PrintableText(dir.empty() ? name : dir + "/" + name);
+    const std::string what = "FTP download of \"" + shownName + "\"";
+    const auto rc = static_cast<CURLcode>(Run(Url(dir, name), what));
+    if (rc != CURLE_OK) {
+        if (overLimit_)
+            throw EFtpFileError(what + " failed: the server sent more than " + std::to_string(maxBytes) + " bytes");
         if (std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
-        throw;
+        if (OnlyTheFileFailed(rc)) throw EFtpFileError(what + " failed: " + FailureText(rc));
+        throw EFtpError(what + " failed: " + FailureText(rc));
     }
     if (std::fflush(file) != 0 || std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
     return sink.written;

@@ -11,10 +11,17 @@
 #include <vector>
 
 using CURL = void;
+using CURLM = void;
 
 // An FTP failure: connection, login, listing or transfer.
 struct EFtpError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A transfer the server refused or cut, or that went past its size limit: it
+// concerns that one file, and the next one can still be fetched.
+struct EFtpFileError : EFtpError {
+    using EFtpError::EFtpError;
 };
 
 // How the client connects and how long it waits.
@@ -54,8 +61,10 @@ public:
     std::string List(const std::string& dir);
     // Fetches `name` from `dir` in binary into the open file `file`; `shownPath` names it in
     // errors. More than `maxBytes` ends the transfer with an error. Returns the bytes written.
+    // With `sizeKnown` the caller checks the size itself and the server is not asked for it
+    // (one exchange less per file). Throws EFtpFileError when only this file failed.
     uint64_t Retrieve(const std::string& dir, const std::string& name, std::FILE* file, const std::string& shownPath,
-                      uint64_t maxBytes);
+                      uint64_t maxBytes, bool sizeKnown = false);
     // Logs out and closes the connection; the client can connect again later.
     void Disconnect();
 
@@ -63,6 +72,7 @@ public:
 
 private:
     CURL* Handle();
+    int Run(const std::string& url, const std::string& what);  // the CURLcode; `what` names it in errors
     void Perform(const std::string& url, const std::string& what);
     std::string Url(const std::string& dir, const std::string& name = {});
     std::string Escape(const std::string& s);
@@ -75,6 +85,7 @@ private:
     TFtpOptions options_;
     long port_ = 21;
     CURL* curl_ = nullptr;
+    CURLM* multi_ = nullptr;  // holds the connection between transfers
     char errbuf_[256] = {};
     bool capturingStat_ = false;
     bool overLimit_ = false;  // the last transfer was stopped at its size limit

@@ -1,5 +1,7 @@
 #include "download/FtpDownload.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include "download/FtpClient.h"
 #include "download/PartFile.h"
 #include "download/UnzipGZ.h"
+#include "hpr/Calendar.h"
 #include "hpr/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -39,9 +42,15 @@ struct EDownloadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A failure of one file: it is logged and the run goes on with the next one.
+struct EFileFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class TDownloadRun {
 public:
-    TDownloadRun(const TDownloadParams& params, IDownloadListener& listener) : p_(params), ui_(listener) {}
+    TDownloadRun(const TDownloadParams& params, IDownloadListener& listener)
+        : p_(params), ui_(listener), unpacker_(params.Unpack) {}
 
     TDownloadResult Run() {
         TDownloadResult result;
@@ -50,10 +59,14 @@ public:
         } catch (const std::exception& e) {
             // Disconnect first so that the next run can connect again.
             if (client_) client_->Disconnect();
-            if (listingBegun_) Log("Sluttid: " + ui_.NowText());
+            if (listingBegun_) {
+                Log("Sluttid: " + ui_.NowText());
+                LogFailures();
+            }
             result.error = Masked(e.what());
         }
         result.MemoLogg = log_;
+        result.failedFiles = failed_;
         return result;
     }
 
@@ -76,6 +89,7 @@ private:
 
         client_->Disconnect();
         Log("Sluttid: " + ui_.NowText());
+        LogFailures();
     }
 
     bool ChecksPass() {
@@ -112,66 +126,123 @@ private:
         const int32_t index = finddir(gpx, dirlist);
         if (index < 0) return;
 
-        Split(';', dirlist[index], fields);
-        if (fields.empty() || fields.back().size() < 5) return;
-        if (fields.size() < 2) {
-            Log("Otillåtet katalognamn, hoppas över: " + PrintableText(dirlist[index]));
+        const std::optional<TListingEntry> entry = ParseListingLine(dirlist[index]);
+        if (!entry) {
+            if (dirlist[index].size() >= 5) Log("Otillåtet katalognamn, hoppas över: " + PrintableText(dirlist[index]));
             return;
         }
-        const std::string dir = fields.back().substr(1);  // drop the listing's space
+        if (entry->name.size() + 1 < 5) return;  // the name with the listing's space
+        const std::string& dir = entry->name;
         if (HasControlCharacter(dir)) {
             Log("Otillåtet katalognamn, hoppas över: " + PrintableText(dir));
             return;
         }
         Log("katalog hittad: " + dir);
 
-        int count = 0;
-        for (const std::string& line : ListingLines(client_->List(dir))) FetchIfWanted(dir, line, count);
-        Log("Antal nedladdade filer: " + std::to_string(count));
+        THarvesterTally tally;
+        for (const std::string& line : ListingLines(client_->List(dir))) FetchIfWanted(dir, line, tally);
+        Log("Antal nedladdade filer: " + std::to_string(tally.fetched));
+        if (tally.current > 0) Log("Redan uppackade, hoppas över: " + std::to_string(tally.current));
     }
 
-    void FetchIfWanted(const std::string& dir, const std::string& line, int& count) {
-        std::vector<std::string> fields;
-        Split(';', line, fields);
-        if (fields.empty() || fields.back().size() < 10) return;
-        if (fields.size() < 2) {
+    struct THarvesterTally {
+        int fetched = 0;  // transfers begun
+        int current = 0;  // passed over as already unpacked
+    };
+
+    void FetchIfWanted(const std::string& dir, const std::string& line, THarvesterTally& tally) {
+        const std::optional<TListingEntry> entry = ParseListingLine(line);
+        if (!entry) {
             // No facts: the rest of a name that held a line break (listings come in text mode).
-            Log("Otillåtet filnamn, hoppas över: " + PrintableText(line));
+            if (line.size() >= 10) Log("Otillåtet filnamn, hoppas över: " + PrintableText(line));
             return;
         }
-        const std::string name = fields.back().substr(1);
+        const std::string& name = entry->name;
+        if (name.size() + 1 < 10) return;  // the name with the listing's space
         if (!FileTypeWanted(name, p_.FileType)) return;
-        if (!InRange(fields.front())) return;
+        try {
+            FetchFile(dir, name, entry->facts, tally);
+        } catch (const EFileFailure& e) {
+            RecordFailure(dir, name, e.what());
+        } catch (const EFtpFileError& e) {
+            RecordFailure(dir, name, e.what());
+        }
+    }
+
+    void FetchFile(const std::string& dir, const std::string& name, const std::string& facts,
+                   THarvesterTally& tally) {
+        const int64_t serverTime = ListedTime(facts);
+        if (!(dmin_ < serverTime && serverTime < dmax_)) return;
         if (!IsPlainFileName(name)) {
             // A name that would lead out of the destination folder is never written.
             Log("Otillåtet filnamn, hoppas över: " + PrintableText(name));
             return;
         }
         const std::string path = DestinationPath(destp_, name);
+        RefuseNameTheFileSystemRefuses(path);
         std::error_code ec;
         if (fs::exists(path, ec)) return;
         if (name.rfind("gpx", 0) == 0) return;
+        const std::string fileType = name.substr(name.size() - 6, 3);
+        if (p_.SkipExisting && UnpackedIsCurrent(UnzipGZOutputName(path, fileType), serverTime)) {
+            ++tally.current;
+            return;
+        }
 
-        ++count;
-        Retrieve(dir, name, path, ListedSize(fields));
+        ++tally.fetched;
+        Retrieve(dir, name, path, ListedSize(facts));
         try {
-            UnzipGZFile(path, name.substr(name.size() - 6, 3), p_.Unpack);
+            unpacker_.Unpack(path, fileType);
         } catch (const std::exception& e) {
             // The compressed file stays for a look, but under a name that later runs
             // do not take for a file fetched already: they fetch it again.
             const std::string kept = DamagedName(path);
-            std::error_code ec;
             fs::rename(path, kept, ec);
-            if (ec) throw;
-            throw EDownloadError(std::string(e.what()) + "; the compressed file is kept as \"" + kept + "\"");
+            if (ec) {
+                fs::remove(path, ec);
+                throw EFileFailure(std::string(e.what()) + "; the compressed file is removed (it cannot be kept as \"" +
+                                   kept + "\")");
+            }
+            throw EFileFailure(std::string(e.what()) + "; the compressed file is kept as \"" + kept + "\"");
         }
-        fs::remove(path);
+        fs::remove(path, ec);
+    }
+
+    // A name longer than the file system takes, say, is refused before its transfer.
+    static void RefuseNameTheFileSystemRefuses(const std::string& path) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) return;
+        if (errno == ENAMETOOLONG || errno == EILSEQ || errno == EINVAL)
+            throw EFileFailure("the file system refuses the name (" + std::string(std::strerror(errno)) + ")");
+    }
+
+    // Is the unpacked file there, modified no earlier than the server's copy? The
+    // listing's times are UTC.
+    static bool UnpackedIsCurrent(const std::string& unpacked, int64_t serverTime) {
+        struct stat st {};
+        if (stat(unpacked.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        const int64_t localTime = static_cast<int64_t>(st.st_mtime) + kUnixEpochDays * 86400;
+        return localTime >= serverTime;
+    }
+
+    void RecordFailure(const std::string& dir, const std::string& name, const std::string& error) {
+        TFailedFile failed{dir, name, Masked(PrintableText(error))};
+        Log("Misslyckad fil, hoppas över: " + PrintableText(dir + "/" + name) + ": " + failed.error);
+        failed_.push_back(std::move(failed));
+    }
+
+    // After "Sluttid": the files the run passed over after a failure.
+    void LogFailures() {
+        if (failed_.empty()) return;
+        Log("Misslyckade filer: " + std::to_string(failed_.size()));
+        for (const TFailedFile& f : failed_) Log(PrintableText(f.folder + "/" + f.file));
     }
 
     // The "size" fact of a listing line, when it has a usable one.
-    static std::optional<uint64_t> ListedSize(const std::vector<std::string>& fields) {
-        for (size_t i = 0; i + 1 < fields.size(); ++i) {
-            const std::string& fact = fields[i];
+    static std::optional<uint64_t> ListedSize(const std::string& facts) {
+        std::vector<std::string> fields;
+        Split(';', facts, fields);
+        for (const std::string& fact : fields) {
             if (fact.size() <= 5 || !EqualsIgnoreCase(fact.substr(0, 5), "size=")) continue;
             uint64_t size = 0;
             const char* end = fact.data() + fact.size();
@@ -181,12 +252,17 @@ private:
         return std::nullopt;
     }
 
-    bool InRange(const std::string& facts) {
-        const std::string stamp = facts.size() > 14 ? facts.substr(facts.size() - 14) : facts;
+    // The modification time from the last 14 characters of the first fact, without
+    // any zone conversion, in seconds since 1899-12-30.
+    static int64_t ListedTime(const std::string& facts) {
+        const std::string first = facts.substr(0, facts.find(';'));
+        const std::string stamp = first.size() > 14 ? first.substr(first.size() - 14) : first;
         const std::string text = fixFtpDateStr(stamp);
         const std::optional<int64_t> time = ParseDateTimeSeconds(text);
-        if (!time) throw EDownloadError("'" + text + "' is not a valid date and time (listing fact \"" + facts + "\")");
-        return dmin_ < *time && *time < dmax_;
+        if (!time)
+            throw EFileFailure("the listing's time '" + text + "' is not a valid date and time (listing fact \"" +
+                               first + "\")");
+        return *time;
     }
 
     // The file takes its name only when the transfer is complete: a partial file under it
@@ -196,14 +272,22 @@ private:
     void Retrieve(const std::string& dir, const std::string& name, const std::string& path,
                   std::optional<uint64_t> listedSize) {
         TPartFile part(path);
-        if (!part.Open()) throw EDownloadError("Cannot create a file in \"" + destp_ + "\": " + std::strerror(errno));
+        if (!part.Open())
+            throw EDownloadError("Cannot create a file for \"" + PrintableText(name) + "\" in \"" + destp_ +
+                                 "\": " + std::strerror(errno));
         // Never more than the listing gave, nor than an unpacked file may hold.
         const uint64_t limit = listedSize ? std::min(*listedSize, p_.Unpack.maxBytes) : p_.Unpack.maxBytes;
-        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, limit);
+        const uint64_t got = client_->Retrieve(dir, name, part.get(), path, limit, listedSize.has_value());
         if (listedSize && got != *listedSize)
-            throw EDownloadError("FTP download of \"" + PrintableText(name) + "\" failed: " + std::to_string(got) +
-                                 " bytes arrived where the listing gave " + std::to_string(*listedSize));
-        if (!part.Commit()) throw EDownloadError("Write error on \"" + path + "\": " + std::strerror(errno));
+            throw EFileFailure("FTP download of \"" + PrintableText(dir + "/" + name) + "\" failed: " +
+                               std::to_string(got) + " bytes arrived where the listing gave " +
+                               std::to_string(*listedSize));
+        if (!part.Commit()) {
+            const int error = errno;
+            const std::string text = "Write error on \"" + path + "\": " + std::strerror(error);
+            if (error == ENAMETOOLONG || error == EILSEQ || error == EINVAL) throw EFileFailure(text);
+            throw EDownloadError(text);
+        }
     }
 
     void Log(const std::string& line) {
@@ -224,6 +308,8 @@ private:
     IDownloadListener& ui_;
     std::vector<std::string> log_;
     std::optional<TFtpClient> client_;
+    TGzipUnpacker unpacker_;  // one pair of buffers for the whole run
+    std::vector<TFailedFile> failed_;
     std::string destp_;
     int64_t dmin_ = 0, dmax_ = 0;
     bool listingBegun_ = false;

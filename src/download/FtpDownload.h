@@ -34,16 +34,31 @@ struct TDownloadParams {
     std::vector<std::string> Machines;  // lines of MemoSdcGpx
     TFtpOptions Connection;             // time limits and encryption
     TUnpackLimits Unpack;
+    // "Skip files already unpacked": a file whose unpacked name exists with a
+    // modification time not older than the server's is not fetched again.
+    bool SkipExisting = false;
+};
+
+// A file the run passed over after a failure of its own.
+struct TFailedFile {
+    std::string folder;  // the harvester's folder on the server
+    std::string file;    // the name in the listing
+    std::string error;
 };
 
 struct TDownloadResult {
     std::vector<std::string> MemoLogg;
     std::optional<std::string> error;  // the error that ended the run, for the error box
+    std::vector<TFailedFile> failedFiles;  // in the order the run met them
 };
 
 // Runs the whole download. Files already unpacked stay when the run fails;
 // the connection is closed before the result is returned. A file is fetched
 // and unpacked under hidden part names and renamed only when complete, so a
-// failed or killed run leaves nothing under a name a later run would skip;
-// a compressed file whose unpacking failed stays under its own name.
+// failed or killed run leaves nothing under a name a later run would skip.
+// A failure of one file (a transfer cut short, too long or refused, data that
+// do not unpack, a listing time that cannot be read, a name the file system
+// refuses) is logged with the file's name and the run goes on; a compressed
+// file that did not unpack is kept as NAME.damaged.gz. Connection, login and
+// folder errors end the run.
 TDownloadResult DownloadFiles(const TDownloadParams& params, IDownloadListener& listener);

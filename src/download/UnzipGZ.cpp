@@ -7,10 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "download/PartFile.h"
-#include "hpr/Gzip.h"
 
 namespace {
 
@@ -49,35 +47,41 @@ std::string UnzipGZOutputName(const std::string& fname, const std::string& filet
 }
 
 void UnzipGZFile(const std::string& fname, const std::string& filetype, const TUnpackLimits& limits) {
+    TGzipUnpacker(limits).Unpack(fname, filetype);
+}
+
+TGzipUnpacker::TGzipUnpacker(const TUnpackLimits& limits)
+    : limits_(limits), in_(new char[kChunk]), inflater_(kChunk) {}
+
+void TGzipUnpacker::Unpack(const std::string& fname, const std::string& filetype) {
     FilePtr in(std::fopen(fname.c_str(), "rb"));
     if (!in) Fail(fname, "the file cannot be opened");
     const std::string outName = UnzipGZOutputName(fname, filetype);
 
-    std::vector<char> inBuf(kChunk);
     TPartFile out(outName);
     if (!out.Open()) Fail(fname, "the output file \"" + outName + "\" cannot be created (" + std::strerror(errno) + ")");
 
-    TGzipInflater inflater(kChunk);
+    inflater_.Reset();
     uint64_t total = 0;
     const auto write = [&](std::string_view piece) {
         total += piece.size();
-        CheckRoom(fname, out.get(), total, piece.size(), limits);
+        CheckRoom(fname, out.get(), total, piece.size(), limits_);
         if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size())
             Fail(fname, "write error on \"" + outName + "\"");
     };
     bool anyInput = false;
     for (;;) {
-        const size_t got = std::fread(inBuf.data(), 1, kChunk, in.get());
+        const size_t got = std::fread(in_.get(), 1, kChunk, in.get());
         if (std::ferror(in.get())) Fail(fname, "read error");
         if (got == 0) break;
         anyInput = true;
         try {
-            inflater.Feed(std::string_view(inBuf.data(), got), write);
+            inflater_.Feed(std::string_view(in_.get(), got), write);
         } catch (const EInflateError& e) {
             Fail(fname, e.what());
         }
     }
     if (!anyInput) Fail(fname, "the file is empty");
-    if (!inflater.MemberEnded()) Fail(fname, "unexpected end of file");
+    if (!inflater_.MemberEnded()) Fail(fname, "unexpected end of file");
     if (!out.Commit()) Fail(fname, "write error on \"" + outName + "\" (" + std::strerror(errno) + ")");
 }

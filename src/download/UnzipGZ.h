@@ -2,8 +2,11 @@
 // Unpacking of downloaded gzip files.
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "hpr/Gzip.h"
 
 // A compressed file that cannot be read or is not valid gzip data.
 struct EDecompressError : std::runtime_error {
@@ -28,3 +31,16 @@ struct TUnpackLimits {
 // name and takes its name only when complete. Throws EDecompressError naming
 // the file; no output then remains.
 void UnzipGZFile(const std::string& fname, const std::string& filetype, const TUnpackLimits& limits = {});
+
+// UnzipGZFile for one file after another through the same input buffer and
+// inflater: a season of small files costs no fresh megabytes per file.
+class TGzipUnpacker {
+public:
+    explicit TGzipUnpacker(const TUnpackLimits& limits = {});
+    void Unpack(const std::string& fname, const std::string& filetype);
+
+private:
+    TUnpackLimits limits_;
+    std::unique_ptr<char[]> in_;
+    TGzipInflater inflater_;
+};

@@ -20,8 +20,14 @@ size_t StatedSize(std::string_view bytes) {
 
 bool HasGzipMagic(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == '\x1F' && bytes[1] == '\x8B'; }
 
-TGzipInflater::TGzipInflater(size_t chunk) : buffer_(chunk) {
+TGzipInflater::TGzipInflater(size_t chunk) : buffer_(new char[chunk]), chunk_(chunk) {
     if (inflateInit2(&z_, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
+}
+
+void TGzipInflater::Reset() {
+    if (inflateReset(&z_) != Z_OK) throw EInflateError("zlib reset failed");
+    memberEnded_ = false;
+    padding_ = false;
 }
 
 TGzipInflater::~TGzipInflater() { inflateEnd(&z_); }
@@ -43,13 +49,13 @@ void TGzipInflater::Feed(std::string_view in, const TSink& out) {
             if (inflateReset(&z_) != Z_OK) throw EInflateError("zlib reset failed");
             memberEnded_ = false;
         }
-        z_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
-        z_.avail_out = static_cast<uInt>(buffer_.size());
+        z_.next_out = reinterpret_cast<Bytef*>(buffer_.get());
+        z_.avail_out = static_cast<uInt>(chunk_);
         const int rc = inflate(&z_, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             throw EInflateError(std::string("not valid gzip data (") + (z_.msg ? z_.msg : zError(rc)) + ")");
-        const size_t produced = buffer_.size() - z_.avail_out;
-        if (produced > 0) out(std::string_view(buffer_.data(), produced));
+        const size_t produced = chunk_ - z_.avail_out;
+        if (produced > 0) out(std::string_view(buffer_.get(), produced));
         if (rc == Z_STREAM_END) {
             memberEnded_ = true;
             continue;

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <zlib.h>
 
@@ -20,6 +20,8 @@ struct EInflateError : std::runtime_error {
 bool HasGzipMagic(std::string_view bytes);
 
 // Inflates gzip data piece by piece, through one output buffer of `chunk` bytes.
+// The buffer is left uninitialised and kept across Reset, so that many small
+// files cost no fresh megabyte each.
 class TGzipInflater {
 public:
     using TSink = std::function<void(std::string_view)>;
@@ -33,10 +35,13 @@ public:
     void Feed(std::string_view in, const TSink& out);
     // The input so far ends with a complete member.
     bool MemberEnded() const { return memberEnded_; }
+    // Ready for the next file, with the same buffer.
+    void Reset();
 
 private:
     z_stream z_{};
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t chunk_;
     bool memberEnded_ = false;
     bool padding_ = false;  // zero bytes followed the last member
 };

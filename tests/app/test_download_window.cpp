@@ -2,6 +2,7 @@
 // and defaults, settings round trip with the protected password, the twenty
 // machine lines, a check message and runs against a loopback FTP server.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,20 @@ QStringList AnswerBoxes(const std::function<void()>& action) {
     timer.start(20);
     action();
     return texts;
+}
+
+// The setting "FtpServer", which a window reads when it is created.
+void StoreServerAddress(const ftptest::FtpTestServer& server) {
+    QSettings s(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    s.setValue(QStringLiteral("Settings/FtpServer"), QString::fromStdString(server.Address()));
+}
+
+// The test server's login, the destination and the harvester list.
+void FillRunFields(QWidget& form, const std::filesystem::path& dest, const QString& machines) {
+    Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("forest"));
+    Child<QLineEdit>(form, "edtPassword")->setText(QStringLiteral("pw-1"));
+    Child<QLineEdit>(form, "edtDestination")->setText(QString::fromStdString(dest.string()));
+    Child<QPlainTextEdit>(form, "MemoSdcGpx")->setPlainText(machines);
 }
 
 }  // namespace
@@ -237,6 +252,46 @@ private slots:
         QVERIFY2(boxes[0].contains(QStringLiteral("offers no encrypted connection")), qPrintable(boxes[0]));
     }
 
+    void skipExistingIsAStoredSettingOffByDefault() {
+        {
+            TForm1 form;
+            auto* box = Child<QCheckBox>(form, "chkbxSkipExisting");
+            QVERIFY(!box->isChecked());
+            QCOMPARE(box->text(), QStringLiteral("Skip files already unpacked"));
+            box->setChecked(true);
+            form.reject();
+        }
+        QCOMPARE(Stored(QStringLiteral("SkipExisting")).toString(), QStringLiteral("1"));
+        TForm1 again;
+        QVERIFY(Child<QCheckBox>(again, "chkbxSkipExisting")->isChecked());
+    }
+
+    // A file that does not unpack is named with its error in the log; no box stops the run.
+    void failedFileIsShownInTheLog() {
+        testsupport::TempDir tmp;
+        const auto root = tmp.path() / "server", dest = tmp.path() / "dest";
+        std::filesystem::create_directories(dest);
+        const std::string day =
+            QDate::currentDate().addDays(-3).toString(QStringLiteral("yyyy-MM-dd 12:00:00")).toStdString();
+        ftptest::PutFile(root, "Harvester 0492/s0492_good.hpr.gz", testsupport::Gzip("hpr text"), day);
+        ftptest::PutFile(root, "Harvester 0492/s0492_broken.hpr.gz", "no gzip data", day);
+        ftptest::FtpTestServer server(root, "forest", "pw-1");
+        StoreServerAddress(server);
+        TForm1 form;
+        FillRunFields(form, dest, QStringLiteral("0492"));
+
+        const QStringList boxes = AnswerBoxes([&] { Child<QPushButton>(form, "Button1")->click(); });
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
+        const QStringList log = MemoLines(form, "MemoLogg");
+        const QString failure =
+            QString::fromUtf8("Misslyckad fil, hoppas över: Harvester 0492/s0492_broken.hpr.gz: Cannot unpack");
+        QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString& line) { return line.startsWith(failure); }),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        QCOMPARE(log.mid(log.size() - 2), QStringList{QStringLiteral("Misslyckade filer: 1")} +
+                                              QStringList{QStringLiteral("Harvester 0492/s0492_broken.hpr.gz")});
+        QCOMPARE(testsupport::ReadFile((dest / "s0492_good.hpr").string()), std::string("hpr text"));
+    }
+
     void settingsFolderIsOwnerOnlyWhateverTheUmask() {
         const auto folder = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Kelvra";
         std::filesystem::remove_all(folder);
@@ -258,15 +313,9 @@ private slots:
         ftptest::PutFile(root, "Harvester 0492/s0492_recent.hpr.gz", testsupport::Gzip("hpr text"),
                          day.toString(QStringLiteral("yyyy-MM-dd 12:00:00")).toStdString());
         ftptest::FtpTestServer server(root, "forest", "pw-1");
-        {
-            QSettings s(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
-            s.setValue(QStringLiteral("Settings/FtpServer"), QString::fromStdString(server.Address()));
-        }
+        StoreServerAddress(server);
         TForm1 form;
-        Child<QLineEdit>(form, "edtUserName")->setText(QStringLiteral("forest"));
-        Child<QLineEdit>(form, "edtPassword")->setText(QStringLiteral("pw-1"));
-        Child<QLineEdit>(form, "edtDestination")->setText(QString::fromStdString(dest.string()));
-        Child<QPlainTextEdit>(form, "MemoSdcGpx")->setPlainText(QStringLiteral("0492\n"));
+        FillRunFields(form, dest, QStringLiteral("0492\n"));
 
         QStringList boxes = AnswerBoxes([&] { Child<QPushButton>(form, "Button1")->click(); });
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));

@@ -95,6 +95,40 @@ TEST_F(CliDownloadTest, RunPrintsTheLogAndUnpacksTheFiles) {
     EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hpr").string()), "hpr text");
 }
 
+// A file that fails is named in the JSON and on standard error; the others arrive
+// and the exit status is 1.
+TEST_F(CliDownloadTest, FailedFilesAreListedAndExitWithOne) {
+    ftptest::PutFile(root, "Harvester 0492/s0492_damaged.hpr.gz", "no gzip", "2024-01-10 12:00:00");
+    ftptest::FtpTestServer server(root, "forest", kPassword);
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile});
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.doc.at("error").is_null()) << r.out;
+    const json& failed = r.doc.at("failedFiles");
+    ASSERT_EQ(failed.size(), 1u) << r.out;
+    EXPECT_EQ(failed[0].at("folder"), "Harvester 0492");
+    EXPECT_EQ(failed[0].at("file"), "s0492_damaged.hpr.gz");
+    EXPECT_NE(failed[0].at("error").get<std::string>().find("Cannot unpack"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Harvester 0492/s0492_damaged.hpr.gz: Cannot unpack"), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hpr").string()), "hpr text");
+}
+
+TEST_F(CliDownloadTest, SkipExistingPassesOverFilesAlreadyUnpacked) {
+    ftptest::FtpTestServer server(root, "forest", kPassword);
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile});
+    ASSERT_EQ(DownloadCli(args).rc, 0);
+    testsupport::WriteFile((dest / "s0492_20240110.hpr").string(), "edited locally");
+    args.push_back("--skip-existing");
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.doc.at("failedFiles"), json::array());
+    const json& log = r.doc.at("MemoLogg");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Redan uppackade, hoppas över: 1"), log.end()) << log.dump();
+    EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hpr").string()), "edited locally");
+}
+
 TEST_F(CliDownloadTest, PasswordFromTheEnvironment) {
     ftptest::FtpTestServer server(root, "forest", kPassword);
     ScopedEnv env("HPRTREVALD_FTP_PASSWORD", kPassword);
@@ -141,6 +175,7 @@ TEST_F(CliDownloadTest, WrongUsageExitsWithTwoAndPrintsNothing) {
         {kPassword},
         {"--max-unpacked-mb", "0"},
         {"--max-unpacked-mb", "1e3"},
+        {"--skip-existing=1"},
     };
     for (const auto& args : cases) {
         const CliResult r = DownloadCli(args);

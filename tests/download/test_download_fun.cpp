@@ -36,6 +36,33 @@ TEST(Split, FieldsAreTakenExactly) {
     }
 }
 
+TEST(ParseListingLine, FactsEndAtTheFirstSpaceAndTheNameIsTheRest) {
+    const struct {
+        const char* line;
+        const char* facts;  // nullptr: no entry
+        const char* name;
+    } cases[] = {
+        {"modify=20240110120000;perm=r;size=3;type=file; s0492.hpr.gz", "modify=20240110120000;perm=r;size=3;type=file;",
+         "s0492.hpr.gz"},
+        {"modify=20240601000000;perm=r;size=9;type=file; HPR_0492;x_20240601.hpr.gz",
+         "modify=20240601000000;perm=r;size=9;type=file;", "HPR_0492;x_20240601.hpr.gz"},
+        {"type=dir; Harvester 0492", "type=dir;", "Harvester 0492"},
+        {"type=dir;  two spaces", "type=dir;", " two spaces"},  // as the specified rule takes it
+        {"type=file; ", "type=file;", ""},
+        {"here_0492.hpr.gz", nullptr, nullptr},   // no space
+        {"no facts here.hpr.gz", nullptr, nullptr},  // no ";" before the space
+        {" s0492.hpr.gz", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TListingEntry> entry = ParseListingLine(c.line);
+        ASSERT_EQ(entry.has_value(), c.facts != nullptr) << c.line;
+        if (!entry) continue;
+        EXPECT_EQ(entry->facts, c.facts) << c.line;
+        EXPECT_EQ(entry->name, c.name) << c.line;
+    }
+}
+
 TEST(FindDir, FirstLineEndingInTheNumber) {
     const std::vector<std::string> dirlist = {"type=dir; Harvester 1234", "type=dir; Old 04920",
                                               "type=dir; Harvester 0492", "type=dir; Copy 0492"};

@@ -1,9 +1,15 @@
 // The download run against a real FTP server on loopback.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "FtpTestServer.h"
@@ -80,6 +86,13 @@ protected:
         }
         EXPECT_NE(end, log.end());
         return end == log.end() ? log : V(end + 1, log.end());
+    }
+
+    // The error that ended the run and those of the files passed over, as one text.
+    static std::string AllErrors(const TDownloadResult& r) {
+        std::string text = r.error.value_or("");
+        for (const TFailedFile& f : r.failedFiles) text += "\n" + f.folder + "/" + f.file + ": " + f.error;
+        return text;
     }
 
     TempDir tmp;
@@ -177,28 +190,115 @@ TEST_F(FtpDownloadTest, SecondRunFetchesAgainAndOverwrites) {
     EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr"}));
 }
 
-TEST_F(FtpDownloadTest, DamagedFileEndsTheRunAndIsFetchedAgainNextTime) {
+// A damaged file among a season's files is named, with its error, and every other
+// file still arrives; the next run fetches it again.
+TEST_F(FtpDownloadTest, SkipFilesAlreadyUnpackedPassesOverCurrentCopiesOnly) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz", "2024-01-10 12:00:00");
+    FtpTestServer server(root, kUser, kPassword);
+    const fs::file_time_type serverTime =  // 2024-01-10 12:00:00 UTC
+        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{1704888000}});
+    const struct {
+        const char* what;
+        bool skip;
+        std::optional<fs::file_time_type> localTime;  // none: no unpacked copy
+        bool fetched;
+    } cases[] = {
+        {"off, copy newer", false, serverTime + std::chrono::seconds(1), true},
+        {"on, copy newer", true, serverTime + std::chrono::seconds(1), false},
+        {"on, copy as old as the server's", true, serverTime, false},
+        {"on, copy older", true, serverTime - std::chrono::seconds(1), true},
+        {"on, no copy", true, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        const fs::path unpacked = dest / "s0492_20240110.hpr";
+        if (c.localTime) {
+            testsupport::WriteFile(unpacked.string(), "edited locally");
+            fs::last_write_time(unpacked, *c.localTime);
+        }
+        TDownloadParams p = Params(server);
+        p.SkipExisting = c.skip;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_FALSE(r.error) << c.what << ": " << *r.error;
+        EXPECT_EQ(ReadFile(unpacked.string()), c.fetched ? "content of s0492_20240110.hpr.gz" : "edited locally")
+            << c.what;
+        const V expected = c.fetched ? V{"katalog hittad: Harvester 0492", "Antal nedladdade filer: 1", "Sluttid: NOW"}
+                                     : V{"katalog hittad: Harvester 0492", "Antal nedladdade filer: 0",
+                                         "Redan uppackade, hoppas över: 1", "Sluttid: NOW"};
+        EXPECT_EQ(AfterStatus(r.MemoLogg), expected) << c.what;
+    }
+}
+
+// A server that takes the connection and never greets: the message names the limit that ended it.
+TEST_F(FtpDownloadTest, SilentServerIsReportedWithTheLimitThatEndedIt) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);  // connections complete in the backlog and are never served
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const struct {
+        long connectSeconds, stallSeconds;
+        const char* errorPart;
+    } cases[] = {
+        {1, 60, "the server accepted the connection but did not greet and accept the login within the connect time "
+                "limit of 1 seconds"},
+        {60, 1, "the server sent nothing for 1 seconds"},
+    };
+    for (const auto& c : cases) {
+        TDownloadParams p;
+        p.FtpServer = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        p.UserName = kUser;
+        p.Password = kPassword;
+        p.Destination = dest.string();
+        p.Machines = {"0492"};
+        p.Connection.connectTimeoutSeconds = c.connectSeconds;
+        p.Connection.stallSeconds = c.stallSeconds;
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_TRUE(r.error) << c.errorPart;
+        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << *r.error;
+        EXPECT_NE(r.error->find("FTP connection to " + p.FtpServer), std::string::npos) << *r.error;
+    }
+    close(listener);
+}
+
+TEST_F(FtpDownloadTest, DamagedFileIsNamedAndTheSeasonGoesOn) {
+    for (const char* name : {"s0492_a.hpr.gz", "s0492_c.hpr.gz", "s0492_d.hpr.gz"}) Put(std::string("Harvester 0492/") + name);
     Put("Harvester 1234/s1234_good.hpr.gz");
-    PutFile(root, "Harvester 0492/s0492_damaged.hpr.gz", "this is no gzip data", kInRange);
+    PutFile(root, "Harvester 0492/s0492_b.hpr.gz", "this is no gzip data", kInRange);
     FtpTestServer server(root, kUser, kPassword);
     TDownloadParams p = Params(server);
-    p.Machines = {"1234", "0492"};
+    p.Machines = {"0492", "1234"};
 
-    TDownloadResult r = DownloadFiles(p, ui);
-    ASSERT_TRUE(r.error);
-    EXPECT_NE(r.error->find("s0492_damaged.hpr.gz"), std::string::npos) << *r.error;
-    EXPECT_EQ(AfterStatus(r.MemoLogg), (V{"katalog hittad: Harvester 1234", "Antal nedladdade filer: 1",
-                                          "katalog hittad: Harvester 0492", "Sluttid: NOW"}));
-    EXPECT_TRUE(fs::exists(dest / "s1234_good.hpr"));
-    // Kept for a look under a name no later run takes for the fetched file.
-    EXPECT_NE(r.error->find("kept as"), std::string::npos) << *r.error;
-    EXPECT_TRUE(fs::exists(dest / "s0492_damaged.hpr.damaged.gz"));
-    EXPECT_FALSE(fs::exists(dest / "s0492_damaged.hpr.gz"));
+    for (int run = 1; run <= 2; ++run) {
+        const TDownloadResult r = DownloadFiles(p, ui);
+        ASSERT_FALSE(r.error) << *r.error;
+        ASSERT_EQ(r.failedFiles.size(), 1u) << AllErrors(r);
+        EXPECT_EQ(r.failedFiles[0].folder, "Harvester 0492");
+        EXPECT_EQ(r.failedFiles[0].file, "s0492_b.hpr.gz");
+        EXPECT_NE(r.failedFiles[0].error.find("s0492_b.hpr.gz"), std::string::npos) << r.failedFiles[0].error;
+        EXPECT_NE(r.failedFiles[0].error.find("kept as"), std::string::npos) << r.failedFiles[0].error;
+        EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_a.hpr", "s0492_b.hpr.damaged.gz", "s0492_c.hpr",
+                                                      "s0492_d.hpr", "s1234_good.hpr"}))
+            << run;
 
-    r = DownloadFiles(p, ui);
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(AfterStatus(r.MemoLogg)[2], "katalog hittad: Harvester 0492");  // fetched again
-    EXPECT_TRUE(fs::exists(dest / "s0492_damaged.hpr.damaged.gz"));
+        // The specified lines as they were; the failure among them, and the failed files after the end.
+        V log = AfterStatus(r.MemoLogg);
+        const auto failure = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.rfind("Misslyckad fil, hoppas över: Harvester 0492/s0492_b.hpr.gz: Cannot unpack", 0) == 0;
+        });
+        ASSERT_NE(failure, log.end()) << run;
+        EXPECT_NE(failure->find("not valid gzip data"), std::string::npos) << *failure;
+        log.erase(failure);
+        EXPECT_EQ(log, (V{"katalog hittad: Harvester 0492", "Antal nedladdade filer: 4", "katalog hittad: Harvester 1234",
+                          "Antal nedladdade filer: 1", "Sluttid: NOW", "Misslyckade filer: 1",
+                          "Harvester 0492/s0492_b.hpr.gz"}))
+            << run;
+        fs::remove(dest / "s0492_a.hpr");  // fetched again next time; the damaged file is fetched again anyway
+    }
 }
 
 TEST_F(FtpDownloadTest, RefusedLoginEndsTheRunWithoutEchoingThePassword) {
@@ -231,32 +331,72 @@ TEST_F(FtpDownloadTest, StatusReplyOtherThan211To213Or500IsAnError) {
 
 TEST_F(FtpDownloadTest, FailuresAfterTheListingBeganLogTheEndTime) {
     Put("Harvester 0492/s0492_20240110.hpr.gz");
+    FtpTestServer server(root, kUser, kPassword,
+                         {"--extra-mlsd", ".=modify=20240110120000;perm=el;type=dir; Ghost 7777"});
+    TDownloadParams p = Params(server);
+    p.Machines = {"0492", "7777"};
+    const TDownloadResult r = DownloadFiles(p, ui);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("Ghost 7777"), std::string::npos) << *r.error;
+    EXPECT_EQ(r.MemoLogg.back(), "Sluttid: NOW");
+    EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_20240110.hpr"});
+}
+
+// A file the server will not give, a listing line whose time cannot be read and a
+// name longer than the file system takes are each named with their error; the
+// files around them arrive and no partial file is left.
+TEST_F(FtpDownloadTest, FilesThatCannotBeFetchedAreNamedAndPassedOver) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    const std::string longName = std::string(300 - 12, 'x') + "_0492.hpr.gz";
     const struct {
         const char* what;
-        std::vector<std::string> serverArgs;
-        std::string machine;
+        std::string line;
+        std::string file;
         const char* errorPart;
     } cases[] = {
-        {"folder that cannot be entered",
-         {"--extra-mlsd", ".=modify=20240110120000;perm=el;type=dir; Ghost 7777"}, "7777", "Ghost 7777"},
-        {"failed transfer",
-         {"--extra-mlsd", "Harvester 0492=modify=20240110120000;perm=r;size=9;type=file; ghost_0492.hpr.gz"},
-         "0492", "ghost_0492.hpr.gz"},
-        {"unreadable time",
-         {"--extra-mlsd", "Harvester 0492=modify=2024011012;perm=r;size=9;type=file; badtime_0492.hpr.gz"},
-         "0492", "not a valid date and time"},
+        {"not on the server", "modify=20240110120000;perm=r;size=9;type=file; ghost_0492.hpr.gz", "ghost_0492.hpr.gz",
+         "FTP download of \"Harvester 0492/ghost_0492.hpr.gz\" failed"},
+        {"time cut short", "modify=2024011012;perm=r;size=9;type=file; badtime_0492.hpr.gz", "badtime_0492.hpr.gz",
+         "is not a valid date and time (listing fact \"modify=2024011012\")"},
+        {"no time at all", "perm=r;size=9;type=file; notime_0492.hpr.gz", "notime_0492.hpr.gz",
+         "is not a valid date and time (listing fact \"perm=r\")"},
+        {"300 characters", "modify=20240110120000;perm=r;size=9;type=file; " + longName, longName,
+         "the file system refuses the name (File name too long)"},
     };
-    for (const auto& c : cases) {
-        FtpTestServer server(root, kUser, kPassword, c.serverArgs);
-        TDownloadParams p = Params(server);
-        p.Machines = {c.machine};
-        const TDownloadResult r = DownloadFiles(p, ui);
-        ASSERT_TRUE(r.error) << c.what;
-        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
-        EXPECT_EQ(r.MemoLogg.back(), "Sluttid: NOW") << c.what;
-        // A failed transfer leaves no partial file that would block the next run.
-        EXPECT_FALSE(fs::exists(dest / "ghost_0492.hpr.gz")) << c.what;
+    std::vector<std::string> args;
+    for (const auto& c : cases) args.insert(args.end(), {"--extra-mlsd", "Harvester 0492=" + c.line});
+    FtpTestServer server(root, kUser, kPassword, args);
+
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_EQ(r.failedFiles.size(), std::size(cases)) << AllErrors(r);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(r.failedFiles[i].file, c.file) << c.what;
+        EXPECT_NE(r.failedFiles[i].error.find(c.errorPart), std::string::npos) << c.what << ": " << r.failedFiles[i].error;
+        const std::string line = "Misslyckad fil, hoppas över: Harvester 0492/" + c.file + ": " + r.failedFiles[i].error;
+        EXPECT_NE(std::find(r.MemoLogg.begin(), r.MemoLogg.end(), line), r.MemoLogg.end()) << c.what;
     }
+    const V log = AfterStatus(r.MemoLogg);
+    EXPECT_EQ(V(log.end() - 6, log.end()),
+              (V{"Sluttid: NOW", "Misslyckade filer: 4", "Harvester 0492/ghost_0492.hpr.gz",
+                 "Harvester 0492/badtime_0492.hpr.gz", "Harvester 0492/notime_0492.hpr.gz", "Harvester 0492/" + longName}));
+    EXPECT_NE(std::find(log.begin(), log.end(), "Antal nedladdade filer: 2"), log.end());  // ghost's transfer began
+    EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_20240110.hpr"});
+}
+
+// In a machine-readable listing the facts end at the first space; the name is all after it.
+TEST_F(FtpDownloadTest, NamesWithSemicolonsAreTakenWhole) {
+    PutFile(root, "Harvester;A 0492/HPR_0492;x_20240601.hpr.gz", Gzip("semicolon file"), kInRange);
+    PutFile(root, "Harvester;A 0492/_20240601.hpr.gz", Gzip("the other file"), "2023-01-01 00:00:00");
+    FtpTestServer server(root, kUser, kPassword);
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_TRUE(r.failedFiles.empty()) << AllErrors(r);
+    EXPECT_EQ(AfterStatus(r.MemoLogg),
+              (V{"katalog hittad: Harvester;A 0492", "Antal nedladdade filer: 1", "Sluttid: NOW"}));
+    EXPECT_EQ(DestFiles(), std::set<std::string>{"HPR_0492;x_20240601.hpr"});
+    EXPECT_EQ(ReadFile((dest / "HPR_0492;x_20240601.hpr").string()), "semicolon file");
 }
 
 TEST_F(FtpDownloadTest, ListingNamesThatLeadOutOfTheDestinationAreSkipped) {
@@ -369,8 +509,9 @@ TEST_F(FtpDownloadTest, FailedUnpackingLeavesOnlyTheCompressedFileUnderADamagedN
         TDownloadParams p = Params(server);
         p.Unpack = c.limits;
         const TDownloadResult r = DownloadFiles(p, ui);
-        ASSERT_TRUE(r.error) << c.what;
-        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
+        EXPECT_FALSE(r.error) << c.what;
+        ASSERT_EQ(r.failedFiles.size(), 1u) << c.what;
+        EXPECT_NE(r.failedFiles[0].error.find(c.errorPart), std::string::npos) << c.what << ": " << r.failedFiles[0].error;
         EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_bad.hpr.damaged.gz"}) << c.what;
         EXPECT_EQ(ReadFile((dest / "s0492_bad.hpr.damaged.gz").string()), c.bytes) << c.what;
     }
@@ -501,18 +642,20 @@ TEST_F(FtpDownloadTest, EncryptionIsUsedWhenOfferedAndCanBeRequired) {
 }
 
 // Servers that send less than they list, or without end: nothing lands under a
-// file's name, memory and disk stay bounded, and the run ends with a clear error.
-TEST_F(FtpDownloadTest, ShortOrEndlessTransfersEndTheRunAndLeaveNothing) {
+// file's name, memory and disk stay bounded, and the file (or, for an endless
+// listing, the run) ends with a clear error.
+TEST_F(FtpDownloadTest, ShortOrEndlessTransfersFailAndLeaveNothing) {
     const std::string content = Gzip(std::string(300000, 'x') + "end");
     PutFile(root, "Harvester 0492/s0492_20240110.hpr.gz", content, kInRange);
     const struct {
         const char* what;
         V serverArgs;
         const char* errorPart;
+        bool endsTheRun;
     } cases[] = {
-        {"ends early but says complete", {"--truncate-to", "1000"}, "1000 bytes arrived where the listing gave"},
-        {"file without end", {"--endless", "file"}, "the server sent more than"},
-        {"listing without end", {"--endless", "listing"}, "the listing exceeds 1 MB"},
+        {"ends early but says complete", {"--truncate-to", "1000"}, "1000 bytes arrived where the listing gave", false},
+        {"file without end", {"--endless", "file"}, "the server sent more than", false},
+        {"listing without end", {"--endless", "listing"}, "the listing exceeds 1 MB", true},
     };
     for (const auto& c : cases) {
         fs::remove_all(dest);
@@ -522,8 +665,9 @@ TEST_F(FtpDownloadTest, ShortOrEndlessTransfersEndTheRunAndLeaveNothing) {
         p.Unpack.maxBytes = 1u << 20;
         p.Connection.maxListingBytes = 1u << 20;
         const TDownloadResult r = DownloadFiles(p, ui);
-        ASSERT_TRUE(r.error) << c.what;
-        EXPECT_NE(r.error->find(c.errorPart), std::string::npos) << c.what << ": " << *r.error;
+        EXPECT_EQ(r.error.has_value(), c.endsTheRun) << c.what;
+        EXPECT_EQ(r.failedFiles.size(), c.endsTheRun ? 0u : 1u) << c.what;
+        EXPECT_NE(AllErrors(r).find(c.errorPart), std::string::npos) << c.what << ": " << AllErrors(r);
         EXPECT_TRUE(DestFiles().empty()) << c.what;
     }
 }

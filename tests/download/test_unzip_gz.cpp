@@ -165,6 +165,26 @@ TEST(UnzipGZFile, ALinkUnderTheOutputNameIsReplacedNotWrittenThrough) {
     EXPECT_FALSE(std::filesystem::exists(outside.file("created")));
 }
 
+// One unpacker for a season: a file that fails halfway leaves nothing behind for the next.
+TEST(GzipUnpacker, EachFileAfterAFailureUnpacksWhole) {
+    TempDir dir;
+    const std::string big = std::string(3 * 1048576 / 2, 'b') + "end";
+    const std::string bigGz = testsupport::Gzip(big);
+    WriteFile(dir.file("cut.hpr.gz"), bigGz.substr(0, bigGz.size() - 100));
+    WriteFile(dir.file("two.hpr.gz"), testsupport::Gzip("first ") + testsupport::Gzip("second"));
+    WriteFile(dir.file("big.hpr.gz"), bigGz);
+    WriteFile(dir.file("small.hqc.gz"), testsupport::Gzip("small"));
+    TGzipUnpacker unpacker;
+    EXPECT_THROW(unpacker.Unpack(dir.file("cut.hpr.gz"), "hpr"), EDecompressError);
+    unpacker.Unpack(dir.file("two.hpr.gz"), "hpr");
+    unpacker.Unpack(dir.file("big.hpr.gz"), "hpr");
+    unpacker.Unpack(dir.file("small.hqc.gz"), "hqc");
+    EXPECT_EQ(ReadFile(dir.file("two.hpr")), "first second");
+    EXPECT_EQ(ReadFile(dir.file("big.hpr")), big);
+    EXPECT_EQ(ReadFile(dir.file("small.hqc")), "small");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cut.hpr")));
+}
+
 TEST(UnzipGZFile, MissingFileFails) {
     TempDir dir;
     EXPECT_THROW(UnzipGZFile(dir.file("none.hpr.gz"), "hpr"), EDecompressError);
