@@ -97,6 +97,13 @@ TOpenText LoadOpenText(const std::string& path) {
     RepairContactInformation(t.text);
     t.hasStemDiameters = t.text.find("<StemDiameters") != std::string::npos;
     t.hasStems = t.text.find("<Stem>") != std::string::npos;
+    // A file cut inside a stem lacks diameters too: its refusal would hide
+    // the damage, so the document is walked first and a fault reported as
+    // the read reports it.
+    if (!t.hasStemDiameters && t.hasStems) {
+        TXMLSeqParser parser(TextBeforeNul(t.text), path);
+        parser.ReadToEnd();
+    }
     return t;
 }
 

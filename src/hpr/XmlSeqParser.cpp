@@ -539,8 +539,8 @@ bool TXMLSeqParser::SkipNextChildNode() {
 
 void TXMLSeqParser::ReadToEnd() {
     pendingStart_ = false;
-    while (Next() != Ev::Eof) {
-    }
+    // The open elements are kept, so a cut names the element it ends in.
+    for (Ev ev = Next(); ev != Ev::Eof; ev = Next()) Consume(ev);
 }
 
 bool TXMLSeqParser::PendingElementIsEmpty() {
