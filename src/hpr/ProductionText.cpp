@@ -14,7 +14,7 @@ constexpr size_t kRepairRoom = 64 * 1024;
 }  // namespace
 
 std::string LoadProductionText(const std::string& path) {
-    std::string bytes = ReadWholeFile(path, kRepairRoom);
+    std::string bytes = ReadWholeFile(path, kRepairRoom, kMaxUnpackedBytes);
     if (HasGzipMagic(bytes)) {
         try {
             bytes = InflateGzip(bytes, kMaxUnpackedBytes, kRepairRoom);
