@@ -766,10 +766,8 @@ void THprReader::ProcessedStem() {
         P.ReadNextChildNode(aNode);
         ReadDiameters(S);
     } else {
-        // No diameter element: 500 zeros each, which the opening step counts.
-        for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg, &S.stemDiam_2nd,
-                        &S.stemDiamPos_2nd, &S.stemDiam_1st, &S.stemDiamPos_1st})
-            v->assign(maxDiameterCount, 0);
+        // No diameter element: the vectors stay empty and read as 500 zeros each.
+        S.noDiameterElement = true;
     }
 
     S.forestFuel = TForestFuel{};

@@ -105,9 +105,10 @@ TEST(ReadHprRealFiles, ValuesMatchTheFiles) {
         EXPECT_EQ(s.stemKey, c.stemKey);
         EXPECT_EQ(s.stemNo, c.stemNo);
         EXPECT_EQ(s.dbh, c.dbh);
-        EXPECT_EQ(s.stemDiam_Avrg.size(), c.avrgLength);
-        EXPECT_EQ(s.stemDiam.size(), c.avrgLength);
-        EXPECT_EQ(s.stemDiam_Avrg[0], c.firstDiam);
+        EXPECT_EQ(ProfileOrZeros(s, s.stemDiam_Avrg).size(), c.avrgLength);
+        EXPECT_EQ(ProfileOrZeros(s, s.stemDiam).size(), c.avrgLength);
+        EXPECT_EQ(ProfileOrZeros(s, s.stemDiam_Avrg)[0], c.firstDiam);
+        EXPECT_EQ(s.stemDiam_Avrg.empty(), s.noDiameterElement) << "no vector is held where the file gave none";
         EXPECT_EQ(s.log.size(), c.logs);
         EXPECT_NEAR(s.m3sub, c.m3sub, 1e-9);
         EXPECT_NEAR(s.m3sob, c.m3sob, 1e-9);
@@ -482,9 +483,13 @@ TEST(ReadHprStems, DiameterVectors) {
     EXPECT_EQ(a.stemDiam_2nd, (std::vector<int32_t>{300}));
     EXPECT_EQ(a.stemDiamPos_2nd, (std::vector<int32_t>{10}));
     const TStem& none = r.data.stem[1];
+    EXPECT_TRUE(none.noDiameterElement);
+    EXPECT_FALSE(a.noDiameterElement);
     for (const auto* v : {&none.stemDiam, &none.stemDiamPos, &none.stemDiam_Avrg, &none.stemDiamPos_Avrg,
-                          &none.stemDiam_2nd, &none.stemDiamPos_2nd})
-        EXPECT_EQ(*v, std::vector<int32_t>(500, 0));
+                          &none.stemDiam_2nd, &none.stemDiamPos_2nd, &none.stemDiam_1st, &none.stemDiamPos_1st}) {
+        EXPECT_TRUE(v->empty()) << "nothing held";
+        EXPECT_EQ(ProfileOrZeros(none, *v), std::vector<int32_t>(500, 0));
+    }
     const TStem& c = r.data.stem[2];
     EXPECT_EQ(c.stemDiam_Avrg.size(), 500u);
     EXPECT_EQ(c.stemDiam_Avrg[299], 101);
