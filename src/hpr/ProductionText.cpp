@@ -36,5 +36,6 @@ void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledS
                  const TShowMessage& showMessage) {
     const std::string text = LoadProductionText(path);
     TXMLSeqParser parser(TextBeforeNul(text), path);
+    ReserveStemsFor(HprData, text.size());
     ReadHpr_Oxml(HprData, parser, IncludeFelledStems, showMessage);
 }

@@ -1,6 +1,8 @@
 #include "hpr/ReadAhead.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -71,17 +73,22 @@ void PrepareReadAhead(THprData& part) {
     for (auto field : HeaderFields()) part.*field = kNotRead;
 }
 
-bool AppendReadAhead(THprData& data, THprData& part) {
+bool AppendReadAhead(THprData& data, THprData& part, std::string* why) {
+    const auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     const size_t base = data.stem.size();
     // The stem limit counts the stems of every document.
-    if (base > 0 && base + part.stem.size() >= static_cast<size_t>(maxStemCount)) return false;
+    if (base > 0 && base + part.stem.size() >= static_cast<size_t>(maxStemCount))
+        return refuse("its stems reach the limit of " + std::to_string(maxStemCount) + " with those before");
     // A key met before makes the reader pass over that stem.
     for (const auto& [key, index] : *part.stemKeyIndexDict)
-        if (data.stemKeyIndexDict->contains(key)) return false;
+        if (data.stemKeyIndexDict->contains(key)) return refuse("stem key " + std::to_string(key) + " was met before");
     // A multi-tree bunch counts its stems back into the documents before.
     if (base > 0 && !part.stem.empty() && data.stem.back().mth && part.stem.front().mth &&
         data.stem.back().stemBunchKey == part.stem.front().stemBunchKey)
-        return false;
+        return refuse("a multi-tree bunch runs on from the file before");
 
     const auto spGrID = [](const TSpGrDef& d) -> const std::string& { return d.spGrUserID; };
     const auto prodID = [](const TProdDef& d) -> const std::string& { return d.prodUserID; };
@@ -90,9 +97,10 @@ bool AppendReadAhead(THprData& data, THprData& part) {
     for (const TStem& s : part.stem) {
         const auto own = part.spGrIndexDict->find(s.spGrKey);
         // A stem whose species index does not come from its key (none read yet).
-        if (own == part.spGrIndexDict->end() || own->second != s.trsl) return false;
+        if (own == part.spGrIndexDict->end() || own->second != s.trsl)
+            return refuse("a stem's species was not read from its own key");
         const int32_t place = SpeciesPlace(*data.spGrIndexDict, *part.spGrIndexDict, species, s.spGrKey);
-        if (place < 0 || place > 255) return false;
+        if (place < 0 || place > 255) return refuse("a species index beyond 255 after the merge");
     }
 
     // Nothing can refuse from here on.
@@ -116,10 +124,15 @@ bool AppendReadAhead(THprData& data, THprData& part) {
 
     for (const auto& [key, index] : *part.stemKeyIndexDict)
         (*data.stemKeyIndexDict)[key] = index + static_cast<int32_t>(base);
-    for (TStem& s : part.stem) {
-        // A stem stored before the document named its creation date has the one before.
+    // A stem stored before the document named its creation date has the one before.
+    for (TStem& s : part.stem)
         if (s.creationDate == kNotRead) s.creationDate = creationDateBefore;
-        data.stem.push_back(std::move(s));
+    if (data.stem.empty() && data.stem.capacity() < part.stem.size()) {
+        data.stem.swap(part.stem);  // the records stay where they were read
+    } else {
+        if (data.stem.capacity() < base + part.stem.size())
+            data.stem.reserve(std::max(base + part.stem.size(), 2 * data.stem.capacity()));
+        std::move(part.stem.begin(), part.stem.end(), std::back_inserter(data.stem));
     }
     part.stem.clear();
     return true;

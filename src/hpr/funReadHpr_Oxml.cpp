@@ -931,6 +931,12 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
     }
 }
 
+void ReserveStemsFor(THprData& HprData, size_t textBytes) {
+    constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
+    const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
+    if (room > HprData.stem.capacity()) HprData.stem.reserve(room);
+}
+
 int32_t ExtractNumbers(std::string_view s, const TShowMessage& showMessage) {
     if (s.empty()) return 0;
     uint32_t sum = 0;
