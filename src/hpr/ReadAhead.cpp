@@ -79,8 +79,9 @@ bool AppendReadAhead(THprData& data, THprData& part, std::string* why) {
         return false;
     };
     const size_t base = data.stem.size();
-    // The stem limit counts the stems of every document.
-    if (base > 0 && base + part.stem.size() >= static_cast<size_t>(maxStemCount))
+    // The stem limit counts the stems of every document; stems that fill it
+    // exactly are stored by a read in turn too.
+    if (base > 0 && base + part.stem.size() > static_cast<size_t>(maxStemCount))
         return refuse("its stems reach the limit of " + std::to_string(maxStemCount) + " with those before");
     // A key met before makes the reader pass over that stem.
     for (const auto& [key, index] : *part.stemKeyIndexDict)

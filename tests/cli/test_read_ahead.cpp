@@ -166,13 +166,18 @@ TEST(ReadAhead, AppendingGivesWhatReadingInTurnGives) {
 TEST(ReadAhead, NoRoomForTheStemsLeavesTheDataAsItWas) {
     THprData data;
     CreateReadHpr(data);
-    data.stem.resize(static_cast<size_t>(maxStemCount) - 2);
+    data.stem.resize(static_cast<size_t>(maxStemCount) - 1);
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
     ReadDoc(part, Doc(Header("2024-01-19") + InMachine(Machine("M-1") + Stem(1) + Stem(2))), messages);
     EXPECT_FALSE(AppendReadAhead(data, part));
-    EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount) - 2);
+    EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount) - 1);
     EXPECT_TRUE(data.spGrDef.empty());
     EXPECT_TRUE(data.machineKey.empty());
+
+    // Stems that fill the limit exactly are appended, as a read in turn stores them.
+    data.stem.resize(static_cast<size_t>(maxStemCount) - 2);
+    EXPECT_TRUE(AppendReadAhead(data, part));
+    EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount));
 }
