@@ -51,6 +51,7 @@ struct TResult {
     long long stems = 0;
     long long nodes = 0;
     std::string error;
+    std::vector<std::string> serial;  // files the open read in turn, with the reason
 };
 
 double Since(Clock::time_point t0) { return Clock::now() - t0; }
@@ -146,6 +147,7 @@ TResult Open(const std::vector<std::string>& files, bool calc, unsigned workers)
     r.wall = WallNow() - w0;
     r.stems = static_cast<long long>(ws.hprData.stem.size());
     r.error = ws.lastError;
+    r.serial = ws.openInTurn;
     return r;
 }
 
@@ -184,7 +186,11 @@ int main(int argc, char** argv) {
     if (r.wall == 0) r.wall = WallNow() - w0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"wall\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"error\": %s}\n",
-                JsonText(mode).c_str(), r.seconds, r.wall, r.bytes, r.stems, r.nodes, usage.ru_maxrss, JsonText(r.error).c_str());
+    std::string serial = "[";
+    for (const auto& s : r.serial) serial += (serial.size() > 1 ? ", " : "") + JsonText(s);
+    serial += "]";
+    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"wall\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"error\": %s, \"serial\": %s}\n",
+                JsonText(mode).c_str(), r.seconds, r.wall, r.bytes, r.stems, r.nodes, usage.ru_maxrss, JsonText(r.error).c_str(),
+                serial.c_str());
     return r.error.empty() ? 0 : 1;
 }

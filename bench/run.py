@@ -27,6 +27,8 @@ INPUTS = {
     # The same 100000 stems as one file and as 50 files of 2000.
     "1×100000": ("one100k.hpr", "--seed 7 --dbh-mean 90 --stems 100000"),
     "50×2000": ("many", "--seed 7 --dbh-mean 90 --files 50 --stems 2000"),
+    # 100000 stems of which 99 % carry no diameter profile.
+    "no profiles": ("noprof100k.hpr", "--seed 9 --dbh-mean 90 --stems 100000 --no-diameters 0.99"),
 }
 
 MODES = ["plain", "libxml2", "pugixml", "etree", "read", "open", "calc"]
@@ -83,18 +85,22 @@ def run_once(cmd, env=None):
     return result
 
 
-def measure(bench, mode, files, repeat, env=None):
+def measure(bench, mode, files, repeat, env=None, cores=False):
+    """The fastest of `repeat` runs. With `cores`, the cores the machine grants
+    are measured before each run and the figure of the fastest wall clock kept
+    beside it."""
     cmd = [PY, os.path.join(HERE, "etree_walk.py")] + files if mode == "etree" else [bench, mode] + files
     best = None
     walls = []
     for _ in range(repeat):
+        granted = cores_granted() if cores else None
         r = run_once(cmd, env)
-        walls.append(r.get("wall", 0))
+        walls.append((r.get("wall", 0), granted))
         if best is None or r["seconds"] < best["seconds"]:
             peak = max(r["maxrss_kb"], best["maxrss_kb"] if best else 0)
             best = r
             best["maxrss_kb"] = peak
-    best["wall"] = min(walls)  # the fastest wall clock, which may be another run's
+    best["wall"], best["cores"] = min(walls, key=lambda w: w[0])  # the fastest wall clock, which may be another run's
     return best
 
 
@@ -125,7 +131,7 @@ def cores_granted():
 
 
 class Table:
-    COLS = ["input", "measurement", "MB", "seconds", "MB/s", "ratio", "peak MB", "peak/size", "target", "ok"]
+    COLS = ["input", "measurement", "MB", "seconds", "MB/s", "ratio", "peak MB", "peak/size", "cores", "target", "ok"]
 
     def __init__(self):
         self.rows = []
@@ -135,11 +141,16 @@ class Table:
 
     def print(self):
         widths = [max(len(str(r[i])) for r in self.rows + [self.COLS]) for i in range(len(self.COLS))]
-        line = lambda r: "  ".join(str(c).ljust(w) if i < 2 or i >= 8 else str(c).rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
+        line = lambda r: "  ".join(str(c).ljust(w) if i < 2 or i >= 9 else str(c).rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
         print(line(self.COLS))
         print("  ".join("-" * w for w in widths))
         for r in self.rows:
             print(line(r))
+
+
+def granted(*runs):
+    """The cores granted beside the wall clocks of `runs`."""
+    return "/".join(fmt(r["cores"]) if r.get("cores") is not None else "" for r in runs)
 
 
 def fmt(x, digits=2):
@@ -170,6 +181,7 @@ def main():
     os.makedirs(args.data, exist_ok=True)
     sizes = ["10 MB", "100 MB"] + (["500 MB"] if args.large else [])
     table = Table()
+    fell_back = {}  # measurement -> the files its open read in turn, with the reason
     failed = []
     results = {}
 
@@ -183,7 +195,7 @@ def main():
             if mode == "etree" and args.no_etree:
                 continue
             print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
-            r = measure(bench, mode, files, repeat)
+            r = measure(bench, mode, files, repeat, cores=mode in ("open", "libxml2"))
             results[(name, mode)] = r
             if mode == "libxml2":
                 base = r["seconds"]
@@ -208,16 +220,17 @@ def main():
         wall_ratio = walk["wall"] / ours["wall"]
         table.add(input="100 MB", measurement="open against the libxml2 walk, wall clock",
                   seconds=f"{fmt(ours['wall'], 3)}/{fmt(walk['wall'], 3)}", ratio=fmt(wall_ratio),
-                  target="≥ 1.0", ok=verdict(wall_ratio >= 1.0))
+                  cores=granted(ours, walk), target="≥ 1.0", ok=verdict(wall_ratio >= 1.0))
         table.add(input="100 MB", measurement="open against the libxml2 walk, CPU",
                   seconds=f"{fmt(ours['seconds'], 3)}/{fmt(walk['seconds'], 3)}",
                   ratio=fmt(walk["seconds"] / ours["seconds"]))
         failed += [] if wall_ratio >= 1.0 else ["open/walk wall clock"]
         # The file read in parts on every core against one read, wall clock.
         print("100 MB: open with one worker ...", file=sys.stderr, flush=True)
-        serial = measure(bench, "open1", files_of(os.path.join(args.data, INPUTS["100 MB"][0])), args.repeat)
+        serial = measure(bench, "open1", files_of(os.path.join(args.data, INPUTS["100 MB"][0])), args.repeat, cores=True)
         table.add(input="100 MB", measurement=f"open, 1 worker / {os.cpu_count()} cores (file in parts), wall clock",
-                  seconds=f"{fmt(serial['wall'], 3)}/{fmt(ours['wall'], 3)}", ratio=fmt(serial["wall"] / ours["wall"]))
+                  seconds=f"{fmt(serial['wall'], 3)}/{fmt(ours['wall'], 3)}", ratio=fmt(serial["wall"] / ours["wall"]),
+                  cores=granted(serial, ours))
         ratio = results[("100 MB", "open")]["seconds"] / results[("100 MB", "read")]["seconds"]
         ok = ratio <= 1.3
         failed += [] if ok else ["open/read"]
@@ -227,16 +240,22 @@ def main():
         one = generate(gen, args.data, "1×100000", args.regen)
         many = generate(gen, args.data, "50×2000", args.regen)
         rows = {}
-        for name, files, mode in (("1×100000", one, "open"), ("50×2000", many, "open"), ("1×100000", one, "calc")):
+        noprof = generate(gen, args.data, "no profiles", args.regen)
+        for name, files, mode in (("1×100000", one, "open"), ("50×2000", many, "open"), ("1×100000", one, "calc"),
+                                  ("no profiles", noprof, "open")):
             print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
-            r = measure(bench, mode, files, args.repeat)
+            r = measure(bench, mode, files, args.repeat, cores=mode == "open")
             rows[(name, mode)] = r
             size = sum(os.path.getsize(f) for f in files)
             peak = r["maxrss_kb"] * 1024 / size
+            fell_back[f"{name} {mode}"] = r.get("serial")
+            # One file of 100000 stems: little beyond its text; stems without profiles: no zero vectors.
+            bound = 1.3 if (name, mode) == ("1×100000", "open") else 3
             table.add(input=name + " stems", measurement=LABEL[mode] + (" ERROR " + r["error"] if r.get("error") else ""),
                       MB=fmt(size / 1e6, 1), seconds=fmt(r["seconds"], 3), MB_per_s=fmt(size / 1e6 / r["seconds"], 1),
-                      peak_MB=fmt(r["maxrss_kb"] / 1024, 0), peak_per_size=fmt(peak), target="< 3× size", ok=verdict(peak < 3))
-            if peak >= 3 or r.get("error"):
+                      peak_MB=fmt(r["maxrss_kb"] / 1024, 0), peak_per_size=fmt(peak), cores=granted(r) if mode == "open" else "",
+                      target=f"≤ {bound}× size", ok=verdict(peak <= bound))
+            if peak > bound or r.get("error"):
                 failed.append(f"{name} {mode}")
         ratio = rows[("50×2000", "open")]["seconds"] / rows[("1×100000", "open")]["seconds"]
         table.add(input="100000 stems", measurement="open 50 files / open 1 file", ratio=fmt(ratio), target="≤ 1.5",
@@ -249,12 +268,12 @@ def main():
 
         # Every core against one worker on the same 50 files, wall clock.
         print("50×2000: open with one worker ...", file=sys.stderr, flush=True)
-        one_worker = measure(bench, "open1", many, args.repeat)
+        one_worker = measure(bench, "open1", many, args.repeat, cores=True)
         all_cores = rows[("50×2000", "open")]
         speedup = one_worker["wall"] / all_cores["wall"]
         table.add(input="50×2000 stems", measurement=f"open, 1 worker / {os.cpu_count()} cores, wall clock",
                   seconds=f"{fmt(one_worker['wall'], 3)}/{fmt(all_cores['wall'], 3)}", ratio=fmt(speedup),
-                  target="≥ 1.7", ok=verdict(speedup >= 1.7))
+                  cores=granted(one_worker, all_cores), target="≥ 1.7", ok=verdict(speedup >= 1.7))
         failed += [] if speedup >= 1.7 else ["open all cores"]
 
         # The calculation converts every stem's timestamps: the zone must be
@@ -286,7 +305,17 @@ def main():
           % (granted_start, cores_granted()))
     print("seconds: CPU time of the measured step; ratio: speed against the libxml2 reader walk on the same bytes")
     print("(higher is faster), or the ratio named; peak: peak resident memory of the measuring process")
+    print("cores: cores granted just before the run whose wall clock is shown (for a ratio, of each side)")
     table.print()
+    for what, serial in fell_back.items():
+        if serial is None:
+            print(f"\n{what}: this build does not tell which files were read in turn")
+        elif serial:
+            print(f"\n{what}: {len(serial)} file(s) read in turn instead of ahead or in parts:")
+            for line in serial[:20]:
+                print("  " + line)
+        else:
+            print(f"\n{what}: every file read ahead or in parts")
     if failed:
         print("\nmissed: " + ", ".join(failed))
     return 0

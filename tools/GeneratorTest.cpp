@@ -519,7 +519,7 @@ TEST(Generator, TheReaderTakesEveryGeneratedStemAsWritten) {
                 EXPECT_EQ(got.stemDiam_Avrg, want.diam);
                 EXPECT_EQ(got.stemDiamPos_Avrg, want.pos);
             } else {
-                EXPECT_EQ(got.stemDiam_Avrg, std::vector<int32_t>(500, 0)) << "no profile reads as zeros";
+                EXPECT_EQ(ProfileOrZeros(got, got.stemDiam_Avrg), std::vector<int32_t>(500, 0)) << "no profile reads as zeros";
             }
             double m3sub = 0;
             for (const auto& log : want.logs) m3sub += log.m3sub;

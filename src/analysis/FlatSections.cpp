@@ -162,32 +162,34 @@ std::vector<TGridCell> TriangleGridRow(int64_t stemKey, const TFlatSections& sec
 TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
     TStemAnalysisLog log;
     const int32_t startIndex = StartIndexOf(settings.StartH);
-    const size_t n = stem.stemDiam.size();
-    const size_t nPos = stem.stemDiamPos.size();
+    const std::vector<int32_t>& dia = ProfileOrZeros(stem, stem.stemDiam);
+    const std::vector<int32_t>& pos = ProfileOrZeros(stem, stem.stemDiamPos);
+    const size_t n = dia.size();
+    const size_t nPos = pos.size();
 
     // Points that count towards the analysed length; a disorder among them
     // means the vectors must be ordered before the search.
     int32_t count = 0;
     for (size_t k = 0; k < n; ++k) {
-        if (static_cast<int64_t>(k) < startIndex || stem.stemDiam[k] <= settings.MinDia) continue;
+        if (static_cast<int64_t>(k) < startIndex || dia[k] <= settings.MinDia) continue;
         ++count;
-        if (!log.disorder && k + 1 < nPos && stem.stemDiamPos[k] > stem.stemDiamPos[k + 1]) {
+        if (!log.disorder && k + 1 < nPos && pos[k] > pos[k + 1]) {
             log.disorder = true;
-            log.disorderPos = stem.stemDiamPos[k];
+            log.disorderPos = pos[k];
         }
     }
 
     // Breast height lies near index 12; compared before any ordering.
-    if (n >= 15 && count > 4 && std::llabs(int64_t{stem.dbh} - stem.stemDiam[12]) > 4) {
+    if (n >= 15 && count > 4 && std::llabs(int64_t{stem.dbh} - dia[12]) > 4) {
         log.dbhDiff = true;
-        log.dia12 = stem.stemDiam[12];
+        log.dia12 = dia[12];
     }
 
     if (log.disorder) SortingDiameters(stem);
     stem.SumLength = count * 10;
 
-    stem.FlatSections = FindFlatSections(stem.stemDiam, stem.stemDiamPos);
-    LinkFlatSections(stem.FlatSections, stem.stemDiam);
+    stem.FlatSections = FindFlatSections(dia, pos);
+    LinkFlatSections(stem.FlatSections, dia);
     stem.FlatTriangleArea = 0;
     for (auto& section : stem.FlatSections) {
         section.TriangleArea = 0;

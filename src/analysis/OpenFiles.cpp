@@ -81,6 +81,13 @@ TOpenText LoadOpenText(const std::string& path) {
     RepairContactInformation(t.text);
     t.hasStemDiameters = t.text.find("<StemDiameters") != std::string::npos;
     t.hasStems = t.text.find("<Stem>") != std::string::npos;
+    // A file cut inside a stem lacks diameters too: its refusal would hide
+    // the damage, so the document is walked first and a fault reported as
+    // the read reports it.
+    if (!t.hasStemDiameters && t.hasStems) {
+        TXMLSeqParser parser(TextBeforeNul(t.text), path);
+        parser.ReadToEnd();
+    }
     return t;
 }
 
@@ -89,18 +96,20 @@ bool SkipsReading(const TOpenText& t) { return !t.hasStemDiameters && t.hasStems
 void ReadInto(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show) {
     // The document ends at the first NUL character.
     TXMLSeqParser parser(TextBeforeNul(t.text), path);
+    ReserveStemsFor(data, t.text.size());
     ReadHpr_Oxml(data, parser, false, show);
 }
 
 // A file read in `parts` parts on as many cores and appended as if read in
 // one go; false, with `data` untouched, where it must be read so.
 bool ReadInParts(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show,
-                 unsigned parts) {
+                 unsigned parts, std::string& why) {
     if (parts < 2) return false;
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
-    if (!ReadHprInParts(part, t.text, path, false, messages, parts) || !AppendReadAhead(data, part)) return false;
+    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why) || !AppendReadAhead(data, part, &why))
+        return false;
     for (const auto& m : messages) show(m);
     return true;
 }
@@ -110,6 +119,7 @@ bool ReadInParts(THprData& data, const TOpenText& t, const std::string& path, co
 // A file read on a worker thread ahead of its turn.
 struct TFileReadAhead {
     bool ok = false;  // read without error; otherwise the file is opened in turn
+    std::string error;  // why not
     bool hasStemDiameters = false;
     bool hasStems = false;
     THprData part;
@@ -125,8 +135,11 @@ struct TFileReadAhead {
                 ReadInto(part, t, path, [this](const std::string& m) { messages.push_back(m); });
             }
             ok = true;
-        } catch (...) {
+        } catch (const std::exception& e) {
             // Opened in turn, which gives its error where the serial open would.
+            error = e.what();
+        } catch (...) {
+            error = "an error";
         }
     }
 };
@@ -246,6 +259,7 @@ struct TWorkspace::TOpenRun {
 
 void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& chosenFiles) {
     lastError.clear();
+    openInTurn.clear();
     nStemsWithoutDiamVector = 0;
     Memo1.clear();
     fileAccount.clear();
@@ -417,13 +431,16 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         const int32_t felledBefore = hprData.felledStemsPassedOver;
         const int32_t deliveredBefore = hprData.stemsDeliveredBefore;
         const TShowMessage show = [this](const std::string& m) { ui_.ShowMessage(m); };
-        if (!text && AppendReadAhead(hprData, ahead->part)) {
+        std::string why;
+        if (!text && AppendReadAhead(hprData, ahead->part, &why)) {
             for (const auto& m : ahead->messages) show(m);
         } else {
+            if (ahead && !ahead->ok) why = "read ahead failed: " + ahead->error;
             if (!text) text = LoadOpenText(path);
             const unsigned parts = text->text.size() >= openSplitBytes ? run.splitParts : 1;
-            if (!ReadInParts(hprData, *text, path, show, parts)) ReadInto(hprData, *text, path, show);
+            if (!ReadInParts(hprData, *text, path, show, parts, why)) ReadInto(hprData, *text, path, show);
         }
+        if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];
             if (stem.harvDate.empty()) stem.harvDate = hprData.LastHarvDate;

@@ -58,6 +58,10 @@ public:
     // A file at least this large is read in parts, one per worker, when it is
     // the only file read at the time. Every size gives the same result.
     size_t openSplitBytes = size_t{16} << 20;
+    // The files of the last open that were read in turn where they could
+    // have been read ahead or in parts, each as "file: reason". The result is
+    // the same; this tells where the cores went unused.
+    std::vector<std::string> openInTurn;
 
     // Group lists: keys (hidden list), display texts (visible list), key list.
     std::vector<TCheckListItem> CheckListBoxMachine;

@@ -82,12 +82,12 @@ void WriteStem(TJsonWriter& json, const TStem& S) {
         json.EndArray();
     }
     json.EndArray();
-    json.Field("stemDiam", S.stemDiam);
-    json.Field("stemDiamPos", S.stemDiamPos);
-    json.Field("stemDiam_Avrg", S.stemDiam_Avrg);
-    json.Field("stemDiamPos_Avrg", S.stemDiamPos_Avrg);
-    json.Field("stemDiam_2nd", S.stemDiam_2nd);
-    json.Field("stemDiamPos_2nd", S.stemDiamPos_2nd);
+    json.Field("stemDiam", ProfileOrZeros(S, S.stemDiam));
+    json.Field("stemDiamPos", ProfileOrZeros(S, S.stemDiamPos));
+    json.Field("stemDiam_Avrg", ProfileOrZeros(S, S.stemDiam_Avrg));
+    json.Field("stemDiamPos_Avrg", ProfileOrZeros(S, S.stemDiamPos_Avrg));
+    json.Field("stemDiam_2nd", ProfileOrZeros(S, S.stemDiam_2nd));
+    json.Field("stemDiamPos_2nd", ProfileOrZeros(S, S.stemDiamPos_2nd));
     json.ArrayField("FlatSections", S.FlatSections, [&](const auto& f) { WriteFlatSection(json, f); });
     json.Field("FlatTriangleArea", S.FlatTriangleArea);
     json.Field("SumLength", S.SumLength);

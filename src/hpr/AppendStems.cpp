@@ -1,16 +1,19 @@
 #include "hpr/AppendStems.h"
 
-bool MayAppendStems(const THprData& data, const THprData& part) {
+std::string WhyStemsCannotFollow(const THprData& data, const THprData& part) {
     // The reader refuses the stem after the last one the limit allows.
-    if (data.stem.size() + part.stem.size() > static_cast<size_t>(maxStemCount)) return false;
+    if (data.stem.size() + part.stem.size() > static_cast<size_t>(maxStemCount))
+        return "its stems pass the limit of " + std::to_string(maxStemCount) + " with those before";
     for (const auto& [machine, keys] : part.stemKeysByMachine) {
         const auto before = data.stemKeysByMachine.find(machine);
         if (before == data.stemKeysByMachine.end()) continue;
         for (const auto& [key, index] : keys)
-            if (before->second.contains(key)) return false;
+            if (before->second.contains(key)) return "stem key " + std::to_string(key) + " was met before";
     }
-    return data.stem.empty() || part.stem.empty() || !data.stem.back().mth || !part.stem.front().mth ||
-           data.stem.back().stemBunchKey != part.stem.front().stemBunchKey;
+    if (!data.stem.empty() && !part.stem.empty() && data.stem.back().mth && part.stem.front().mth &&
+        data.stem.back().stemBunchKey == part.stem.front().stemBunchKey)
+        return "a multi-tree bunch runs on from the stems before";
+    return {};
 }
 
 void AppendStemKeys(THprData& data, const THprData& part, size_t base) {

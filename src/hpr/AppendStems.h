@@ -4,13 +4,15 @@
 // would have given the same: one rule for both.
 
 #include <cstddef>
+#include <string>
 
 #include "hpr/typedefsReadHpr.h"
 
-// Whether `part`'s stems may follow `data`'s: within the stem limit, no key
-// that the same machine delivered before (the reader would pass over that
-// stem), no multi-tree bunch across the join (its stems count back).
-bool MayAppendStems(const THprData& data, const THprData& part);
+// Why `part`'s stems may not follow `data`'s, empty when they may: within
+// the stem limit, no key that the same machine delivered before (the reader
+// would pass over that stem), no multi-tree bunch across the join (its stems
+// count back).
+std::string WhyStemsCannotFollow(const THprData& data, const THprData& part);
 
 // Registers the part's stem keys in `data`, its stems placed from `base` on,
 // and adds what the part passed over.

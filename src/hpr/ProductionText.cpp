@@ -14,7 +14,7 @@ constexpr size_t kRepairRoom = 64 * 1024;
 }  // namespace
 
 std::string LoadProductionText(const std::string& path) {
-    std::string bytes = ReadWholeFile(path, kRepairRoom);
+    std::string bytes = ReadWholeFile(path, kRepairRoom, kMaxUnpackedBytes);
     if (HasGzipMagic(bytes)) {
         try {
             bytes = InflateGzip(bytes, kMaxUnpackedBytes, kRepairRoom);
@@ -36,5 +36,6 @@ void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledS
                  const TShowMessage& showMessage) {
     const std::string text = LoadProductionText(path);
     TXMLSeqParser parser(TextBeforeNul(text), path);
+    ReserveStemsFor(HprData, text.size());
     ReadHpr_Oxml(HprData, parser, IncludeFelledStems, showMessage);
 }

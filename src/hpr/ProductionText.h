@@ -6,8 +6,8 @@
 
 #include "hpr/funReadHpr_Oxml.h"
 
-// Largest text a production file may unpack to: a compressed file claiming
-// more is refused before it can exhaust memory.
+// Largest text a production file may unpack to, and the largest file read:
+// either is refused before it can exhaust memory.
 constexpr size_t kMaxUnpackedBytes = size_t{1} << 30;
 
 // The file read whole; inflated in memory when its bytes are gzip data (by

@@ -1,6 +1,8 @@
 #include "hpr/ReadAhead.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 #include "hpr/AppendStems.h"
@@ -73,9 +75,13 @@ void PrepareReadAhead(THprData& part) {
     for (auto field : HeaderFields()) part.*field = kNotRead;
 }
 
-bool AppendReadAhead(THprData& data, THprData& part) {
+bool AppendReadAhead(THprData& data, THprData& part, std::string* why) {
+    const auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     const size_t base = data.stem.size();
-    if (!MayAppendStems(data, part)) return false;
+    if (std::string reason = WhyStemsCannotFollow(data, part); !reason.empty()) return refuse(reason);
 
     const auto spGrID = [](const TSpGrDef& d) -> const std::string& { return d.spGrUserID; };
     const auto prodID = [](const TProdDef& d) -> const std::string& { return d.prodUserID; };
@@ -84,9 +90,10 @@ bool AppendReadAhead(THprData& data, THprData& part) {
     for (const TStem& s : part.stem) {
         const auto own = part.spGrIndexDict->find(s.spGrKey);
         // A stem whose species index does not come from its key (none read yet).
-        if (own == part.spGrIndexDict->end() || own->second != s.trsl) return false;
+        if (own == part.spGrIndexDict->end() || own->second != s.trsl)
+            return refuse("a stem's species was not read from its own key");
         const int32_t place = SpeciesPlace(*data.spGrIndexDict, *part.spGrIndexDict, species, s.spGrKey);
-        if (place < 0 || place > 255) return false;
+        if (place < 0 || place > 255) return refuse("a species index beyond 255 after the merge");
     }
 
     // Nothing can refuse from here on.
@@ -108,10 +115,15 @@ bool AppendReadAhead(THprData& data, THprData& part) {
               [](TProdDef& d) -> std::vector<int32_t>& { return d.prodKeyArr; });
 
     AppendStemKeys(data, part, base);
-    for (TStem& s : part.stem) {
-        // A stem stored before the document named its creation date has the one before.
+    // A stem stored before the document named its creation date has the one before.
+    for (TStem& s : part.stem)
         if (s.creationDate == kNotRead) s.creationDate = creationDateBefore;
-        data.stem.push_back(std::move(s));
+    if (data.stem.empty() && data.stem.capacity() < part.stem.size()) {
+        data.stem.swap(part.stem);  // the records stay where they were read
+    } else {
+        if (data.stem.capacity() < base + part.stem.size())
+            data.stem.reserve(std::max(base + part.stem.size(), 2 * data.stem.capacity()));
+        std::move(part.stem.begin(), part.stem.end(), std::back_inserter(data.stem));
     }
     part.stem.clear();
     return true;

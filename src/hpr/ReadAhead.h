@@ -18,4 +18,5 @@ void PrepareReadAhead(THprData& part);
 // `data` untouched, where the documents before it would have changed the
 // reading (a stem key met before, a multi-tree bunch running on, no room for
 // its stems, ...): the document must then be read again into `data`.
-bool AppendReadAhead(THprData& data, THprData& part);
+// `why`, when given, gets the reason of a false.
+bool AppendReadAhead(THprData& data, THprData& part, std::string* why = nullptr);

@@ -91,6 +91,7 @@ struct TPart {
             std::vector<std::string_view> pieces = {head.context, text.substr(begin, end - begin)};
             if (!last) pieces.push_back(kCloseMachine);
             TXMLSeqParser parser(std::move(pieces), docName);
+            ReserveStemsFor(data, end - begin);
             THprReader reader(data, parser, includeFelled, [this](const std::string& m) { messages.push_back(m); });
             reader.State() = head.state;
             reader.ReadFromStem();
@@ -111,7 +112,7 @@ struct TPart {
 bool Join(THprData& data, TPart& part, TCarried& carried, const THead& head, std::vector<std::string>& messages) {
     const std::vector<TStem>& stems = part.data.stem;
     const size_t base = data.stem.size();
-    if (!part.read || !part.clean || !MayAppendStems(data, part.data)) return false;
+    if (!part.read || !part.clean || !WhyStemsCannotFollow(data, part.data).empty()) return false;
     // The part's stems took the head's values for those it had not read yet.
     if (!SameCarried(carried, head.state, part.usedUnassigned)) return false;
 
@@ -127,13 +128,18 @@ bool Join(THprData& data, TPart& part, TCarried& carried, const THead& head, std
 }  // namespace
 
 bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
-                    std::vector<std::string>& messages, unsigned parts) {
+                    std::vector<std::string>& messages, unsigned parts, std::string* why) {
+    const auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     try {
         text = text.substr(0, text.find('\0'));
         THead head;
-        if (parts < 2 || !ReadHead(text, docName, IncludeFelledStems, head)) return false;
+        if (parts < 2) return refuse("one part asked for");
+        if (!ReadHead(text, docName, IncludeFelledStems, head)) return refuse("no run of stems after the head");
         const std::vector<size_t> cuts = Cuts(text, parts);
-        if (cuts.empty()) return false;
+        if (cuts.empty()) return refuse("no stem to cut before");
 
         std::vector<TPart> later(cuts.size());
         for (size_t i = 0; i < cuts.size(); ++i) {
@@ -147,17 +153,20 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
 
         // The first part, from the start of the document, read as it stands.
         const TShowMessage keep = [&](const std::string& m) { messages.push_back(m); };
+        ReserveStemsFor(data, text.size());
         TXMLSeqParser first({text.substr(0, cuts[0]), kCloseMachine}, docName);
         THprReader reader(data, first, IncludeFelledStems, keep);
         reader.Read();
         // It must end in the run of stems that the head saw start, with the same head.
         if (!reader.EndedAfterStemRun() || reader.RunContext() != head.context || !SameHead(data, reader.State(), head))
-            return false;
+            return refuse("the first part does not end in the run of stems it began");
         TReaderState state = reader.State();
         for (std::jthread& w : workers) w.join();
 
-        for (TPart& part : later) {
+        for (size_t k = 0; k < later.size(); ++k) {
+            TPart& part = later[k];
             if (Join(data, part, state, head, messages)) continue;
+            if (why) *why = "read on in one go from part " + std::to_string(k + 2) + " of " + std::to_string(later.size() + 1);
             // From this part on, the document is read on from the values carried to it.
             TXMLSeqParser rest({head.context, text.substr(part.begin)}, docName);
             THprReader on(data, rest, IncludeFelledStems, keep);
@@ -166,7 +175,9 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
             break;
         }
         return true;
+    } catch (const std::exception& e) {
+        return refuse(std::string("an error in a part: ") + e.what());
     } catch (...) {
-        return false;
+        return refuse("an error in a part");
     }
 }

@@ -17,5 +17,8 @@
 // a value carried from a stem before that differs, definitions between the
 // stems, ...). `data` and `messages` are then to be discarded and the
 // document read in one go, which also puts an error where it belongs.
+//
+// `why`, when given, gets the reason of a false, or says from which part on
+// the document was read on in one go.
 bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
-                    std::vector<std::string>& messages, unsigned parts);
+                    std::vector<std::string>& messages, unsigned parts, std::string* why = nullptr);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "hpr/Errors.h"
 
@@ -51,9 +52,14 @@ ssize_t ReadSome(int fd, const std::string& path, char* to, size_t n) {
     }
 }
 
+[[noreturn]] void TooLarge(const std::string& path, uint64_t size, size_t maxBytes) {
+    throw EReadError("Cannot read file \"" + path + "\": it is " + std::to_string(size) +
+                     " bytes, more than the limit of " + std::to_string(maxBytes) + " bytes");
+}
+
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path, size_t room) {
+std::string ReadWholeFile(const std::string& path, size_t room, size_t maxBytes) {
     // Opened without blocking and checked before reading: a FIFO would wait
     // for a writer forever, and a device such as /dev/zero never ends.
     TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -65,6 +71,8 @@ std::string ReadWholeFile(const std::string& path, size_t room) {
     if (::fstat(fd.get(), &st) != 0) throw EReadError("Cannot read file \"" + path + "\": " + std::strerror(errno));
     if (S_ISDIR(st.st_mode)) throw EReadError("\"" + path + "\" is a folder, not a file");
     if (!S_ISREG(st.st_mode)) throw EReadError("\"" + path + "\" is not a regular file (a device, pipe or socket)");
+
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) TooLarge(path, static_cast<uint64_t>(st.st_size), maxBytes);
 
     // One buffer of the file's size: growing a buffer copies a large file several times over.
     std::string bytes;
@@ -79,6 +87,9 @@ std::string ReadWholeFile(const std::string& path, size_t room) {
     bytes.resize(have);
     // A file that grew while it was read is read to its end.
     char more[65536];
-    while (const ssize_t got = ReadSome(fd.get(), path, more, sizeof more)) bytes.append(more, static_cast<size_t>(got));
+    while (const ssize_t got = ReadSome(fd.get(), path, more, sizeof more)) {
+        if (static_cast<size_t>(got) > maxBytes - bytes.size()) TooLarge(path, bytes.size() + static_cast<size_t>(got), maxBytes);
+        bytes.append(more, static_cast<size_t>(got));
+    }
     return bytes;
 }

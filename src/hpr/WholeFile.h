@@ -2,12 +2,14 @@
 // Reading a file whole: the one place every file the program reads passes.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The file's bytes. `room` reserves that much capacity beyond them, so a
 // later in-place edit of a large file needs no second buffer. Throws
-// EReadError naming the file when it is a folder or cannot be opened or read.
-std::string ReadWholeFile(const std::string& path, size_t room = 0);
+// EReadError naming the file when it is a folder or cannot be opened or read,
+// or when it holds more than `maxBytes` (refused before anything is read).
+std::string ReadWholeFile(const std::string& path, size_t room = 0, size_t maxBytes = SIZE_MAX);
 
 // Reserves `capacity` bytes in an empty `text`. A large buffer is offered
 // transparent huge pages before it is first written: on a virtual machine

@@ -515,6 +515,68 @@ bool TXMLSeqParser::ReadNextChildNode(TXMLNode*& node) {
     return true;
 }
 
+bool TXMLSeqParser::ReadNextChildValues(std::string_view nameA, std::string_view nameB, const TChildVisitor& child) {
+    if (!StartAhead()) return false;
+    if (curEmpty_) {
+        Next();  // its end
+        Consume(Ev::End);
+        return true;
+    }
+    xmlTextReaderPtr r = reader_->r;
+    int index = -1;
+    size_t below = 0;  // open elements below the one read: 1 inside a child
+    for (;;) {
+        switch (Next()) {
+            case Ev::Start:
+                if (below == 0) {
+                    ++index;
+                    valueA_.clear();
+                    valueB_.clear();
+                    childText_.clear();
+                    if (xmlTextReaderMoveToFirstAttribute(r) == 1) {
+                        do {
+                            const std::string_view name = Chars(xmlTextReaderConstName(r));
+                            // The first attribute of each name counts, as GetAttribute takes it.
+                            if (name == nameA && valueA_.empty()) valueA_.assign(Chars(xmlTextReaderConstValue(r)));
+                            else if (name == nameB && valueB_.empty()) valueB_.assign(Chars(xmlTextReaderConstValue(r)));
+                        } while (xmlTextReaderMoveToNextAttribute(r) == 1);
+                        xmlTextReaderMoveToElement(r);
+                    }
+                    if (curEmpty_) {
+                        child(index, valueA_, valueB_, childText_);
+                        break;
+                    }
+                }
+                if (!curEmpty_) ++below;
+                break;
+            case Ev::Text: {
+                const char* v = Chars(xmlTextReaderConstValue(r));
+                if (IsBlank(v)) break;
+                if (below > 0) {
+                    childText_ += v;
+                    break;
+                }
+                ++index;
+                valueA_.clear();
+                valueB_.clear();
+                childText_.assign(v);
+                child(index, valueA_, valueB_, childText_);
+                break;
+            }
+            case Ev::End:
+                if (below == 0) {
+                    Consume(Ev::End);
+                    return true;
+                }
+                if (--below == 0) child(index, valueA_, valueB_, childText_);
+                break;
+            default:
+                reader_->error = "the document ends inside an element";
+                Fail();
+        }
+    }
+}
+
 bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen) {
     poolUsed_ = 0;
     node = nullptr;
@@ -539,8 +601,8 @@ bool TXMLSeqParser::SkipNextChildNode() {
 
 void TXMLSeqParser::ReadToEnd() {
     pendingStart_ = false;
-    while (Next() != Ev::Eof) {
-    }
+    // The open elements are kept, so a cut names the element it ends in.
+    for (Ev ev = Next(); ev != Ev::Eof; ev = Next()) Consume(ev);
 }
 
 bool TXMLSeqParser::PendingElementIsEmpty() {

@@ -16,6 +16,7 @@
 // document reaches the network or the file system.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,14 @@ public:
     bool ReadNextChildNode(TXMLNode*& node);
     bool ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen);
     bool SkipNextChildNode();
+    // Reads the next child element to its end, as ReadNextChildNode does, but
+    // without building nodes: `child` is called for each node directly below
+    // it (element or non-blank text), in order, with its position among them,
+    // the values of its attributes `nameA` and `nameB` ("" when absent, and
+    // for text) and all non-blank text below it. False when there is no child.
+    using TChildVisitor =
+        std::function<void(int index, const std::string& a, const std::string& b, const std::string& text)>;
+    bool ReadNextChildValues(std::string_view nameA, std::string_view nameB, const TChildVisitor& child);
     // True when the element just reported by GoToNextChildElement has no
     // content (<a/>, <a></a>, or blanks only). Its subtree is parsed ahead for
     // this; the cursor does not move.
@@ -140,4 +149,5 @@ private:
     std::vector<std::unique_ptr<TXMLNode>> pool_;
     size_t poolUsed_ = 0;
     std::vector<TXMLNode*> stack_;  // open nodes while a tree is read
+    std::string valueA_, valueB_, childText_;  // ReadNextChildValues' buffers, kept for their storage
 };

@@ -766,13 +766,10 @@ void THprReader::ProcessedStem() {
     }
 
     if (aName == "StemDiameters") {
-        P.ReadNextChildNode(aNode);
         ReadDiameters(S);
     } else {
-        // No diameter element: 500 zeros each, which the opening step counts.
-        for (auto* v : {&S.stemDiam, &S.stemDiamPos, &S.stemDiam_Avrg, &S.stemDiamPos_Avrg, &S.stemDiam_2nd,
-                        &S.stemDiamPos_2nd, &S.stemDiam_1st, &S.stemDiamPos_1st})
-            v->assign(maxDiameterCount, 0);
+        // No diameter element: the vectors stay empty and read as 500 zeros each.
+        S.noDiameterElement = true;
     }
 
     S.forestFuel = TForestFuel{};
@@ -792,30 +789,42 @@ void THprReader::ProcessedStem() {
     stemInProgress = false;
 }
 
-// The children of "StemDiameters" from the third on; values are gathered in
-// reused buffers so each stem gets vectors of its own length only.
+// The children of "StemDiameters" from the third on, straight from the
+// parser's events; values are gathered in reused buffers so each stem gets
+// vectors of its own length only. A bad value is reported as a read of the
+// whole element would report it: the first one examined, once the element
+// has been read to its end.
 void THprReader::ReadDiameters(TStem& S) {
-    const TXMLChildNodeList& children = aNode->GetChildNodes();
-    avrg.clear();
-    avrgPos.clear();
-    second.clear();
-    secondPos.clear();
-    first.clear();
-    firstPos.clear();
-    for (int i = 2; i < children.GetCount() && avrg.size() < static_cast<size_t>(maxDiameterCount); ++i) {
-        const TXMLNode* c = children.Get(i);
-        const std::string& cat = c->GetAttribute("diameterMeasurementCategory");
-        if (cat == "Average") {
-            avrg.push_back(Int(c->GetText(), "DiameterValue"));
-            avrgPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
-        } else if (cat == "Second" && second.size() < static_cast<size_t>(maxDiameterCount)) {
-            second.push_back(Int(c->GetText(), "DiameterValue"));
-            secondPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
-        } else if (cat == "First" && first.size() < static_cast<size_t>(maxDiameterCount)) {
-            first.push_back(Int(c->GetText(), "DiameterValue"));
-            firstPos.push_back(Int(c->GetAttribute("diameterPosition"), "diameterPosition"));
-        }
-    }
+    for (auto* v : {&avrg, &avrgPos, &second, &secondPos, &first, &firstPos}) v->clear();
+    std::string badText;
+    const char* badWhat = nullptr;
+    const auto take = [&](const std::string& text, const char* what, int32_t& v) {
+        if (ParseInteger(text, v)) return true;
+        badText = text;
+        badWhat = what;
+        return false;
+    };
+    constexpr auto kMax = static_cast<size_t>(maxDiameterCount);
+    P.ReadNextChildValues("diameterMeasurementCategory", "diameterPosition",
+                          [&](int i, const std::string& cat, const std::string& pos, const std::string& text) {
+                              if (i < 2 || badWhat || avrg.size() >= kMax) return;
+                              std::vector<int32_t>* values = nullptr;
+                              std::vector<int32_t>* positions = nullptr;
+                              if (cat == "Average") {
+                                  values = &avrg, positions = &avrgPos;
+                              } else if (cat == "Second" && second.size() < kMax) {
+                                  values = &second, positions = &secondPos;
+                              } else if (cat == "First" && first.size() < kMax) {
+                                  values = &first, positions = &firstPos;
+                              } else {
+                                  return;
+                              }
+                              int32_t d, p;
+                              if (!take(text, "DiameterValue", d) || !take(pos, "diameterPosition", p)) return;
+                              values->push_back(d);
+                              positions->push_back(p);
+                          });
+    if (badWhat) Fail("'" + badText + "' is not a valid integer value", badWhat);
     S.stemDiam_Avrg = S.stemDiam = avrg;
     S.stemDiamPos_Avrg = S.stemDiamPos = avrgPos;
     S.stemDiam_2nd = second;
@@ -923,6 +932,12 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
         if (HprData.stem.size() > stemsBefore && reader.StemInProgress()) HprData.stem.pop_back();
         throw;
     }
+}
+
+void ReserveStemsFor(THprData& HprData, size_t textBytes) {
+    constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
+    const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
+    if (room > HprData.stem.capacity()) HprData.stem.reserve(room);
 }
 
 int32_t ExtractNumbers(std::string_view s, const TShowMessage& showMessage) {

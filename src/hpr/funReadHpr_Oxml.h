@@ -21,4 +21,9 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
                   const TShowMessage& showMessage);
 
 // Machine key number: see the reader's rules for digit runs.
+// Room in `HprData.stem` for the stems a document of `textBytes` can hold, so
+// the records are built in place and never moved while it is read. The room
+// is address space only until stems fill it.
+void ReserveStemsFor(THprData& HprData, size_t textBytes);
+
 int32_t ExtractNumbers(std::string_view s, const TShowMessage& showMessage);

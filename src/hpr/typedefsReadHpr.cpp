@@ -2,6 +2,11 @@
 
 void THprData::Clear() { *this = THprData{}; }
 
+const std::vector<int32_t>& ProfileOrZeros(const TStem& stem, const std::vector<int32_t>& v) {
+    static const std::vector<int32_t> zeros(maxDiameterCount, 0);
+    return stem.noDiameterElement && v.empty() ? zeros : v;
+}
+
 void CreateReadHpr(THprData& HprData) {
     HprData.spGrIndexDict = std::make_unique<TIndexDict>();
     HprData.prodIndexDict = std::make_unique<TIndexDict>();

@@ -96,6 +96,9 @@ struct TStem {
     std::vector<int32_t> stemDiamPos_1st;
     // The working vector was taken from the "First" profile (opening, on request).
     bool stemDiamFromFirst = false;
+    // A processed stem without a diameter element: its vectors stay empty and
+    // read as 500 zeros each (ProfileOrZeros), so that such stems cost no memory.
+    bool noDiameterElement = false;
     std::vector<TFlatSections> FlatSections;
     float FlatTriangleArea = 0;
     int32_t SumLength = 0;
@@ -189,6 +192,11 @@ struct THprData {
     // Every field to its empty value, the dictionary references included.
     void Clear();
 };
+
+// One of the stem's diameter or position vectors (`v` is its own member) as
+// the analysis and the printed data take it: 500 zeros for a processed stem
+// that had no diameter element, else `v`.
+const std::vector<int32_t>& ProfileOrZeros(const TStem& stem, const std::vector<int32_t>& v);
 
 void CreateReadHpr(THprData& HprData);
 void CloseReadHpr(THprData& HprData);

@@ -154,6 +154,24 @@ TEST(FindFlatSections, StemWithoutDiameterVectorIsOneZeroLengthSection) {
     EXPECT_EQ(s.FlatSections[0].FlatStartNextFlat, 0);
     EXPECT_EQ(s.FlatTriangleArea, 0.0f);
     EXPECT_EQ(s.SumLength, 0);
+
+    // A stem read without a diameter element holds no vectors and is analysed
+    // as the 500 zeros, also where a negative minimum diameter counts them.
+    for (const TFlatSettings settings : {TFlatSettings{250, 120}, TFlatSettings{0, -1}}) {
+        TStem held = MakeStem(1, zeros, zeros);
+        held.dbh = 200;
+        TStem none = held;
+        none.stemDiam.clear();
+        none.stemDiamPos.clear();
+        none.noDiameterElement = true;
+        const TStemAnalysisLog a = AnalyseStem(held, settings), b = AnalyseStem(none, settings);
+        EXPECT_EQ(b.dbhDiff, a.dbhDiff);
+        EXPECT_EQ(b.dia12, a.dia12);
+        EXPECT_EQ(none.SumLength, held.SumLength);
+        ASSERT_EQ(none.FlatSections.size(), held.FlatSections.size());
+        EXPECT_EQ(none.FlatSections[0].FlatEnd, held.FlatSections[0].FlatEnd);
+        EXPECT_TRUE(none.stemDiam.empty());
+    }
 }
 
 TEST(LinkFlatSections, LastSectionLinksToThePointBeyondItsEnd) {

@@ -139,6 +139,32 @@ TEST(OpenCli, ErrorIsPrintedAndEndsWithStatusOne) {
     EXPECT_EQ(d.at("hprData").at("stemCount"), 37);
 }
 
+// A file cut inside a stem has no diameter element either; the open reports
+// the cut, as the read does, instead of refusing the file for want of profiles.
+TEST(OpenCli, FileCutInsideAStemIsReportedAsTheReadReportsIt) {
+    testsupport::TempDir dir;
+    const std::string cut = dir.file("cut.hpr");
+    const std::string whole = testsupport::ReadFile(kNoProfiles);
+    const size_t stem = whole.find("<Stem>");
+    ASSERT_NE(stem, std::string::npos);
+    testsupport::WriteFile(cut, whole.substr(0, stem + 6));
+
+    const CliResult read = RunCommand("read", {cut});
+    const std::string error = read.doc.at("error").get<std::string>();
+    EXPECT_NE(error.find("the document ends before element <Stem> is closed"), std::string::npos) << error;
+    for (const V& files : {V{cut}, V{kProfiles, cut}}) {  // alone, and read ahead with another file
+        const CliResult open = OpenCli(files);
+        EXPECT_EQ(open.rc, 1);
+        EXPECT_EQ(open.doc.at("error"), error);
+        EXPECT_EQ(open.doc.at("messages").back().at("kind"), "error");
+    }
+    // Whole, the same file is refused with the warning as before; nothing read is no success.
+    const CliResult refused = OpenCli({kNoProfiles});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_EQ(refused.doc.at("messages").at(0).at("kind"), "warning");
+    EXPECT_EQ(refused.doc.at("error"), "None of the files given could be read");
+}
+
 TEST(OpenCli, SettingThatIsNotAWholeNumber) {
     const CliResult r = OpenCli({"--min-dia", "12.5", "--no-stems", kProfiles});
     EXPECT_EQ(r.rc, 1);

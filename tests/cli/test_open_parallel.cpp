@@ -111,6 +111,20 @@ TEST(OpenParallel, SamplesAndRealFilesAsTheSerialOpen) {
     ExpectSameOpen(Join(real, Join(sampleFiles, real)), "real files and samples twice");
 }
 
+// The open tells which files it read in turn instead of ahead, and why.
+TEST(OpenParallel, FilesReadInTurnAreNamedWithTheReason) {
+    const std::string profiles = RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr");
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.openWorkers = 2;
+    ws.bttnOpenClick(std::vector<std::string>{profiles, profiles});
+    ASSERT_EQ(ws.openInTurn.size(), 1u);
+    EXPECT_EQ(ws.openInTurn[0].rfind("HPR_V0302_TimberMaticH_020513_20240117.hpr: stem key ", 0), 0u) << ws.openInTurn[0];
+    EXPECT_NE(ws.openInTurn[0].find("was met before"), std::string::npos) << ws.openInTurn[0];
+    ws.bttnOpenClick(std::vector<std::string>{RealFile("HPR_V0306_TimberMaticH_021015_20241119.hpr")});
+    EXPECT_TRUE(ws.openInTurn.empty()) << "each open tells of its own files";
+}
+
 TEST(OpenParallel, GeneratedSetsWithDuplicatesAcrossFilesAsTheSerialOpen) {
     TempDir dir;
     // Two machines, weekly files; the second set starts one file later, so

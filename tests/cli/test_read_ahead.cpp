@@ -175,4 +175,9 @@ TEST(ReadAhead, NoRoomForTheStemsLeavesTheDataAsItWas) {
     EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount) - 1);
     EXPECT_TRUE(data.spGrDef.empty());
     EXPECT_TRUE(data.machineKey.empty());
+
+    // Stems that fill the limit exactly are appended, as a read in turn stores them.
+    data.stem.resize(static_cast<size_t>(maxStemCount) - 2);
+    EXPECT_TRUE(AppendReadAhead(data, part));
+    EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -87,6 +88,30 @@ TEST(ReadWholeFile, ReservesTheRoomAskedFor) {
     const std::string bytes = ReadWholeFile(dir.file("f"), 5000);
     EXPECT_EQ(bytes, "abc");
     EXPECT_GE(bytes.capacity(), 5003u);
+}
+
+// A plain file above the bound that unpacked text has is refused before it is
+// read: a sparse file of several gigabytes costs nothing on disk.
+TEST(LoadProductionText, RefusesAPlainFileAboveTheCap) {
+    testsupport::TempDir dir;
+    const std::string huge = dir.file("huge.hpr");
+    for (const uint64_t size : {uint64_t{kMaxUnpackedBytes} + 1, uint64_t{5} << 30}) {
+        testsupport::WriteFile(huge, "");
+        ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(size)), 0);
+        try {
+            LoadProductionText(huge);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("\"" + huge + "\""), std::string::npos) << m;
+            EXPECT_NE(m.find(std::to_string(size) + " bytes"), std::string::npos) << m;
+            EXPECT_NE(m.find(std::to_string(kMaxUnpackedBytes) + " bytes"), std::string::npos) << m;
+        }
+    }
+    // At the bound a file is read.
+    testsupport::WriteFile(dir.file("f"), "0123456789");
+    EXPECT_EQ(ReadWholeFile(dir.file("f"), 0, 10), "0123456789");
+    EXPECT_THROW(ReadWholeFile(dir.file("f"), 0, 9), EReadError);
 }
 
 // Anything but a regular file is refused before a byte is read: a FIFO would

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -105,9 +106,10 @@ TEST(ReadHprRealFiles, ValuesMatchTheFiles) {
         EXPECT_EQ(s.stemKey, c.stemKey);
         EXPECT_EQ(s.stemNo, c.stemNo);
         EXPECT_EQ(s.dbh, c.dbh);
-        EXPECT_EQ(s.stemDiam_Avrg.size(), c.avrgLength);
-        EXPECT_EQ(s.stemDiam.size(), c.avrgLength);
-        EXPECT_EQ(s.stemDiam_Avrg[0], c.firstDiam);
+        EXPECT_EQ(ProfileOrZeros(s, s.stemDiam_Avrg).size(), c.avrgLength);
+        EXPECT_EQ(ProfileOrZeros(s, s.stemDiam).size(), c.avrgLength);
+        EXPECT_EQ(ProfileOrZeros(s, s.stemDiam_Avrg)[0], c.firstDiam);
+        EXPECT_EQ(s.stemDiam_Avrg.empty(), s.noDiameterElement) << "no vector is held where the file gave none";
         EXPECT_EQ(s.log.size(), c.logs);
         EXPECT_NEAR(s.m3sub, c.m3sub, 1e-9);
         EXPECT_NEAR(s.m3sob, c.m3sob, 1e-9);
@@ -482,9 +484,13 @@ TEST(ReadHprStems, DiameterVectors) {
     EXPECT_EQ(a.stemDiam_2nd, (std::vector<int32_t>{300}));
     EXPECT_EQ(a.stemDiamPos_2nd, (std::vector<int32_t>{10}));
     const TStem& none = r.data.stem[1];
+    EXPECT_TRUE(none.noDiameterElement);
+    EXPECT_FALSE(a.noDiameterElement);
     for (const auto* v : {&none.stemDiam, &none.stemDiamPos, &none.stemDiam_Avrg, &none.stemDiamPos_Avrg,
-                          &none.stemDiam_2nd, &none.stemDiamPos_2nd})
-        EXPECT_EQ(*v, std::vector<int32_t>(500, 0));
+                          &none.stemDiam_2nd, &none.stemDiamPos_2nd, &none.stemDiam_1st, &none.stemDiamPos_1st}) {
+        EXPECT_TRUE(v->empty()) << "nothing held";
+        EXPECT_EQ(ProfileOrZeros(none, *v), std::vector<int32_t>(500, 0));
+    }
     const TStem& c = r.data.stem[2];
     EXPECT_EQ(c.stemDiam_Avrg.size(), 500u);
     EXPECT_EQ(c.stemDiam_Avrg[299], 101);
@@ -680,6 +686,63 @@ TEST(ReadHprErrors, BadValuesEndTheReadAndKeepWhatWasStored) {
     spaced.Read(Doc(kMachine + Stem(1, "<DBH>  12</DBH>")));
     ASSERT_EQ(spaced.data.stem.size(), 1u);
     EXPECT_EQ(spaced.data.stem[0].dbh, 12);
+}
+
+// A bad diameter value is reported once the whole diameter element is read:
+// the first bad one examined, named by its element, at the line the read stands
+// on then; values not examined (the first two children, other categories,
+// after the 500th average) are never converted.
+TEST(ReadHprErrors, BadDiameterValueNamesItsElementAndLine) {
+    // One value a line: (category, position text, value text).
+    using Value = std::tuple<std::string, std::string, std::string>;
+    const auto diameters = [](const std::vector<Value>& values) {
+        std::string s = "<StemDiameters>\n<DiameterMeasuredStartHeight>0</DiameterMeasuredStartHeight>\n"
+                        "<DiameterMeasuredEndHeight>1</DiameterMeasuredEndHeight>\n";
+        for (const auto& [cat, pos, v] : values)
+            s += "<DiameterValue diameterPosition=\"" + pos + "\" diameterMeasurementCategory=\"" + cat + "\">" + v +
+                 "</DiameterValue>\n";
+        return s + "</StemDiameters>\n";
+    };
+    const auto good = [](int n, const char* cat = "Average") {
+        std::vector<Value> v;
+        for (int i = 0; i < n; ++i) v.emplace_back(cat, std::to_string(i * 10), std::to_string(300 - i));
+        return v;
+    };
+    const auto with = [](std::vector<Value> v, size_t at, Value bad) {
+        v.insert(v.begin() + static_cast<long>(at), std::move(bad));
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        std::string error;  // empty: read without error
+    };
+    const Case cases[] = {
+        {"bad value at the start", with(good(20), 0, {"Average", "0", "3x1"}),
+         "'3x1' is not a valid integer value (element \"DiameterValue\", line 24)"},
+        {"bad value in the middle", with(good(20), 10, {"Average", "100", "2.5"}),
+         "'2.5' is not a valid integer value (element \"DiameterValue\", line 24)"},
+        {"bad value at the end", with(good(20), 20, {"Average", "200", "-"}),
+         "'-' is not a valid integer value (element \"DiameterValue\", line 24)"},
+        {"empty value", with(good(5), 2, {"Average", "20", ""}),
+         "'' is not a valid integer value (element \"DiameterValue\", line 24)"},
+        {"value with spaces", with(good(5), 2, {"Average", "20", "25 0"}),
+         "'25 0' is not a valid integer value (element \"DiameterValue\", line 24)"},
+        {"bad position", with(good(5), 4, {"Second", "4O", "250"}),
+         "'4O' is not a valid integer value (element \"diameterPosition\", line 24)"},
+        {"the first of two bad values", with(with(good(5), 1, {"First", "10", "a"}), 3, {"Average", "30", "b"}),
+         "'a' is not a valid integer value (element \"DiameterValue\", line 24)"},
+        {"other category", with(good(5), 2, {"Other", "x", "y"}), ""},
+        {"after the 500th average", with(good(500), 500, {"Average", "x", "y"}), ""},
+        {"spaces around a value", with(good(5), 2, {"Average", " 20", "  250"}), ""},
+    };
+    for (const auto& c : cases) {
+        Reading r;
+        const std::string err =
+            r.ErrorOf(Doc(kMachine + Stem(1, "<DBH>100</DBH>") + Stem(2, "<DBH>1</DBH>\n" + diameters(c.values))));
+        EXPECT_EQ(err, c.error) << c.what;
+        EXPECT_EQ(r.data.stem.size(), c.error.empty() ? 2u : 1u) << c.what;
+    }
 }
 
 TEST(ReadHprErrors, MalformedDocumentKeepsCompleteStemsReadBeforeTheFault) {

@@ -286,3 +286,35 @@ TEST(XMLSeqParser, FaultsAreReportedInTheProgramsWords) {
     // Blanks, comments and processing instructions may follow the document.
     EXPECT_EQ(ErrorOf("<r><a>1</a></r>\n <!-- end --> <?pi x?>\n"), "");
 }
+
+// The values of an element's children without its node tree: the same
+// children, attributes and texts the tree gives, and the cursor where the
+// tree read leaves it.
+TEST(XMLSeqParser, ChildValuesAreThoseOfTheNodeTree) {
+    const std::string doc =
+        "<r><s>lead<v k=\"a\" p=\"1\">10</v>\n  <v p=\"2\" k=\"b\" p2=\"x\"> 2<i>0</i><!-- c -->3 </v><v/>"
+        "<w k=\"\"></w>tail</s><after/></r>";
+    std::vector<std::string> tree;
+    {
+        TXMLSeqParser p(doc);
+        ASSERT_TRUE(p.GoToPath("r/s"));
+        TXMLNode* n = nullptr;
+        ASSERT_TRUE(p.ReadNextChildNode(n));
+        const TXMLChildNodeList& c = n->GetChildNodes();
+        for (int i = 0; i < c.GetCount(); ++i)
+            tree.push_back(std::to_string(i) + "|" + c.Get(i)->GetAttribute("k") + "|" + c.Get(i)->GetAttribute("p") +
+                           "|" + c.Get(i)->GetText());
+        EXPECT_EQ(Next(p), "after");
+    }
+    TXMLSeqParser p(doc);
+    ASSERT_TRUE(p.GoToPath("r/s"));
+    std::vector<std::string> values;
+    ASSERT_TRUE(p.ReadNextChildValues("k", "p", [&](int i, const std::string& k, const std::string& v, const std::string& t) {
+        values.push_back(std::to_string(i) + "|" + k + "|" + v + "|" + t);
+    }));
+    EXPECT_EQ(values, tree);
+    EXPECT_EQ(values.size(), 6u);
+    EXPECT_EQ(values[2], "2|b|2| 203 ");
+    EXPECT_EQ(Next(p), "after");
+    EXPECT_EQ(Path(p), "/r/after");
+}
