@@ -42,6 +42,13 @@ def number(value):
     return float(value) if not isinstance(value, str) else float(value.replace("Infinity", "inf"))
 
 
+def shown(text, value, precision, decimals):
+    """Whether a cell written fixed with `precision` digits and `decimals` decimals shows `value`."""
+    digits = math.floor(math.log10(abs(value))) + 1 if value else 1
+    unit = max(10.0 ** -decimals, 10.0 ** (digits - precision))
+    return abs(float(text) - value) <= 0.5 * unit * (1 + 1e-9)
+
+
 def same(a, b):
     a, b = number(a), number(b)
     return a == b or (math.isnan(a) and math.isnan(b))
@@ -75,15 +82,14 @@ def test_measure_is_sgData_and_calc_is_the_cli(name, files, settings):
     rows += [[""] * 9] * (len(stems) - len(rows))
     for (_, s), row in zip(stems.iterrows(), rows):
         assert [str(s.stemKey), s.trsl, str(s.dbh), s.Status] == [row[0], row[1], row[2], row[8]]
-        assert abs(float(row[7]) - s.m3sub) <= 0.5e-4 + 1e-9
+        assert shown(row[7], s.m3sub, 7, 4)
         if s.stage in ("selected", "no length", "measured"):
-            assert abs(float(row[3]) - s.FlatTriangleArea) <= 0.5e-5 * max(1, abs(s.FlatTriangleArea) / 1e4)
+            assert shown(row[3], s.FlatTriangleArea, 9, 5)
             assert int(row[4]) == s.FlatTriangleAreaSumLength
         else:
             assert row[3] == row[4] == row[5] == row[6] == ""
         if s.stage == "measured":
-            for col, value in ((5, s.TriangleAreaPerCm), (6, s.PredDiamStdDevAud)):
-                assert abs(float(row[col]) - value) <= 0.5e-5 * max(1, abs(value) / 1e4)
+            assert shown(row[5], s.TriangleAreaPerCm, 9, 5) and shown(row[6], s.PredDiamStdDevAud, 9, 5)
             assert s.PredDiamStdDevReference <= s.PredDiamStdDevLimit or settings.get("factor")
         elif s.stage == "no length":
             assert row[5] == row[6] == "-1"
