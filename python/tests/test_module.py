@@ -109,12 +109,28 @@ def test_read_is_the_reader():
 
 def test_hqc_is_the_cli():
     assert HQC
-    want = cli("hqc", {}, HQC)
-    got = hprtrevald.hqc(HQC)
-    assert len(got.stems) > 0 and got.groups.name.iloc[-1] is not None
+    settings = {"hqc-dia-limit": "3", "group": "week"}
+    want = cli("hqc", settings, HQC)
+    got = hprtrevald.hqc(HQC, settings)
+    cm = want["controlMeasurements"]
+    stems = cm["stems"]
+    assert got.stems.stemKey.tolist() == [s["stemKey"] for s in stems]
+    for column in ("dbh", "points", "notMeasured", "unmatched", "SumLength", "meanDiameterDeviation",
+                   "measuredSd", "meanLengthDeviation", "FlatTriangleArea", "predictedSd"):
+        assert all(same(a, s[column]) for a, s in zip(got.stems[column], stems)), column
+    assert got.stems.group.tolist() == [s["group"] for s in stems]
+    points = [p for s in stems for log in s["logs"] for p in log["points"]]
+    assert got.points.deviation.tolist() == [p["deviation"] for p in points]
+    figures = cm["groups"] + [cm["overall"]]
+    for column in ("stems", "points", "lengths", "meanDiameterDeviation", "sdDiameterDeviation",
+                   "shareDiameterWithin", "meanLengthDeviation", "shareLengthWithin"):
+        assert all(same(a, f[column]) for a, f in zip(got.groups[column], figures)), column
+    assert got.groups.key.tolist()[:-1] == [f["key"] for f in cm["groups"]]
+    for grid, frame in got.grids.items():
+        assert frame.values.tolist() == want[grid]["rows"], grid
     for series, frame in got.series.items():
         points = want["series"][series]["points"]
-        assert [(p["x"], p["y"]) for p in points] == list(zip(frame.x, frame.y)), series
+        assert all(same(x, p["x"]) and same(y, p["y"]) for x, y, p in zip(frame.x, frame.y, points)), series
 
 
 def test_bad_files_and_settings_raise(tmp_path):
