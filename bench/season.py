@@ -29,22 +29,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def generate(gen, data, total_mb):
-    files = sorted(glob.glob(os.path.join(data, "*", "*.hpr")))
-    if files:
-        return files
     per_file = total_mb / 10 / 5  # 10 harvesters, 5 files each, before the copies
     for group, seed in (("a", 11), ("b", 12)):
-        subprocess.run([gen, "--seed", str(seed), "--machines", "5", "--files", "5", "--target-mb", str(per_file),
-                        "--dup-stems", "0.01", "--quiet", "--out", os.path.join(data, group)], check=True)
+        if not glob.glob(os.path.join(data, group, "*.hpr")):
+            subprocess.run([gen, "--seed", str(seed), "--machines", "5", "--files", "5", "--target-mb",
+                            str(per_file), "--dup-stems", "0.01", "--quiet", "--out", os.path.join(data, group)],
+                           check=True)
     files = sorted(glob.glob(os.path.join(data, "*", "*.hpr")))
-    # The third file of every harvester is delivered a second time.
-    by_machine = {}
-    for f in files:
-        by_machine.setdefault(os.path.basename(f).split("_")[0] + os.path.dirname(f), []).append(f)
-    for machine_files in by_machine.values():
-        if len(machine_files) > 2:
-            source = machine_files[2]
-            shutil.copy(source, source[:-4] + "_again.hpr")
+    if not any("_again" in f for f in files):
+        # The third file of every harvester is delivered a second time.
+        by_machine = {}
+        for f in files:
+            by_machine.setdefault((os.path.dirname(f), os.path.basename(f).split("_")[0]), []).append(f)
+        for machine_files in by_machine.values():
+            if len(machine_files) > 2:
+                source = machine_files[2]
+                shutil.copy(source, source[:-4] + "_again.hpr")
     return sorted(glob.glob(os.path.join(data, "*", "*.hpr")))
 
 

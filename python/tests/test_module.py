@@ -107,6 +107,17 @@ def test_read_is_the_reader():
         assert doc.header["machineKey"] == want["machineKey"]
 
 
+def test_threads_read_as_one_does():
+    from concurrent.futures import ThreadPoolExecutor
+
+    paths = (SAMPLES + REAL) * 2
+    with ThreadPoolExecutor(4) as pool:
+        docs = list(pool.map(hprtrevald.read, paths))
+    for path, doc in zip(paths, docs):
+        alone = hprtrevald.read(path)
+        assert doc.stems.equals(alone.stems) and doc.logs.equals(alone.logs), path
+
+
 def test_hqc_is_the_cli():
     assert HQC
     settings = {"hqc-dia-limit": "3", "group": "week"}
