@@ -588,10 +588,14 @@ py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& c
 
 // ---- the season's sums --------------------------------------------------------------
 
+// An array of the state, written in place: it must be the state's own array
+// (of this type, contiguous), not a converted copy.
 template <typename T>
 T* Data(py::dict& state, const char* name, py::ssize_t size) {
-    auto a = state[name].cast<py::array_t<T, py::array::c_style>>();
-    if (a.size() != size) throw py::value_error(std::string("season state ") + name + " has the wrong size");
+    py::object held = state[name];
+    auto a = held.cast<py::array_t<T, py::array::c_style>>();
+    if (a.ptr() != held.ptr() || a.size() != size)
+        throw py::value_error(std::string("season state ") + name + " is not an array of its type and size");
     return a.mutable_data();
 }
 
