@@ -79,13 +79,13 @@ def machine_of(part: dict) -> tuple[str, str]:
     return part["machine"], part["name"]
 
 
-def new_harvester(machine: str, name: str) -> dict:
+def new_harvester(machine: str, name: str, keep_stems: bool = False) -> dict:
     sums = {k: np.zeros(shape, np.float32) for k, shape in _SUM_SHAPES.items()}
     sums["AntStamTrslg"] = np.zeros(3, np.int64)
     sums["counts"] = np.array([0, 99999, 0], np.int64)  # observations, smallest and largest DBH
     sums["regression"] = np.zeros(5)  # SumY, SumYY, SumX, SumXX, SumXY of the trend line
     return {"machine": machine, "name": name, "sums": sums, "keys": np.zeros(0, np.int64),
-            "table": {}, "files": []}
+            "table": {}, "files": [], "stems": [] if keep_stems else None}
 
 
 def fold(state: dict, part: dict) -> dict:
@@ -114,6 +114,11 @@ def fold(state: dict, part: dict) -> dict:
     for (year, week), sums in frame.groupby(["year", "week"], sort=True)[_TABLE_SUMS].sum().iterrows():
         cell = state["table"].setdefault((int(year), int(week)), np.zeros(len(_TABLE_SUMS)))
         cell += sums.to_numpy(dtype=float)
+    if state["stems"] is not None:
+        kept = pd.DataFrame(rows)
+        kept.insert(0, "path", part["path"])
+        kept.insert(0, "harvester", state["machine"])
+        state["stems"].append(kept)
     state["files"].append({"path": part["path"], "machine": state["machine"], "stems": int(len(keys)),
                            "duplicates": int((~new).sum()), "selected": int(selected.sum()),
                            "analysed": int(measured.sum()), "messages": part["messages"]})
@@ -123,7 +128,7 @@ def fold(state: dict, part: dict) -> dict:
 def partial(state: dict) -> dict:
     """Task: a harvester's state as a partial result, without its keys."""
     sums = state["sums"]
-    return {"harvesters": {state["machine"]: {k: state[k] for k in ("name", "sums", "table", "files")}},
+    return {"harvesters": {state["machine"]: {k: state[k] for k in ("name", "sums", "table", "files", "stems")}},
             "fleet": {k: sums[k].astype(np.float64) for k in _FLEET_SUMS + ["AntStamTrslg"]}}
 
 
@@ -147,6 +152,10 @@ class SeasonResult:
       PredDiamStdDevAud = a + b · DBH, as calc's trend line of that harvester.
     files: path, harvester, stems, duplicates (stems passed over, their key
       delivered before by the same harvester), selected, analysed, messages.
+    stems (with stems=True): harvester, path, then the columns of measure()
+      that travel (stemKey, stage, accepted, dbh, m3sub, PredDiamStdDevAud,
+      PredDiamStdDevReference, PredDiamStdDevLimit, chartClass,
+      selectionClass, year, week) for every stem kept, duplicates left out.
     sums: harvester -> the calculation's sums of that harvester (as calc's
       group arrays). fleet: the species, DBH-class and week sums of the fleet.
     """
@@ -156,10 +165,11 @@ class SeasonResult:
     files: pd.DataFrame
     sums: dict
     fleet: dict = field(default_factory=dict)
+    stems: pd.DataFrame | None = None
 
 
 def _result(merged: dict) -> SeasonResult:
-    rows, trends, files = [], [], []
+    rows, trends, files, stems = [], [], [], []
     for machine, h in sorted(merged["harvesters"].items()):
         for (year, week), v in sorted(h["table"].items()):
             s = dict(zip(_TABLE_SUMS, v))
@@ -176,6 +186,7 @@ def _result(merged: dict) -> SeasonResult:
         a, b, _ = _core.trend_line(n, list(h["sums"]["regression"]))
         trends.append({"harvester": machine, "name": h["name"], "stems": n, "a": a, "b": b})
         files += [{**f, "harvester": f["machine"]} for f in h["files"]]
+        stems += h.get("stems") or []
     table = pd.DataFrame(rows, columns=["harvester", "name", "year", "week", "selected", "analysed", "volume",
                                         "acceptable_volume", "acceptable_share", "mean_sd", "mean_deviation"])
     return SeasonResult(
@@ -185,16 +196,18 @@ def _result(merged: dict) -> SeasonResult:
                                            "messages"]),
         sums={m: h["sums"] for m, h in merged["harvesters"].items()},
         fleet=merged["fleet"],
+        stems=pd.concat(stems, ignore_index=True) if stems else None,
     )
 
 
-def season(paths, client=None, settings=None) -> SeasonResult:
+def season(paths, client=None, settings=None, stems=False) -> SeasonResult:
     """The season of a fleet's files on a Dask cluster.
 
     paths: the files in delivery order. client: a distributed.Client; None
     starts a LocalCluster of two worker processes for the call. settings: a
     dict with the CLI's names, as for calc. A file that cannot be read raises
-    HprError naming it.
+    HprError naming it. stems=True also brings back one row per stem kept
+    (without profiles) as SeasonResult.stems.
     """
     paths = [os.fspath(p) for p in ([paths] if isinstance(paths, (str, os.PathLike)) else paths)]
     args = check_settings(settings)
@@ -212,7 +225,7 @@ def season(paths, client=None, settings=None) -> SeasonResult:
         for part, (machine, name) in zip(parts, owners):
             state = chains.get(machine)
             if state is None:
-                state = client.submit(new_harvester, machine, name, pure=False)
+                state = client.submit(new_harvester, machine, name, stems, pure=False)
             chains[machine] = client.submit(fold, state, part, pure=False)
         level = [client.submit(partial, s, pure=False) for s in chains.values()]
         while len(level) > 1:

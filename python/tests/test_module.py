@@ -178,12 +178,15 @@ def test_season_on_a_cluster_is_calc_per_harvester(fleet):
     settings = {"factor": "1.3"}
     with LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None) as cluster, \
             Client(cluster) as client:
-        result = hprtrevald.season(fleet, client=client, settings=settings)
+        result = hprtrevald.season(fleet, client=client, settings=settings, stems=True)
 
     files = result.files.set_index("path")
     assert len(result.sums) == 3
     # The copy adds nothing: every stem of it was delivered before by its harvester.
     assert files.loc[fleet[2], "duplicates"] == files.loc[fleet[2], "stems"] > 0
+    assert len(result.stems) == result.files.stems.sum() - result.files.duplicates.sum()
+    assert not result.stems.duplicated(["harvester", "stemKey"]).any()
+    assert result.stems.duplicated("stemKey").any()
     # The same keys from another harvester are not duplicates.
     assert files.loc[fleet[5], "duplicates"] == 0
     keys_a = np.concatenate([hprtrevald.read(p).stems.stemKey for p in fleet[:5]])
