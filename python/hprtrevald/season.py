@@ -66,7 +66,7 @@ def measure_file(path: str, args: list[str]) -> dict:
     machine, name = groups[0] if groups else ("", "")
     stems = result.get("stems")
     if stems is None:
-        rows = {c: np.zeros(0) for c in _ROW_COLUMNS}
+        rows = {c: np.zeros(0, np.int64) for c in _ROW_COLUMNS}
     else:
         rows = {c: np.asarray(stems[c]) for c in _ROW_COLUMNS if c in stems}
         rows["accepted"] = np.asarray(stems["Status"]) == "Acceptable stddev"
