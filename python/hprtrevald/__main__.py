@@ -50,6 +50,13 @@ def main(argv):
     import pandas as pd
 
     from . import HprError, season
+    from .api import check_settings
+
+    try:
+        check_settings(settings)
+    except ValueError as e:
+        print(f"season: {e}\nusage: {USAGE}", file=sys.stderr)
+        return 2
 
     client = None
     try:

@@ -236,3 +236,6 @@ def test_season_command_prints_the_table(fleet, tmp_path):
     bad = subprocess.run(["/usr/bin/python3", "-m", "hprtrevald", "season", "--factor", "x1"] + fleet[:1],
                          capture_output=True, text=True, timeout=600)
     assert bad.returncode == 1 and "Factor" in bad.stderr
+    usage = subprocess.run(["/usr/bin/python3", "-m", "hprtrevald", "season", "--no-such", "1"] + fleet[:1],
+                           capture_output=True, text=True, timeout=600)
+    assert usage.returncode == 2 and "unknown option --no-such" in usage.stderr
