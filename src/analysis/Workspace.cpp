@@ -138,6 +138,7 @@ void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
 void TWorkspace::bttnCalculateClick() {
     TBusy busy(ui());
     lastError.clear();
+    lastCalc.reset();
     ReplaceDecSep(edtUpperLimitFactor);
     ReplaceDecSep(edtUpperLimitIntercept);
     try {
