@@ -7,17 +7,15 @@ void LinjReg(int32_t AntObs, const StatDataTyp& DataY, const StatDataTyp& DataX,
              int32_t& Error) {
     // Never read past the buffers, whatever count the caller passes.
     const int32_t n = std::min(AntObs, MaxAntObs);
+    TRegSums sums;
+    for (int32_t i = 1; i <= n; ++i) sums.Add(DataX[i], DataY[i]);
+    LinjRegSums(sums, a, b, S, Error);
+}
+
+void LinjRegSums(const TRegSums& sums, double& a, double& b, double& S, int32_t& Error) {
+    const int32_t n = sums.n;
+    const double SumY = sums.SumY, SumYY = sums.SumYY, SumX = sums.SumX, SumXX = sums.SumXX, SumXY = sums.SumXY;
     Error = 0;
-    double SumY = 0, SumYY = 0, SumX = 0, SumXX = 0, SumXY = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        const double x = DataX[i];
-        const double y = DataY[i];
-        SumY += y;
-        SumYY += y * y;
-        SumXX += x * x;
-        SumX += x;
-        SumXY += x * y;
-    }
     const double N = n;
     const double Sxx = SumXX - SumX * SumX / N;
     const double Sxy = SumXY - SumX * SumY / N;

@@ -15,6 +15,24 @@ struct StatDataTyp {
     const double& operator[](int32_t i) const { return values[static_cast<std::size_t>(i - 1)]; }
 };
 
+// The running sums of a fit, added in observation order; sums added in the
+// same order give the same fit bit for bit.
+struct TRegSums {
+    int32_t n = 0;
+    double SumY = 0, SumYY = 0, SumX = 0, SumXX = 0, SumXY = 0;
+    void Add(double x, double y) {
+        ++n;
+        SumY += y;
+        SumYY += y * y;
+        SumXX += x * x;
+        SumX += x;
+        SumXY += x * y;
+    }
+};
+
+// The fit of LinjReg from its sums.
+void LinjRegSums(const TRegSums& sums, double& a, double& b, double& S, int32_t& Error);
+
 // Fits y = a + b·x to observations 1..AntObs of DataX and DataY; S is the
 // residual standard error, or -1 with Error = 1 when it is not defined
 // (fewer than three observations or no residual spread). a and b are always

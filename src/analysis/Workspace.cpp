@@ -111,6 +111,7 @@ void TWorkspace::bttnResetClick() {
     NollstallReadHpr(hprData);
     CreateReadHpr(hprData);
     openedFiles.clear();
+    lastCalc.reset();
     bttnCalculateEnabled = false;
     bttnResetEnabled = false;
     for (TStringGrid* grid : {&sgData, &sgDataTriangle})
@@ -142,6 +143,7 @@ void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
 void TWorkspace::bttnCalculateClick() {
     TBusy busy(ui());
     lastError.clear();
+    lastCalc.reset();
     ReplaceDecSep(edtUpperLimitFactor);
     ReplaceDecSep(edtUpperLimitIntercept);
     try {
@@ -153,7 +155,8 @@ void TWorkspace::bttnCalculateClick() {
         const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
                                        RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies,
                                        speciesLists};
-        const auto result = std::make_unique<TCalcResult>(Calculate(hprData, selection, settings, ui()));
+        const auto result = std::make_shared<TCalcResult>(Calculate(hprData, selection, settings, ui()));
+        lastCalc = result;
         PresentCalcResult(*result, {decimalSeparator, rbtnDBH, RadioGroup1ItemIndex == 1}, *this);
         if (result->error) throw EConvertError(*result->error);
     } catch (const std::exception& e) {

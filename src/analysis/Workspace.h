@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct TUpDown {
 
 struct TFlatSettings;
 struct TFileReadAhead;
+struct TCalcResult;
 
 class TWorkspace {
 public:
@@ -148,6 +150,9 @@ public:
     bool resultsCurrent = false;
     // Why the workbook or the report cannot be written now; empty when they can.
     std::string ExportRefusal() const;
+    // The numbers behind the outputs of the last "Run calculation"; null
+    // before the first and after "Reset".
+    std::shared_ptr<const TCalcResult> lastCalc;
 
     // Text of the error that ended the last operation, empty when none.
     std::string lastError;

@@ -1,0 +1,731 @@
+// hprtrevald._core: the core for Python. Reading, opening and calculating run
+// without the GIL, so threads read in parallel; the results come back as
+// columns (numpy arrays and lists) that the package turns into DataFrames.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/CalcResult.h"
+#include "analysis/Calculation.h"
+#include "analysis/ControlMeasurements.h"
+#include "analysis/OutputCatalogue.h"
+#include "analysis/Stat.h"
+#include "analysis/Workspace.h"
+#include "cli/CalcSelection.h"
+#include "cli/WorkspaceArgs.h"
+#include "hpr/ProductionText.h"
+#include "hpr/XMLFun.h"
+#include "hpr/typedefsReadHpr.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Raised for a file that cannot be read: the message names the file and,
+// where the reader knows it, the line.
+py::object HprError;
+
+template <typename T>
+py::array_t<T> Array(const std::vector<T>& v) {
+    py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+// Columns of a table, filled row by row.
+class TColumns {
+public:
+    template <typename T>
+    std::vector<T>& Num(const char* name) {
+        auto& holder = nums_[name];
+        if (!holder) holder = std::make_unique<THolder<T>>();
+        return static_cast<THolder<T>&>(*holder).values;
+    }
+    std::vector<std::string>& Text(const char* name) {
+        order_.push_back(name);
+        return texts_[name];
+    }
+    py::dict Dict() {
+        py::dict d;
+        for (const auto& name : order_) {
+            if (auto t = texts_.find(name); t != texts_.end()) d[name.c_str()] = py::cast(t->second);
+            else if (auto n = nums_.find(name); n != nums_.end()) d[name.c_str()] = n->second->Array();
+        }
+        return d;
+    }
+    // Declares the column order once, before the first row.
+    template <typename T>
+    void Declare(const char* name) {
+        order_.push_back(name);
+        Num<T>(name);
+    }
+
+private:
+    struct THolderBase {
+        virtual ~THolderBase() = default;
+        virtual py::object Array() const = 0;
+    };
+    template <typename T>
+    struct THolder : THolderBase {
+        std::vector<T> values;
+        py::object Array() const override { return ::Array(values); }
+    };
+    std::vector<std::string> order_;
+    std::map<std::string, std::unique_ptr<THolderBase>> nums_;
+    std::map<std::string, std::vector<std::string>> texts_;
+};
+
+std::string SpeciesName(const THprData& d, int32_t spGrKey) {
+    if (!d.spGrIndexDict) return {};
+    const auto it = d.spGrIndexDict->find(spGrKey);
+    if (it == d.spGrIndexDict->end() || it->second < 0 || static_cast<size_t>(it->second) >= d.spGrDef.size())
+        return {};
+    return d.spGrDef[static_cast<size_t>(it->second)].spGrName;
+}
+
+// ---- read -------------------------------------------------------------------------
+
+py::dict ReadFile(const std::string& path, bool includeFelled) {
+    THprData d;
+    CreateReadHpr(d);
+    std::vector<std::string> messages;
+    std::string error;
+    {
+        py::gil_scoped_release release;
+        try {
+            ReadHprFile(d, path, includeFelled, [&](const std::string& m) { messages.push_back(m); });
+        } catch (const std::exception& e) {
+            const std::string message = e.what();
+            error = message.find(path) != std::string::npos ? message : path + ": " + message;
+        }
+    }
+    if (!error.empty()) {
+        CloseReadHpr(d);
+        PyErr_SetString(HprError.ptr(), error.c_str());
+        throw py::error_already_set();
+    }
+
+    TColumns stems;
+    stems.Declare<int64_t>("stemKey");
+    stems.Declare<int64_t>("stemNo");
+    auto& machKey = stems.Text("machKey");
+    stems.Declare<int32_t>("spGrKey");
+    auto& species = stems.Text("species");
+    stems.Declare<int32_t>("objKey");
+    stems.Declare<int32_t>("subObjKey");
+    stems.Declare<int32_t>("opKey");
+    stems.Declare<int32_t>("dbh");
+    auto& harvDate = stems.Text("harvDate");
+    auto& creationDate = stems.Text("creationDate");
+    stems.Declare<double>("m3sob");
+    stems.Declare<double>("m3sub");
+    stems.Declare<double>("m3sk");
+    auto& processCat = stems.Text("ProcessCat");
+    stems.Declare<bool>("mth");
+    stems.Declare<int32_t>("diameters");
+    stems.Declare<bool>("hasAverage");
+    stems.Declare<bool>("hasFirst");
+    stems.Declare<int32_t>("logs");
+    TColumns logs;
+    logs.Declare<int64_t>("stemKey");
+    logs.Declare<int32_t>("logNo");
+    logs.Declare<int32_t>("prodKey");
+    logs.Declare<double>("m3sob");
+    logs.Declare<double>("m3sub");
+    logs.Declare<int32_t>("diamTopOb");
+    logs.Declare<int32_t>("diamTopUb");
+    logs.Declare<int32_t>("logLength");
+    logs.Declare<double>("price");
+    auto& cutReason = logs.Text("manCutReason");
+    for (const TStem& s : d.stem) {
+        stems.Num<int64_t>("stemKey").push_back(s.stemKey);
+        stems.Num<int64_t>("stemNo").push_back(s.stemNo);
+        machKey.push_back(s.machKey);
+        stems.Num<int32_t>("spGrKey").push_back(s.spGrKey);
+        species.push_back(SpeciesName(d, s.spGrKey));
+        stems.Num<int32_t>("objKey").push_back(s.objKey);
+        stems.Num<int32_t>("subObjKey").push_back(s.subObjKey);
+        stems.Num<int32_t>("opKey").push_back(s.opKey);
+        stems.Num<int32_t>("dbh").push_back(s.dbh);
+        harvDate.push_back(s.harvDate);
+        creationDate.push_back(s.creationDate);
+        stems.Num<double>("m3sob").push_back(s.m3sob);
+        stems.Num<double>("m3sub").push_back(s.m3sub);
+        stems.Num<double>("m3sk").push_back(s.m3sk);
+        processCat.push_back(s.ProcessCat);
+        stems.Num<bool>("mth").push_back(s.mth);
+        int32_t count = 0;
+        for (int32_t v : s.stemDiam_Avrg) count += v > 0;
+        stems.Num<int32_t>("diameters").push_back(count);
+        stems.Num<bool>("hasAverage").push_back(HasProfile(s.stemDiam_Avrg));
+        stems.Num<bool>("hasFirst").push_back(HasProfile(s.stemDiam_1st));
+        stems.Num<int32_t>("logs").push_back(static_cast<int32_t>(s.log.size()));
+        int32_t no = 0;
+        for (const TLog& l : s.log) {
+            logs.Num<int64_t>("stemKey").push_back(s.stemKey);
+            logs.Num<int32_t>("logNo").push_back(++no);
+            logs.Num<int32_t>("prodKey").push_back(l.prodKey);
+            logs.Num<double>("m3sob").push_back(l.m3sob);
+            logs.Num<double>("m3sub").push_back(l.m3sub);
+            logs.Num<int32_t>("diamTopOb").push_back(l.diamTopOb);
+            logs.Num<int32_t>("diamTopUb").push_back(l.diamTopUb);
+            logs.Num<int32_t>("logLength").push_back(l.logLength);
+            logs.Num<double>("price").push_back(l.price);
+            cutReason.push_back(l.manCutReason);
+        }
+    }
+
+    TColumns spGr;
+    spGr.Declare<int32_t>("spGrKey");
+    auto& spGrUserID = spGr.Text("spGrUserID");
+    auto& spGrName = spGr.Text("spGrName");
+    auto& spGrModDate = spGr.Text("spGrModDate");
+    for (const TSpGrDef& g : d.spGrDef) {
+        spGr.Num<int32_t>("spGrKey").push_back(g.spGrKeyArr.empty() ? 0 : g.spGrKeyArr.front());
+        spGrUserID.push_back(g.spGrUserID);
+        spGrName.push_back(g.spGrName);
+        spGrModDate.push_back(g.spGrModDate);
+    }
+    TColumns prod;
+    prod.Declare<int32_t>("prodKey");
+    auto& prodName = prod.Text("prodName");
+    auto& prodUserID = prod.Text("prodUserID");
+    auto& prodInfo = prod.Text("prodInfo");
+    prod.Declare<int32_t>("spGrKey");
+    for (const TProdDef& p : d.prodDef) {
+        prod.Num<int32_t>("prodKey").push_back(p.prodKeyArr.empty() ? 0 : p.prodKeyArr.front());
+        prodName.push_back(p.prodName);
+        prodUserID.push_back(p.prodUserID);
+        prodInfo.push_back(p.prodInfo);
+        prod.Num<int32_t>("spGrKey").push_back(p.spGrKey);
+    }
+    TColumns ops;
+    ops.Declare<int32_t>("opKey");
+    auto& opUserID = ops.Text("opUserID");
+    auto& opName = ops.Text("opName");
+    for (const TOpDef& o : d.opDef) {
+        ops.Num<int32_t>("opKey").push_back(o.opKey);
+        opUserID.push_back(o.opUserID);
+        opName.push_back(o.opName);
+    }
+    TColumns objs;
+    objs.Declare<int32_t>("objKey");
+    auto& objUserID = objs.Text("objUserID");
+    auto& objName = objs.Text("objName");
+    auto& objContractNo = objs.Text("objContractNo");
+    auto& startDate = objs.Text("startDate");
+    auto& endDate = objs.Text("endDate");
+    for (const TObjDef& o : d.objDef) {
+        objs.Num<int32_t>("objKey").push_back(o.objKey);
+        objUserID.push_back(o.objUserID);
+        objName.push_back(o.objName);
+        objContractNo.push_back(o.objContractNo);
+        startDate.push_back(o.startDate);
+        endDate.push_back(o.endDate);
+    }
+
+    py::dict header;
+    header["machineKey"] = d.machineKey;
+    header["machineUserID"] = d.machineUserID;
+    header["machineManufacturer"] = d.machineManufacturer;
+    header["machineModel"] = d.machineModel;
+    header["machineHeadModel"] = d.machineHeadModel;
+    header["machineApplicationVersion"] = d.machineApplicationVersion;
+    header["creationDate"] = d.creationDate;
+    header["LastHarvDate"] = d.LastHarvDate;
+    header["felledStemsPassedOver"] = d.felledStemsPassedOver;
+
+    py::dict out;
+    out["header"] = header;
+    out["stems"] = stems.Dict();
+    out["logs"] = logs.Dict();
+    out["species"] = spGr.Dict();
+    out["products"] = prod.Dict();
+    out["operators"] = ops.Dict();
+    out["objects"] = objs.Dict();
+    out["messages"] = messages;
+    CloseReadHpr(d);
+    return out;
+}
+
+// ---- the workspace: open, calculate, control measurements -------------------------
+
+py::dict Grid(const TStringGrid& grid) {
+    py::list rows;
+    for (int r = 0; r <= grid.LastUsedRow(); ++r) rows.append(py::cast(grid.Row(r)));
+    py::dict g;
+    g["ColCount"] = grid.ColCount();
+    g["RowCount"] = grid.RowCount();
+    g["rows"] = rows;
+    return g;
+}
+
+py::dict Series(const TChartSeries& series) {
+    std::vector<double> x, y;
+    std::vector<std::string> label;
+    for (const TSeriesPoint& p : series.Points()) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+        label.push_back(p.label);
+    }
+    py::dict s;
+    s["title"] = series.Title();
+    s["legendTitle"] = series.LegendTitle();
+    s["x"] = Array(x);
+    s["y"] = Array(y);
+    s["label"] = label;
+    return s;
+}
+
+// The outputs of one source the workspace shows, in the catalogue's order.
+void AddOutputs(py::dict& out, const TWorkspace& ws, TOutputSource source) {
+    const TOutputCatalogue& outputs = Outputs();
+    py::dict grids, series, charts, memos;
+    for (const TGridDecl& g : outputs.grids)
+        if (g.source == source) grids[g.name.c_str()] = Grid(ws.Grid(g.name));
+    for (const TSeriesDecl& s : outputs.series)
+        if (outputs.SourceOf(s) == source && ws.Shows(source)) series[s.name.c_str()] = Series(ws.Series(s.name));
+    for (const TChartDecl& c : outputs.charts) {
+        if (c.source != source || !ws.Shows(source)) continue;
+        const auto it = ws.charts.find(c.name);
+        const TChartTitles titles = it != ws.charts.end() ? it->second : TChartTitles{};
+        py::dict t;
+        t["title"] = titles.Title;
+        t["bottomAxisTitle"] = titles.BottomAxisTitle;
+        charts[c.name.c_str()] = t;
+    }
+    for (const TMemoDecl& m : outputs.memos)
+        if (m.source == source) memos[m.name.c_str()] = ws.Memo(m.name);
+    out["grids"] = grids;
+    out["series"] = series;
+    out["charts"] = charts;
+    out["memos"] = memos;
+}
+
+int GroupIndexOf(const std::vector<std::string>& keys, const std::string& key) {
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    const std::string k = lower(key);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (lower(keys[i]) == k) return static_cast<int>(i);
+    return -1;
+}
+
+// One row per stem, in the order of the raw-data grid: the numbers behind
+// its cells and the classes the calculation put the stem in.
+py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
+    const TCalcResult& r = *ws.lastCalc;
+    const THprData& d = ws.hprData;
+    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    TColumns c;
+    for (const char* name : {"stemKey", "dbh", "FlatTriangleAreaSumLength", "selectionClass", "chartClass",
+                             "group", "year", "week", "stage"})
+        c.Declare<int32_t>(name);
+    for (const char* name : {"m3sub", "FlatTriangleArea", "TriangleAreaPerCm", "PredDiamStdDevAud",
+                             "PredDiamStdDevReference", "PredDiamStdDevLimit"})
+        c.Declare<double>(name);
+    c.Declare<bool>("fromFirst");
+    auto& species = c.Text("trsl");
+    auto& status = c.Text("Status");
+    auto& machKey = c.Text("machKey");
+    auto& groupKey = c.Text("groupKey");
+    auto& harvDate = c.Text("harvDate");
+    auto& creationDate = c.Text("creationDate");
+    const double nan = std::nan("");
+    for (size_t i = 0; i < d.stem.size() && i < r.stems.size(); ++i) {
+        const TStem& st = d.stem[i];
+        const TStemRow& row = r.stems[i];
+        const bool selected = row.stage >= TStemStage::Selected;
+        const bool measured = row.stage == TStemStage::Measured;
+        c.Num<int32_t>("stemKey").push_back(row.stage == TStemStage::Unlisted ? static_cast<int32_t>(st.stemKey)
+                                                                               : row.stemKey);
+        c.Num<int32_t>("dbh").push_back(st.dbh);
+        c.Num<int32_t>("FlatTriangleAreaSumLength").push_back(selected ? row.sumLength : 0);
+        int selection = 0, chart = 0;
+        std::string name;
+        if (row.speciesGroup >= 0 && static_cast<size_t>(row.speciesGroup) < d.spGrDef.size()) {
+            const TSpGrDef& g = d.spGrDef[static_cast<size_t>(row.speciesGroup)];
+            const TSpeciesClasses classes = SpeciesClasses(g, ws.speciesLists);
+            selection = classes.selection;
+            chart = classes.chart;
+            name = g.spGrName;
+        }
+        c.Num<int32_t>("selectionClass").push_back(selection);
+        c.Num<int32_t>("chartClass").push_back(chart);
+        int year = 0, week = 0;
+        std::string label;
+        try {
+            const double created = XMLTimeStamp2DateTime(st.creationDate);
+            year = YearOf(created);
+            week = WeekOf(created);
+            label = WeekLabel(created);
+        } catch (const std::exception&) {
+        }
+        const std::string& key = perWeek ? label : st.machKey;
+        c.Num<int32_t>("group").push_back(GroupIndexOf(ws.strListMchnKey, key));
+        c.Num<int32_t>("year").push_back(year);
+        c.Num<int32_t>("week").push_back(week);
+        c.Num<int32_t>("stage").push_back(static_cast<int32_t>(row.stage));
+        c.Num<double>("m3sub").push_back(st.m3sub);
+        c.Num<double>("FlatTriangleArea").push_back(selected ? row.flatTriangleArea : nan);
+        const TStemMeasures ms = StemMeasures(st.dbh, st.FlatTriangleArea, st.SumLength, factor, intercept);
+        c.Num<double>("TriangleAreaPerCm").push_back(measured ? row.triangleAreaPerCm : nan);
+        c.Num<double>("PredDiamStdDevAud").push_back(measured ? row.predDiamStdDevAud : nan);
+        c.Num<double>("PredDiamStdDevReference").push_back(measured ? ms.PredDiamStdDevReference : nan);
+        c.Num<double>("PredDiamStdDevLimit").push_back(measured ? ms.PredDiamStdDevLimit : nan);
+        c.Num<bool>("fromFirst").push_back(row.fromFirst);
+        species.push_back(name);
+        status.push_back(StatusText(row.status));
+        machKey.push_back(st.machKey);
+        groupKey.push_back(key);
+        harvDate.push_back(st.harvDate);
+        creationDate.push_back(st.creationDate);
+    }
+    return c.Dict();
+}
+
+template <size_t N>
+py::array_t<float> Sum(const FloatRow<N>& row) {
+    py::array_t<float> a(static_cast<py::ssize_t>(N));
+    std::copy(row.begin(), row.end(), a.mutable_data());
+    return a;
+}
+
+template <size_t N, size_t M>
+py::array_t<float> Sum(const std::array<FloatRow<N>, M>& rows) {
+    py::array_t<float> a({static_cast<py::ssize_t>(M), static_cast<py::ssize_t>(N)});
+    float* out = a.mutable_data();
+    for (const auto& row : rows) out = std::copy(row.begin(), row.end(), out);
+    return a;
+}
+
+// The calculation's sums and fits, as the arrays they are kept in.
+py::dict Sums(const TCalcResult& r) {
+    const TCalcSums& s = r.sums;
+    py::dict d;
+#define HPR_SUM(name) d[#name] = Sum(s.name)
+    HPR_SUM(SumPredStd);
+    HPR_SUM(SumPredStdDev);
+    HPR_SUM(SumPredNo);
+    HPR_SUM(SumMchnPredStd);
+    HPR_SUM(SumMchnPredStdDev);
+    HPR_SUM(SumMchnPredNo);
+    HPR_SUM(SumMchnPredVol);
+    HPR_SUM(SumMchnPredStdV);
+    HPR_SUM(SumMchnPredStdDevV);
+    HPR_SUM(SumMchnPredNoV);
+    HPR_SUM(SumMchnPredVolV);
+    HPR_SUM(SumPredVol_DBH);
+    HPR_SUM(SumPredNoStms_DBH);
+    HPR_SUM(SumPredVol_Accept_DBH);
+    HPR_SUM(SumPredVol_Week);
+    HPR_SUM(SumPredNoStms_Week);
+    HPR_SUM(SumPredVol_Accept_Week);
+#undef HPR_SUM
+    d["AntStam"] = Array(std::vector<int32_t>(s.AntStam.begin(), s.AntStam.end()));
+    d["AntStamTrslg"] = Array(std::vector<int32_t>(s.AntStamTrslg.begin(), s.AntStamTrslg.end()));
+    d["minDbh"] = s.minDbh;
+    d["maxDbh"] = s.maxDbh;
+    std::vector<double> a, b;
+    for (const TTrendFit& f : r.fits) {
+        a.push_back(f.a);
+        b.push_back(f.b);
+    }
+    d["trendA"] = Array(a);
+    d["trendB"] = Array(b);
+    return d;
+}
+
+py::dict HqcTables(const TWorkspace& ws) {
+    const THqcResult& r = ws.hqcResult;
+    TColumns stems;
+    stems.Declare<int64_t>("stemKey");
+    auto& machine = stems.Text("machine");
+    auto& group = stems.Text("group");
+    auto& species = stems.Text("species");
+    auto& harvDate = stems.Text("harvDate");
+    stems.Declare<int32_t>("dbh");
+    for (const char* n : {"logs", "points", "notMeasured", "unmatched", "SumLength"}) stems.Declare<int32_t>(n);
+    for (const char* n : {"meanDiameterDeviation", "measuredSd", "meanLengthDeviation", "FlatTriangleArea",
+                          "predictedSd"})
+        stems.Declare<double>(n);
+    TColumns points;
+    points.Declare<int64_t>("stemKey");
+    for (const char* n : {"logKey", "position"}) points.Declare<int32_t>(n);
+    for (const char* n : {"machine", "operator", "deviation"}) points.Declare<double>(n);
+    for (const THqcStemResult& s : r.stems) {
+        stems.Num<int64_t>("stemKey").push_back(s.stemKey);
+        machine.push_back(s.machineIndex < ws.hqcData.machines.size() ? ws.hqcData.machines[s.machineIndex].machineKey
+                                                                      : std::string());
+        group.push_back(s.groupKey);
+        species.push_back(s.speciesGroup);
+        harvDate.push_back(s.harvDate);
+        stems.Num<int32_t>("dbh").push_back(s.dbh);
+        stems.Num<int32_t>("logs").push_back(static_cast<int32_t>(s.logs.size()));
+        stems.Num<int32_t>("points").push_back(s.points);
+        stems.Num<int32_t>("notMeasured").push_back(s.notMeasured);
+        stems.Num<int32_t>("unmatched").push_back(s.unmatched);
+        stems.Num<int32_t>("SumLength").push_back(s.SumLength);
+        stems.Num<double>("meanDiameterDeviation").push_back(s.meanDiameterDeviation);
+        stems.Num<double>("measuredSd").push_back(s.measuredSd);
+        stems.Num<double>("meanLengthDeviation").push_back(s.meanLengthDeviation);
+        stems.Num<double>("FlatTriangleArea").push_back(s.FlatTriangleArea);
+        stems.Num<double>("predictedSd").push_back(s.predictedSd);
+        for (const THqcLogResult& l : s.logs)
+            for (const THqcPoint& p : l.points) {
+                points.Num<int64_t>("stemKey").push_back(s.stemKey);
+                points.Num<int32_t>("logKey").push_back(l.logKey);
+                points.Num<int32_t>("position").push_back(p.position);
+                points.Num<double>("machine").push_back(p.machine);
+                points.Num<double>("operator").push_back(p.operatorValue);
+                points.Num<double>("deviation").push_back(p.deviation);
+            }
+    }
+    TColumns groups;
+    auto& key = groups.Text("key");
+    auto& name = groups.Text("name");
+    for (const char* n : {"stems", "logs", "logsWithoutOperator", "points", "notMeasured", "unmatched", "lengths"})
+        groups.Declare<int32_t>(n);
+    for (const char* n : {"meanDiameterDeviation", "sdDiameterDeviation", "shareDiameterWithin",
+                          "meanLengthDeviation", "sdLengthDeviation", "shareLengthWithin"})
+        groups.Declare<double>(n);
+    auto& calDia = groups.Text("lastDiameterCalibration");
+    auto& calLen = groups.Text("lastLengthCalibration");
+    std::vector<const THqcFigures*> all;
+    for (const THqcFigures& g : r.groups) all.push_back(&g);
+    all.push_back(&r.overall);
+    for (const THqcFigures* g : all) {
+        key.push_back(g == &r.overall ? std::string() : g->key);
+        name.push_back(g->name);
+        groups.Num<int32_t>("stems").push_back(g->stems);
+        groups.Num<int32_t>("logs").push_back(g->logs);
+        groups.Num<int32_t>("logsWithoutOperator").push_back(g->logsWithoutOperator);
+        groups.Num<int32_t>("points").push_back(g->points);
+        groups.Num<int32_t>("notMeasured").push_back(g->notMeasured);
+        groups.Num<int32_t>("unmatched").push_back(g->unmatched);
+        groups.Num<int32_t>("lengths").push_back(g->lengths);
+        groups.Num<double>("meanDiameterDeviation").push_back(g->meanDiameterDeviation);
+        groups.Num<double>("sdDiameterDeviation").push_back(g->sdDiameterDeviation);
+        groups.Num<double>("shareDiameterWithin").push_back(g->shareDiameterWithin);
+        groups.Num<double>("meanLengthDeviation").push_back(g->meanLengthDeviation);
+        groups.Num<double>("sdLengthDeviation").push_back(g->sdLengthDeviation);
+        groups.Num<double>("shareLengthWithin").push_back(g->shareLengthWithin);
+        calDia.push_back(g->lastDiameterCalibration);
+        calLen.push_back(g->lastLengthCalibration);
+    }
+    py::dict out;
+    out["stems"] = stems.Dict();
+    out["points"] = points.Dict();
+    out["groups"] = groups.Dict();
+    return out;
+}
+
+// Runs the workspace as hprtrevald-cli would with `args` (its options and
+// files): "open", "calc" (open, then "Run calculation") or "hqc".
+py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& command) {
+    TWorkspaceArgs parsed;
+    TSelectionArgs selection;
+    std::string usage;
+    const std::vector<std::string> none;
+    if (!ParseWorkspaceArgs(args, command == "calc" ? kSelectionOptions : none, parsed, usage) ||
+        (command == "calc" && !ParseSelection(parsed, selection, usage)))
+        throw py::value_error(usage);
+    for (const auto& click : parsed.clicks)
+        for (const auto& file : click.value_or(std::vector<std::string>{}))
+            if (command == "hqc" && !IsHqcFileName(file))
+                throw py::value_error("not a control-measurement file (.hqc): " + file);
+
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    bool selectionApplied = true;
+    {
+        py::gil_scoped_release release;
+        ApplySettings(ws, parsed);
+        if (RunOpenClicks(ws, parsed) && command == "calc") {
+            selectionApplied = ApplySelection(ws, selection, usage);
+            if (selectionApplied && ws.bttnCalculateEnabled) ws.bttnCalculateClick();
+        }
+    }
+    if (!selectionApplied) throw py::value_error(usage);
+
+    py::dict out;
+    py::list messages;
+    for (const TUserMessage& m : ui.messages) messages.append(py::make_tuple(m.kind, m.text));
+    out["messages"] = messages;
+    out["error"] = ws.lastError.empty() ? py::object(py::none()) : py::object(py::str(ws.lastError));
+    out["Memo1"] = ws.Memo1;
+    if (command == "calc") {
+        AddOutputs(out, ws, TOutputSource::Calculation);
+        if (ws.lastCalc && !ws.lastCalc->error) {
+            const TCalcSettings s = ReadCalcSettings(ws.lbledtMaxDBH, ws.edtUpperLimitFactor, ws.edtUpperLimitIntercept);
+            out["stems"] = MeasureRows(ws, s.factor.Get(), s.intercept.Get());
+            out["sums"] = Sums(*ws.lastCalc);
+        }
+    } else if (command == "hqc") {
+        AddOutputs(out, ws, TOutputSource::ControlMeasurements);
+        out["tables"] = HqcTables(ws);
+    }
+    py::list groups;
+    for (size_t i = 0; i < ws.strListMchnKey.size(); ++i)
+        groups.append(py::make_tuple(ws.strListMchnKey[i],
+                                     i < ws.CheckListBoxMachineName.size() ? ws.CheckListBoxMachineName[i].text : ""));
+    out["groups"] = groups;
+    return out;
+}
+
+// ---- the season's sums --------------------------------------------------------------
+
+// An array of the state, written in place: it must be the state's own array
+// (of this type, contiguous), not a converted copy.
+template <typename T>
+T* Data(py::dict& state, const char* name, py::ssize_t size) {
+    py::object held = state[name];
+    auto a = held.cast<py::array_t<T, py::array::c_style>>();
+    if (a.ptr() != held.ptr() || a.size() != size)
+        throw py::value_error(std::string("season state ") + name + " is not an array of its type and size");
+    return a.mutable_data();
+}
+
+template <typename T>
+const T* Column(const py::dict& rows, const char* name, py::ssize_t n) {
+    auto a = rows[name].cast<py::array_t<T, py::array::c_style | py::array::forcecast>>();
+    if (a.size() != n) throw py::value_error(std::string("rows: column ") + name + " has the wrong length");
+    return a.data();
+}
+
+void AddF(float& sum, double value) { sum = static_cast<float>(static_cast<double>(sum) + value); }
+
+// Adds one harvester's analysed stems, in the order given, to its sums with
+// the calculation's rules: each float sum added in double and stored back,
+// the class limits and the points where the calculation stops taking a stem.
+// Sums added in the calculation's stem order are its sums bit for bit.
+void FoldStems(py::dict state, const py::dict& rows) {
+    const py::ssize_t n = py::len(rows["dbh"]);
+    const auto* dbh = Column<int32_t>(rows, "dbh", n);
+    const auto* m3sub = Column<double>(rows, "m3sub", n);
+    const auto* aud = Column<double>(rows, "PredDiamStdDevAud", n);
+    const auto* ref = Column<double>(rows, "PredDiamStdDevReference", n);
+    const auto* limit = Column<double>(rows, "PredDiamStdDevLimit", n);
+    const auto* chart = Column<int32_t>(rows, "chartClass", n);
+    const auto* week = Column<int32_t>(rows, "week", n);
+    constexpr int D = maxDiaCl + 1, V = maxVolCl + 1, W = maxWeek + 1, C = maxTrslg + 1;
+    float* SumPredStd = Data<float>(state, "SumPredStd", C * D);
+    float* SumPredStdDev = Data<float>(state, "SumPredStdDev", C * D);
+    float* SumPredNo = Data<float>(state, "SumPredNo", C * D);
+    float* SumMchnPredStd = Data<float>(state, "SumMchnPredStd", D);
+    float* SumMchnPredStdDev = Data<float>(state, "SumMchnPredStdDev", D);
+    float* SumMchnPredNo = Data<float>(state, "SumMchnPredNo", D);
+    float* SumMchnPredVol = Data<float>(state, "SumMchnPredVol", D);
+    float* SumMchnPredStdV = Data<float>(state, "SumMchnPredStdV", V);
+    float* SumMchnPredStdDevV = Data<float>(state, "SumMchnPredStdDevV", V);
+    float* SumMchnPredNoV = Data<float>(state, "SumMchnPredNoV", V);
+    float* SumMchnPredVolV = Data<float>(state, "SumMchnPredVolV", V);
+    float* SumPredVol_DBH = Data<float>(state, "SumPredVol_DBH", D);
+    float* SumPredNoStms_DBH = Data<float>(state, "SumPredNoStms_DBH", D);
+    float* SumPredVol_Accept_DBH = Data<float>(state, "SumPredVol_Accept_DBH", D);
+    float* SumPredVol_Week = Data<float>(state, "SumPredVol_Week", W);
+    float* SumPredNoStms_Week = Data<float>(state, "SumPredNoStms_Week", W);
+    float* SumPredVol_Accept_Week = Data<float>(state, "SumPredVol_Accept_Week", W);
+    int64_t* counts = Data<int64_t>(state, "counts", 3);  // AntStam, minDbh, maxDbh
+    double* reg = Data<double>(state, "regression", 5);    // SumY, SumYY, SumX, SumXX, SumXY
+
+    TRegSums sums{static_cast<int32_t>(counts[0]), reg[0], reg[1], reg[2], reg[3], reg[4]};
+    int64_t minDbh = counts[1], maxDbh = counts[2];
+    for (py::ssize_t i = 0; i < n; ++i) {
+        const double a = aud[i];
+        const double dev = a - ref[i];
+        minDbh = std::min<int64_t>(minDbh, dbh[i]);
+        maxDbh = std::max<int64_t>(maxDbh, dbh[i]);
+        const int d2 = std::min(dbh[i] / 20, maxDiaCl);
+        if (d2 < 4) continue;
+        const int c = chart[i];
+        if (c < 1 || c > maxTrslg) continue;
+        AddF(SumPredStd[c * D + d2], a);
+        AddF(SumPredStdDev[c * D + d2], dev);
+        AddF(SumPredNo[c * D + d2], 1);
+        AddF(SumMchnPredStd[d2], a);
+        AddF(SumMchnPredStdDev[d2], dev);
+        AddF(SumMchnPredNo[d2], 1);
+        AddF(SumMchnPredVol[d2], m3sub[i]);
+        if (sums.n >= MaxAntObs) continue;
+        sums.Add(dbh[i], a);
+        const double volume = m3sub[i] * 20;
+        if (!(volume >= 0)) continue;
+        const int v = volume > maxVolCl ? maxVolCl : static_cast<int>(volume);
+        AddF(SumMchnPredStdV[v], a);
+        AddF(SumMchnPredStdDevV[v], dev);
+        AddF(SumMchnPredNoV[v], 1);
+        AddF(SumMchnPredVolV[v], m3sub[i]);
+        const int d4 = dbh[i] / 40;
+        if (d4 > maxDiaCl) continue;
+        AddF(SumPredVol_DBH[d4], m3sub[i]);
+        AddF(SumPredNoStms_DBH[d4], 1);
+        const bool accepted = IsAcceptable(static_cast<float>(limit[i]), static_cast<float>(a));
+        if (accepted) AddF(SumPredVol_Accept_DBH[d4], m3sub[i]);
+        const int w = week[i];
+        if (w < 0 || w > maxWeek) continue;
+        AddF(SumPredVol_Week[w], m3sub[i]);
+        AddF(SumPredNoStms_Week[w], 1);
+        if (accepted) AddF(SumPredVol_Accept_Week[w], m3sub[i]);
+    }
+    counts[0] = sums.n;
+    counts[1] = minDbh;
+    counts[2] = maxDbh;
+    reg[0] = sums.SumY;
+    reg[1] = sums.SumYY;
+    reg[2] = sums.SumX;
+    reg[3] = sums.SumXX;
+    reg[4] = sums.SumXY;
+}
+
+// The trend line y = a + b·DBH of LinjReg from its sums.
+py::tuple TrendLine(int32_t n, const std::vector<double>& reg) {
+    if (reg.size() != 5) throw py::value_error("the regression sums are five numbers");
+    TRegSums sums{n, reg[0], reg[1], reg[2], reg[3], reg[4]};
+    double a = 0, b = 0, S = 0;
+    int32_t error = 0;
+    LinjRegSums(sums, a, b, S, error);
+    return py::make_tuple(a, b, S);
+}
+
+py::dict Constants() {
+    py::dict d;
+    d["maxTrslg"] = maxTrslg;
+    d["maxMachine"] = maxMachine;
+    d["maxDiaCl"] = maxDiaCl;
+    d["maxVolCl"] = maxVolCl;
+    d["maxWeek"] = maxWeek;
+    d["MaxAntObs"] = MaxAntObs;
+    d["ChartMinNo"] = ChartMinNo;
+    d["stageMeasured"] = static_cast<int>(TStemStage::Measured);
+    d["stageSelected"] = static_cast<int>(TStemStage::Selected);
+    return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "hprTrevald's core: reading production files, the calculation and its outputs";
+    HprError = py::reinterpret_borrow<py::object>(
+        PyErr_NewExceptionWithDoc("hprtrevald.HprError", "A production or control file that cannot be read.",
+                                  PyExc_ValueError, nullptr));
+    m.attr("HprError") = HprError;
+    m.def("read_file", &ReadFile, py::arg("path"), py::arg("include_felled") = false);
+    m.def("run_workspace", &RunWorkspace, py::arg("args"), py::arg("command"));
+    m.def("fold_stems", &FoldStems, py::arg("state"), py::arg("rows"));
+    m.def("trend_line", &TrendLine, py::arg("n"), py::arg("sums"));
+    m.attr("constants") = Constants();
+}
