@@ -444,7 +444,8 @@ void TChartView::FitCategoryLabels() {
     for (const QString& label : categories_) widest = std::max(widest, metrics.horizontalAdvance(label));
     const qreal plotWidth = chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.7;
     // Labels that do not fit their category are turned upright rather than cut.
-    xCategoryAxis_->setLabelsAngle(widest + 8 > plotWidth / categories_.size() ? -90 : 0);
+    // Qt Charts elides a label short of its category's full width, hence the margin.
+    xCategoryAxis_->setLabelsAngle(widest + 24 > plotWidth / categories_.size() ? -90 : 0);
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {

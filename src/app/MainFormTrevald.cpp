@@ -323,8 +323,11 @@ QWidget* TfrmMainFormTrevald::BuildPageBar() {
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::TabFocus);
-        button->setStyleSheet(QStringLiteral("QToolButton { padding: 3px 8px; }"
-                                             "QToolButton:checked { font-weight: bold; }"));
+        // The current page stands out by its colours, not a bolder font that would need more room.
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 5px; border: 1px solid transparent; }"
+                                             "QToolButton:hover { border-color: palette(mid); }"
+                                             "QToolButton:checked { background: palette(highlight);"
+                                             " color: palette(highlighted-text); border-color: palette(dark); }"));
         connect(button, &QToolButton::clicked, this, [this, i] { PageControl1_->setCurrentIndex(i); });
         flow->addWidget(button);
         pageButtons_.push_back(button);

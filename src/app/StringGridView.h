@@ -51,6 +51,9 @@ public:
     // are, for short grids of many columns of which few are filled.
     void FitColumnsShown();
 
+    // Keeps the cell clear of the fixed column shown over the scrolled view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // The text shown in cell (col, row), row 0 being the header row.
     QString CellText(int col, int row) const;
 
@@ -64,8 +67,6 @@ public:
 signals:
     // A click on the header cell of column `col`.
     void HeaderCellClicked(int col);
-
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
