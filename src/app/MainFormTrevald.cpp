@@ -231,8 +231,12 @@ void TfrmMainFormTrevald::FitToScreen() {
     resize(size);
     // A window cut to the screen starts at its corner, where all of it shows.
     if (size != wanted) move(available.topLeft());
-    // A larger screen is used whole rather than leaving a third of it empty.
-    if (WindowFillsScreen(wanted + kFrameAllowance, available.size())) setWindowState(Qt::WindowMaximized);
+    // A larger screen is used whole rather than leaving a third of it empty:
+    // maximised where a window manager does that, else filling the area.
+    if (WindowFillsScreen(wanted + kFrameAllowance, available.size())) {
+        setGeometry(QRect(available.topLeft(), available.size() - kFrameAllowance));
+        setWindowState(Qt::WindowMaximized);
+    }
 }
 
 bool TfrmMainFormTrevald::RestoreWindowState() {
@@ -324,7 +328,7 @@ QWidget* TfrmMainFormTrevald::BuildPageBar() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::TabFocus);
         // The current page stands out by its colours, not a bolder font that would need more room.
-        button->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 5px; border: 1px solid transparent; }"
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 4px; border: 1px solid transparent; }"
                                              "QToolButton:hover { border-color: palette(mid); }"
                                              "QToolButton:checked { background: palette(highlight);"
                                              " color: palette(highlighted-text); border-color: palette(dark); }"));
