@@ -54,6 +54,15 @@ TChartDecl StdDevChart(const char* name, const char* page, TChartTitles titles, 
     return chart;
 }
 
+// Deviations from the reference level: small, either side of zero, so the
+// axis follows them rather than the fixed scale of the deviations themselves.
+TChartDecl DeviationChart(const char* name, const char* page, TChartTitles titles, const char* hint) {
+    TChartDecl chart = StdDevChart(name, page, std::move(titles), hint);
+    chart.fixedYRange.reset();
+    chart.signedY = true;
+    return chart;
+}
+
 // Volumes and their acceptance, retitled once a calculation ran.
 TChartDecl VolumeChart(const char* name, const char* page, int place, TChartTitles titles, const char* resultTitle,
                        bool legendShown, const char* hint) {
@@ -91,8 +100,8 @@ std::vector<TChartDecl> Charts() {
         StdDevChart("Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
         StdDevChart("Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}, "A bar per group and class with at least 5 stems"),
         StdDevChart("Chart4", "TabSheet5", {stdavv, "", "DBH", ""}, "A line per group with stems of at least two DBH values"),
-        StdDevChart("Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
-        StdDevChart("Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}, "A bar per group and 2-cm DBH class with at least 5 stems"),
+        DeviationChart("Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
+        DeviationChart("Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}, "A bar per group and 2-cm DBH class with at least 5 stems"),
         VolumeChart("Chart7", "TabSheet9", 1, {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
                     "Volume  per DBH-class (total m3sub)", false,
                     "The volume of the analysed stems per 4-cm DBH class"),

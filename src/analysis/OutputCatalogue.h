@@ -65,6 +65,7 @@ struct TChartDecl {
     TChartTitles titles;          // before the first calculation
     std::string resultTitle;      // the title once a calculation ran; empty: titles.Title stays
     std::optional<std::pair<double, double>> fixedYRange;  // else the axis follows the values
+    bool signedY = false;  // deviations: the axis follows the values on both sides of zero, zero drawn
     bool legendShown = true;
     std::string emptyHint;        // what would fill the chart when it is blank
     TOutputSource source = TOutputSource::Calculation;  // of the chart and its series

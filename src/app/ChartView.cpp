@@ -13,6 +13,7 @@
 #include <QBarSet>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QFileDialog>
@@ -146,12 +147,16 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(4, 4, 4, 4));
     c->legend()->setAlignment(Qt::AlignRight);
-    connect(c, &QChart::plotAreaChanged, this, [this] { PlaceHint(); });
+    connect(c, &QChart::plotAreaChanged, this, [this] {
+        PlaceHint();
+        PlaceZeroLine();
+    });
 }
 
 TChartView::TChartView(const TChartDecl& chart, QWidget* parent) : TChartView(Text(chart.name), parent) {
     for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name)) AddSeries(series->name, series->kind, series->style);
     if (chart.fixedYRange) SetFixedYRange(chart.fixedYRange->first, chart.fixedYRange->second);
+    if (chart.signedY) SetSignedYRange();
     SetLegendShown(chart.legendShown);
     if (!chart.emptyHint.empty()) SetEmptyHint(Text(chart.emptyHint));
 }
@@ -245,6 +250,32 @@ void TChartView::SetFixedYRange(double min, double max) {
     yAxis_->setRange(min, max);
 }
 
+void TChartView::SetSignedYRange() {
+    fixedY_ = false;
+    signedY_ = true;
+    zeroLine_ = new QGraphicsLineItem;
+    zeroLine_->setPen(QPen(Qt::black, 1));
+    zeroLine_->setZValue(50);  // above the grid and the bars
+    chart()->scene()->addItem(zeroLine_);
+    if (yAxis_) {
+        connect(yAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceZeroLine(); });
+        SetAutoYRange(0, 0);
+    }
+}
+
+void TChartView::PlaceZeroLine() {
+    if (!zeroLine_ || !yAxis_) return;
+    const QRectF area = chart()->plotArea();
+    const double min = yAxis_->min(), max = yAxis_->max();
+    const bool shown = !area.isEmpty() && min < 0 && max > 0;
+    zeroLine_->setVisible(shown);
+    if (!shown) return;
+    const double y = area.top() + area.height() * max / (max - min);
+    zeroLine_->setLine(area.left(), y, area.right(), y);
+}
+
+bool TChartView::ShowsZeroLine() const { return zeroLine_ && zeroLine_->isVisible(); }
+
 void TChartView::SetLegendShown(bool shown) {
     legendShown_ = shown;
     chart()->legend()->setVisible(shown);
@@ -295,15 +326,21 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
     if (yAxis_) yAxis_->setTitleText(Text(titles.LeftAxisTitle));
 }
 
-void TChartView::SetAutoYRange(double maxY) {
+void TChartView::SetAutoYRange(double minY, double maxY) {
     if (fixedY_ || !yAxis_) return;
-    yAxis_->setRange(0, maxY > 0 ? maxY : 1);
+    if (signedY_) {
+        const double low = std::min(0.0, minY), high = std::max(0.0, maxY);
+        yAxis_->setRange(low, high > low ? high : low + 1);
+    } else {
+        yAxis_->setRange(0, maxY > 0 ? maxY : 1);
+    }
     yAxis_->applyNiceNumbers();
+    PlaceZeroLine();
 }
 
 void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
     bool markersChanged = false;
-    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, maxY = 0;
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = 0, maxY = 0;
     for (const std::string& name : order_) {
         const TChartSeries& data = Find(series, name);
         QList<QPointF> points;
@@ -313,6 +350,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
             points.append(QPointF(p.x, p.y));
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
             maxY = std::max(maxY, p.y);
         }
         QXYSeries* s = xySeries_.at(name);
@@ -332,7 +370,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         xValueAxis_->setRange(minX, maxX);
         xValueAxis_->applyNiceNumbers();
     }
-    SetAutoYRange(maxY);
+    SetAutoYRange(minY, maxY);
 }
 
 void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
@@ -340,7 +378,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     for (const std::string& name : order_) data.push_back(&Find(series, name));
     const TBarLayout layout = LayOutBars(data);
 
-    double maxY = 0;
+    double minY = 0, maxY = 0;
     int barWidthPercent = 0;
     QSet<const QBarSet*> withPoints;
     for (size_t i = 0; i < order_.size(); ++i) {
@@ -349,7 +387,10 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
         set->append(layout.values[i]);
         set->setLabel(Text(data[i]->ShownTitle()));
         if (!data[i]->Points().empty()) withPoints.insert(set);
-        for (qreal v : layout.values[i]) maxY = std::max(maxY, static_cast<double>(v));
+        for (qreal v : layout.values[i]) {
+            minY = std::min(minY, static_cast<double>(v));
+            maxY = std::max(maxY, static_cast<double>(v));
+        }
         barWidthPercent = std::max(barWidthPercent, data[i]->BarWidthPercent());
     }
     categories_ = layout.categories;
@@ -357,7 +398,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     xCategoryAxis_->append(UniqueCategories(layout.categories));
     FitCategoryLabels();
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
-    if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(maxY);
+    if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(minY, maxY);
 
     bool markersChanged = false;
     for (QLegendMarker* marker : chart()->legend()->markers(bars_))
@@ -403,7 +444,8 @@ void TChartView::FitCategoryLabels() {
     for (const QString& label : categories_) widest = std::max(widest, metrics.horizontalAdvance(label));
     const qreal plotWidth = chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.7;
     // Labels that do not fit their category are turned upright rather than cut.
-    xCategoryAxis_->setLabelsAngle(widest + 8 > plotWidth / categories_.size() ? -90 : 0);
+    // Qt Charts elides a label short of its category's full width, hence the margin.
+    xCategoryAxis_->setLabelsAngle(widest + 24 > plotWidth / categories_.size() ? -90 : 0);
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {

@@ -23,6 +23,7 @@
 class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QBarSet;
+class QGraphicsLineItem;
 class QGraphicsSimpleTextItem;
 class QLegendMarker;
 class QValueAxis;
@@ -49,6 +50,8 @@ public:
     // points and lines.
     void AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style = {});
     void SetFixedYRange(double min, double max);
+    // The left axis spans the values on both sides of zero, with the zero line drawn.
+    void SetSignedYRange();
     void SetLegendShown(bool shown);
     // The line a blank chart shows in its middle, saying what would fill it.
     void SetEmptyHint(const QString& hint);
@@ -66,6 +69,7 @@ public:
     QString TitleText() const { return titleText_; }
     QString BottomAxisTitle() const;
     QValueAxis* YAxis() const { return yAxis_; }
+    bool ShowsZeroLine() const;
 
     bool SavePng(const QString& path);
     bool SaveSvg(const QString& path);
@@ -90,7 +94,8 @@ private:
     void ShowBars(const std::map<std::string, TChartSeries>& series);
     void EnsureXYAxes();
     void EnsureBarSeries(Kind kind);
-    void SetAutoYRange(double maxY);
+    void SetAutoYRange(double minY, double maxY);
+    void PlaceZeroLine();
     void FitCategoryLabels();
     static bool ShowMarker(QLegendMarker* marker, bool shown);  // true when that changed it
     void RelayOutLegend();
@@ -105,6 +110,8 @@ private:
     QBarCategoryAxis* xCategoryAxis_ = nullptr;
     QValueAxis* yAxis_ = nullptr;
     bool fixedY_ = false;
+    bool signedY_ = false;
+    QGraphicsLineItem* zeroLine_ = nullptr;
     bool legendShown_ = true;
     bool blank_ = true;
     QString emptyHint_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -21,17 +24,23 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,6 +49,8 @@
 #include "analysis/SettingsCatalogue.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
+#include "app/FlowLayout.h"
+#include "app/HelpMenu.h"
 #include "app/OpenRunner.h"
 #include "app/Report.h"
 #include "app/SettingField.h"
@@ -59,6 +70,11 @@ constexpr int kPanel5Tall = 185;
 constexpr int kPanel5Short = 31;
 // Room a window manager's title bar and borders take around the client area.
 const QSize kFrameAllowance(16, 48);
+constexpr int kRecentFiles = 8;
+// The window's own state, kept apart from the analysis settings.
+const char* const kWindowGroup = "Window";
+
+QSettings WindowStore() { return QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")); }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -166,12 +182,22 @@ TfrmMainFormTrevald::TfrmMainFormTrevald(QWidget* parent) : QMainWindow(parent),
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(BuildTopBar());
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(BuildLeftPanel());
-    body->addWidget(BuildPages(), 1);
-    outer->addLayout(body, 1);
+    panels_ = Named(new QSplitter(Qt::Horizontal), "SplitterPanels");
+    panels_->setChildrenCollapsible(false);
+    panels_->addWidget(BuildLeftPanel());
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 2, 0, 0);
+    rightLayout->setSpacing(2);
+    QTabWidget* pages = BuildPages();
+    rightLayout->addWidget(BuildPageBar());
+    rightLayout->addWidget(pages, 1);
+    panels_->addWidget(right);
+    panels_->setStretchFactor(1, 1);
+    panels_->setSizes({kLeftPanelWidth, kClientWidth - kLeftPanelWidth});
+    outer->addWidget(panels_, 1);
     setCentralWidget(central);
+    BuildMenus();
     ConnectHandlers();
 
     setWindowTitle(QStringLiteral("hprTrevald v" HPRTREVALD_VERSION));
@@ -179,8 +205,10 @@ TfrmMainFormTrevald::TfrmMainFormTrevald(QWidget* parent) : QMainWindow(parent),
     ws_.decimalSeparator = LocaleDecimalSeparator();
     PageControl1_->setCurrentIndex(0);
     setAcceptDrops(true);
+    QApplication::instance()->installEventFilter(this);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-    FitToScreen();
+    if (!RestoreWindowState()) FitToScreen();
+    ShowRecentFiles();
     ShowWorkspace();
 }
 
@@ -203,6 +231,28 @@ void TfrmMainFormTrevald::FitToScreen() {
     resize(size);
     // A window cut to the screen starts at its corner, where all of it shows.
     if (size != wanted) move(available.topLeft());
+    // A larger screen is used whole rather than leaving a third of it empty:
+    // maximised where a window manager does that, else filling the area.
+    if (WindowFillsScreen(wanted + kFrameAllowance, available.size())) {
+        setGeometry(QRect(available.topLeft(), available.size() - kFrameAllowance));
+        setWindowState(Qt::WindowMaximized);
+    }
+}
+
+bool TfrmMainFormTrevald::RestoreWindowState() {
+    QSettings store = WindowStore();
+    store.beginGroup(QLatin1String(kWindowGroup));
+    const QByteArray geometry = store.value(QStringLiteral("Geometry")).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    panels_->restoreState(store.value(QStringLiteral("Panels")).toByteArray());
+    return true;
+}
+
+void TfrmMainFormTrevald::SaveWindowState() const {
+    QSettings store = WindowStore();
+    store.beginGroup(QLatin1String(kWindowGroup));
+    store.setValue(QStringLiteral("Geometry"), saveGeometry());
+    store.setValue(QStringLiteral("Panels"), panels_->saveState());
 }
 
 QWidget* TfrmMainFormTrevald::BuildTopBar() {
@@ -210,21 +260,135 @@ QWidget* TfrmMainFormTrevald::BuildTopBar() {
     panel->setFixedHeight(kTopBarHeight);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(8, 6, 8, 6);
-    bttnOpen_ = Button("bttnOpen", "Open hpr-files..");
-    bttnReset_ = Button("bttnReset", "Reset");
-    bttnCalculate_ = Button("bttnCalculate", "Run calculation");
-    Button1_ = Button("Button1", "Download from Verdalo ftp...");
-    bttnWorkbook_ = Button("bttnWorkbook", "Export workbook…");
-    bttnReport_ = Button("bttnReport", "Report…");
+    // The underlined letters do not clash with the menus' (F, E, V, H).
+    bttnOpen_ = Button("bttnOpen", "&Open hpr-files..");
+    bttnReset_ = Button("bttnReset", "&Reset");
+    bttnCalculate_ = Button("bttnCalculate", "Run &calculation");
+    Button1_ = Button("Button1", "&Download from Verdalo ftp...");
+    bttnWorkbook_ = Button("bttnWorkbook", "Export &workbook…");
+    bttnReport_ = Button("bttnReport", "Re&port…");
     for (QPushButton* b : {bttnOpen_, bttnReset_, bttnCalculate_, Button1_, bttnWorkbook_, bttnReport_})
         layout->addWidget(b);
     layout->addStretch(1);
     return panel;
 }
 
+void TfrmMainFormTrevald::BuildMenus() {
+    auto action = [this](QMenu* menu, const char* name, const char* text, auto slot,
+                         QKeySequence keys = {}) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    action(file, "actOpen", "&Open…", &TfrmMainFormTrevald::bttnOpenClick, QKeySequence::Open);
+    recentMenu_ = file->addMenu(QStringLiteral("Open &recent"));
+    recentMenu_->setObjectName(QStringLiteral("menuRecent"));
+    file->addSeparator();
+    action(file, "actWorkbook", "Export &workbook…", &TfrmMainFormTrevald::bttnWorkbookClick);
+    action(file, "actReport", "&Report…", &TfrmMainFormTrevald::bttnReportClick);
+    action(file, "actDownload", "&Download…", &TfrmMainFormTrevald::Button1Click);
+    file->addSeparator();
+    action(file, "actQuit", "&Quit", &QWidget::close, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    action(edit, "actCopyRawData", "&Copy raw data", &TfrmMainFormTrevald::bttnCopyRawDataClick);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("menuView"));
+    auto* pages = new QActionGroup(this);
+    for (int i = 0; i < PageControl1_->count(); ++i) {
+        QAction* a = view->addAction(PageControl1_->tabText(i));
+        a->setObjectName(QStringLiteral("actPage") + PageControl1_->widget(i)->objectName());
+        a->setCheckable(true);
+        pages->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { PageControl1_->setCurrentIndex(i); });
+        pageActions_.push_back(a);
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    action(help, "actGuide", "User's &guide", [this] { ShowGuide(this); }, QKeySequence::HelpContents);
+    action(help, "actAbout", "&About hprTrevald", [this] {
+        QMessageBox::about(this, QStringLiteral("About hprTrevald"), AboutText());
+    });
+}
+
+QWidget* TfrmMainFormTrevald::BuildPageBar() {
+    auto* bar = Named(new QWidget, "PageBar");
+    auto* flow = new TFlowLayout(bar);
+    for (int i = 0; i < PageControl1_->count(); ++i) {
+        auto* button = new QToolButton;
+        button->setObjectName(QStringLiteral("bttnPage") + PageControl1_->widget(i)->objectName());
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::TabFocus);
+        // The current page stands out by its colours, not a bolder font that would need more room.
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 2px 4px; border: 1px solid transparent; }"
+                                             "QToolButton:hover { border-color: palette(mid); }"
+                                             "QToolButton:checked { background: palette(highlight);"
+                                             " color: palette(highlighted-text); border-color: palette(dark); }"));
+        connect(button, &QToolButton::clicked, this, [this, i] { PageControl1_->setCurrentIndex(i); });
+        flow->addWidget(button);
+        pageButtons_.push_back(button);
+    }
+    // The bar names every page, so the tabs' own row (a scroller when it is too narrow) goes.
+    PageControl1_->tabBar()->hide();
+    PageControl1_->setDocumentMode(true);
+    connect(PageControl1_, &QTabWidget::currentChanged, this, [this] { ShowPageNames(); });
+    return bar;
+}
+
+void TfrmMainFormTrevald::ShowPageNames() {
+    for (int i = 0; i < PageControl1_->count(); ++i) {
+        const QString text = PageControl1_->tabText(i);
+        const bool shown = PageControl1_->isTabVisible(i), current = i == PageControl1_->currentIndex();
+        QAction* action = pageActions_.at(size_t(i));
+        action->setText(text);
+        action->setVisible(shown);
+        action->setChecked(current);
+        QToolButton* button = pageButtons_.at(size_t(i));
+        button->setText(text);
+        button->setVisible(shown);
+        button->setChecked(current);
+    }
+}
+
+void TfrmMainFormTrevald::RememberRecentFiles(const QStringList& paths) {
+    QSettings store = WindowStore();
+    store.beginGroup(QLatin1String(kWindowGroup));
+    QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
+    for (const QString& path : paths) {
+        const QString full = QFileInfo(path).absoluteFilePath();
+        recent.removeAll(full);
+        recent.prepend(full);
+    }
+    store.setValue(QStringLiteral("RecentFiles"), recent.mid(0, kRecentFiles));
+    store.endGroup();
+    ShowRecentFiles();
+}
+
+void TfrmMainFormTrevald::ShowRecentFiles() {
+    QSettings store = WindowStore();
+    store.beginGroup(QLatin1String(kWindowGroup));
+    const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
+    recentMenu_->clear();
+    for (const QString& path : recent) {
+        QAction* a = recentMenu_->addAction(QFileInfo(path).fileName());
+        a->setToolTip(path);
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] { OpenFiles({path}); });
+    }
+    recentMenu_->setEnabled(!recent.isEmpty());
+}
+
 QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     auto* panel = Named(new QWidget, "Panel2");
-    panel->setFixedWidth(kLeftPanelWidth);
+    panel->setMinimumWidth(kLeftPanelWidth);  // wider by the splitter at its right
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 4, 8, 8);
 
@@ -289,6 +453,8 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
     Memo1_ = memos_.at("Memo1");
     Memo2_ = memos_.at("Memo2");
     Memo2_->setFixedWidth(330);
+    Memo2_->setLineWrapMode(QPlainTextEdit::NoWrap);  // an equation a line, widened to fit (ShowWorkspace)
+    for (auto& [name, memo] : memos_) memo->setTabChangesFocus(true);
 
     for (const TPageDecl& page : outputs.pages) {
         auto* widget = Named(new QWidget, page.name.c_str());
@@ -313,6 +479,7 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
         view->horizontalHeader()->setStretchLastSection(true);
     } else if (grid.Name() == "sgMeanStemVol") {
         view->setFixedHeight(24 + 18 + 20);
+        view->FitColumnsShown();  // the weeks with values, not twenty columns
     } else if (grid.Name() == "sgKeyFigure") {
         view->setFixedHeight(24 + 6 * 18 + 20);
     }
@@ -423,7 +590,7 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
     } else if (name == "TabSheet2") {  // Raw data per stem.
         auto* layout = new QVBoxLayout(page);
         auto* bar = new QHBoxLayout;
-        QPushButton* copy = Button("bttnCopyRawData", "Copy raw data");
+        QPushButton* copy = Button("bttnCopyRawData", "Cop&y raw data");
         connect(copy, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCopyRawDataClick);
         bar->addWidget(copy);
         bar->addStretch(1);
@@ -435,7 +602,7 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
         panel->setFixedHeight(49);
         auto* bar = new QHBoxLayout(panel);
         bar->setContentsMargins(16, 8, 8, 8);
-        QPushButton* copy = Button("bttnCopyRawTrianlge", "Copy raw data per triangle");
+        QPushButton* copy = Button("bttnCopyRawTrianlge", "Copy raw data per &triangle");
         copy->setFixedSize(185, 25);
         connect(copy, &QPushButton::clicked, this, &TfrmMainFormTrevald::bttnCopyRawTrianlgeClick);
         UpDown1_ = new TUpDownControl(QStringLiteral("UpDown1"));
@@ -478,6 +645,15 @@ void TfrmMainFormTrevald::ConnectHandlers() {
     connect(CheckListBoxMachineName_, &QListWidget::itemChanged, this,
             [this](QListWidgetItem*) { CheckListBoxMachineNameClick(); });
     connect(CheckBox1_, &QCheckBox::toggled, this, &TfrmMainFormTrevald::CheckBox1Click);
+    // The classes of the machine page follow the choice at once where results are shown.
+    connect(rbtnDBH_, &QRadioButton::toggled, this, [this] {
+        if (ws_.resultsCurrent && ws_.rbtnDBH != rbtnDBH_->isChecked()) bttnCalculateClick();
+    });
+    for (const TSettingDecl& setting : SettingsCatalogue())
+        if (auto* edit = qobject_cast<QLineEdit*>(settingFields_.at(setting.name)))
+            connect(edit, &QLineEdit::textChanged, this, [this, edit, &setting](const QString& text) {
+                MarkSettingField(edit, setting, SettingError(setting, text.toStdString()));
+            });
     connect(UpDown1_, &TUpDownControl::Clicked, this, &TfrmMainFormTrevald::UpDown1Click);
     connect(grids_.at("sgData"), &TStringGridView::HeaderCellClicked, this,
             [this](int col) { sgDataFixedCellClick(ws_.sgData, col); });
@@ -522,7 +698,11 @@ void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
         });
         for (auto& [name, view] : grids_) view->Thaw();
     }
+    RememberRecentFiles(files);
     ShowWorkspace();
+    // Control measurements alone: their page, not an empty scatter.
+    if (ws_.hprData.stem.empty() && ws_.Shows(TOutputSource::ControlMeasurements))
+        PageControl1_->setCurrentWidget(pages_.at("TabSheetHqc"));
 }
 
 void TfrmMainFormTrevald::bttnCalculateClick() {
@@ -646,7 +826,8 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     const QString stopped = OpenStoppedStatus(Text(ws_.openStoppedAt), ws_.openCancelled);
     statusBar()->showMessage((stopped.isEmpty() ? QString() : stopped + QLatin1Char(' ')) + Text(ws_.openSummary));
     bttnCalculate_->setEnabled(ws_.bttnCalculateEnabled);
-    bttnReset_->setEnabled(ws_.bttnResetEnabled);
+    // After an open that stopped, Reset is the way to a fresh start (and unlocks the grouping).
+    bttnReset_->setEnabled(ws_.bttnResetEnabled || !ws_.openStoppedAt.empty());
 
     for (const TSettingDecl& setting : SettingsCatalogue())
         ShowSettingFieldText(settingFields_.at(setting.name), setting, setting.get(ws_));
@@ -659,7 +840,11 @@ void TfrmMainFormTrevald::ShowWorkspace() {
         const QSignalBlocker block(radioItems_);
         if (QAbstractButton* item = radioItems_->button(ws_.RadioGroup1ItemIndex)) item->setChecked(true);
     }
-    RadioGroup1_->setEnabled(ws_.RadioGroup1Enabled);
+    // Files open fix the grouping: shown locked rather than refused after a click.
+    const bool groupingFixed = !ws_.flagChangeGrouping;
+    RadioGroup1_->setEnabled(ws_.RadioGroup1Enabled && !groupingFixed);
+    RadioGroup1_->setToolTip(groupingFixed ? QStringLiteral("Fixed while files are open: \"Reset\" unlocks it.")
+                                           : QString());
     lblGrpCategory_->setText(Text(ws_.lblGrpCategory));
     for (const auto& [name, caption] : ws_.tabCaptions) {
         auto page = pages_.find(name);
@@ -674,10 +859,26 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     ShowCheckList(CheckListBoxMachine_, ws_.CheckListBoxMachine);
     ShowMemo(Memo1_, ws_.Memo1);
     ShowMemo(Memo2_, ws_.Memo2);
+    {  // The trend equations whole, one a line.
+        const QFontMetrics metrics(Memo2_->font());
+        int widest = 0;
+        for (const std::string& line : ws_.Memo2) widest = std::max(widest, metrics.horizontalAdvance(Text(line)));
+        Memo2_->setFixedWidth(std::max(330, widest + 2 * Memo2_->frameWidth() +
+                                                 2 * int(Memo2_->document()->documentMargin()) + 8));
+    }
     ShowFileAccount(sgFileAccount_, ws_.fileAccount);
     for (auto& [name, view] : grids_) view->Reload();
     for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);
+    MarkSettingFields();
+    ShowPageNames();
+}
+
+void TfrmMainFormTrevald::MarkSettingFields() {
+    for (const TSettingDecl& setting : SettingsCatalogue()) {
+        QWidget* field = settingFields_.at(setting.name);
+        MarkSettingField(field, setting, SettingError(setting, SettingFieldText(field, setting)));
+    }
 }
 
 // ---- window events ----------------------------------------------------------
@@ -685,19 +886,22 @@ void TfrmMainFormTrevald::ShowWorkspace() {
 void TfrmMainFormTrevald::closeEvent(QCloseEvent* event) {
     PushInputs();
     SaveSettings(ws_);
+    SaveWindowState();
     event->accept();
 }
 
-void TfrmMainFormTrevald::dragEnterEvent(QDragEnterEvent* event) {
-    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void TfrmMainFormTrevald::dropEvent(QDropEvent* event) {
-    const QStringList paths = LocalFiles(event->mimeData());
-    if (paths.isEmpty()) return;
-    event->acceptProposedAction();
+bool TfrmMainFormTrevald::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QStringList paths = LocalFiles(drag->mimeData());
+    if (paths.isEmpty()) return false;  // a text dragged into a field stays the field's
+    drag->acceptProposedAction();
     // Opened after the drop has finished, so no message box runs inside it.
-    QTimer::singleShot(0, this, [this, paths] { OpenFiles(paths); });
+    if (type == QEvent::Drop) QTimer::singleShot(0, this, [this, paths] { OpenFiles(paths); });
+    return true;
 }
 
 bool TfrmMainFormTrevald::SavePagePictures(const QString& folder) {

@@ -20,6 +20,7 @@
 #include "analysis/Workspace.h"
 #include "app/QtUserInterface.h"
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -28,11 +29,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
 class TChartView;
 class TStringGridView;
 class TUpDownControl;
@@ -65,14 +69,25 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    // Files dragged onto any part of the window, charts included, are opened.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Layout.
     void FitToScreen();
+    // The size, place and panel width of the last run; false when none is stored.
+    bool RestoreWindowState();
+    void SaveWindowState() const;
     QWidget* BuildTopBar();
     QWidget* BuildLeftPanel();
+    void BuildMenus();
+    // Every page's name as a button, in rows that wrap, above the pages.
+    QWidget* BuildPageBar();
+    // The page bar and the View menu follow the pages' captions, visibility and the current page.
+    void ShowPageNames();
+    // Files opened lately, newest first, in File > Open recent.
+    void RememberRecentFiles(const QStringList& paths);
+    void ShowRecentFiles();
     // Pages, charts, grids and memos as the output catalogue declares them.
     QTabWidget* BuildPages();
     TStringGridView* SizedGridView(const TStringGrid& grid);
@@ -112,6 +127,8 @@ private:
     void ShowWorkspace();
     void ShowLists();
     void ShowCharts();
+    // Marks every settings field whose text its setting cannot read.
+    void MarkSettingFields();
 
     TQtUserInterface ui_;
     TWorkspace ws_;
@@ -124,6 +141,10 @@ private:
     QPushButton* Button1_ = nullptr;
     QPushButton* bttnWorkbook_ = nullptr;
     QPushButton* bttnReport_ = nullptr;
+    QSplitter* panels_ = nullptr;  // the left panel beside the pages
+    QMenu* recentMenu_ = nullptr;
+    std::vector<QAction*> pageActions_;      // per page, in page order
+    std::vector<QToolButton*> pageButtons_;  // per page, in page order
     QGroupBox* RadioGroup1_ = nullptr;
     QButtonGroup* radioItems_ = nullptr;
     QLabel* lblGrpCategory_ = nullptr;

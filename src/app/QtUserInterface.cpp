@@ -157,7 +157,8 @@ void TQtUserInterface::UpdateProgress(int index, int count, const QString& path,
     EnsureProgressDialog();
     if (!cancelRequested_)
         progressLabel_->setText(QStringLiteral("%1 (%2/%3)").arg(QFileInfo(path).fileName()).arg(index + 1).arg(count));
-    progressBar_->setRange(0, count);
+    // One file gives no steps to count: a busy bar shows the reading goes on.
+    progressBar_->setRange(0, count > 1 ? count : 0);
     progressBar_->setValue(index);
     if (large) ShowProgress();
 }

@@ -27,6 +27,7 @@ QWidget *CreateSettingField(const TSettingDecl &setting) {
         case TSettingForm::List: {
             auto *edit = new QPlainTextEdit;
             edit->setFixedHeight(90);
+            edit->setTabChangesFocus(true);  // one entry a line: Tab moves on
             field = edit;
             break;
         }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
 
 namespace {
 
@@ -88,8 +89,78 @@ TStringGridView::TStringGridView(const TStringGrid& grid, QWidget* parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    setTabKeyNavigation(false);  // Tab moves on to the next control, not to the next cell
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TStringGridView::HeaderCellClicked);
+    MakeFrozenColumn();
     Reload();
+}
+
+void TStringGridView::MakeFrozenColumn() {
+    frozen_ = new QTableView(this);
+    frozen_->setModel(model_);
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setWordWrap(false);
+    frozen_->verticalHeader()->hide();
+    frozen_->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    frozen_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->horizontalHeader()->setSectionsClickable(true);
+    frozen_->horizontalHeader()->setHighlightSections(false);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->stackUnder(frozen_);
+    connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TStringGridView::HeaderCellClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int width) {
+        if (col == 0) {
+            frozen_->setColumnWidth(0, width);
+            PlaceFrozenColumn();
+        }
+    });
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { PlaceFrozenColumn(); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    // Columns the grid gains are the scrolling view's.
+    auto hideScrolled = [this] {
+        for (int c = 1; c < model_->columnCount(); ++c) frozen_->setColumnHidden(c, true);
+    };
+    connect(model_, &QAbstractItemModel::columnsInserted, this, hideScrolled);
+    connect(model_, &QAbstractItemModel::modelReset, this, hideScrolled);
+    hideScrolled();
+    frozen_->show();
+}
+
+void TStringGridView::PlaceFrozenColumn() {
+    if (!frozen_) return;
+    // Shown only while the view scrolls sideways; otherwise the column is in place anyway.
+    const bool scrolled = horizontalScrollBar()->value() > 0;
+    frozen_->setVisible(scrolled && model_->columnCount() > 1);
+    frozen_->setColumnWidth(0, columnWidth(0));
+    frozen_->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
+                         viewport()->height() + horizontalHeader()->height());
+    frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TStringGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    PlaceFrozenColumn();
+}
+
+void TStringGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    PlaceFrozenColumn();
+}
+
+void TStringGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // A cell under the fixed column is scrolled into view beside it.
+    QTableView::scrollTo(index, hint);
+    if (!frozen_ || !frozen_->isVisible() || index.column() == 0) return;
+    const int left = columnViewportPosition(index.column());
+    if (left < columnWidth(0)) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (columnWidth(0) - left));
 }
 
 void TStringGridView::Reload() {
@@ -107,11 +178,28 @@ void TStringGridView::Reload() {
         setColumnWidth(c, width);
         appliedWidths_[static_cast<size_t>(c)] = width;
     }
+    if (!fitColumnsShown_) return;
+    for (int c = 0; c < cols; ++c) {
+        bool empty = true;
+        for (int r = 0; empty && r < grid_.RowCount(); ++r) empty = grid_.Cell(c, r).empty();
+        setColumnHidden(c, c > 0 && empty);  // the fixed column names the row
+    }
+    updateGeometry();
+}
+
+void TStringGridView::FitColumnsShown() {
+    fitColumnsShown_ = true;
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    setSizePolicy(QSizePolicy::Maximum, sizePolicy().verticalPolicy());
+    shownRevision_.reset();
+    Reload();
 }
 
 void TStringGridView::ShowSortOrder(int col, bool ascending) {
-    horizontalHeader()->setSortIndicatorShown(col >= 0);
-    horizontalHeader()->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    for (QHeaderView* header : {horizontalHeader(), frozen_->horizontalHeader()}) {
+        header->setSortIndicatorShown(col >= 0);
+        header->setSortIndicator(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
 }
 
 QString TStringGridView::CellText(int col, int row) const {

@@ -47,6 +47,13 @@ public:
     // time; column widths follow the grid where the grid's own width changed.
     void Reload();
 
+    // Shows only the columns with a text in some cell, and is as wide as they
+    // are, for short grids of many columns of which few are filled.
+    void FitColumnsShown();
+
+    // Keeps the cell clear of the fixed column shown over the scrolled view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // The text shown in cell (col, row), row 0 being the header row.
     QString CellText(int col, int row) const;
 
@@ -61,9 +68,20 @@ signals:
     // A click on the header cell of column `col`.
     void HeaderCellClicked(int col);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+
 private:
+    // The fixed column stays in view when the grid scrolls sideways: a
+    // second view of the same model and selection shows it over the first.
+    void MakeFrozenColumn();
+    void PlaceFrozenColumn();
+    QTableView* frozen_ = nullptr;
+
     const TStringGrid& grid_;
     TStringGridModel* model_;
     std::vector<int> appliedWidths_;
+    bool fitColumnsShown_ = false;
     std::optional<uint64_t> shownRevision_;
 };

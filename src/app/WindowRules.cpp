@@ -70,6 +70,10 @@ QSize FitWindowSize(QSize wanted, QRect available, QSize frame) {
     return wanted.boundedTo(room.expandedTo(QSize(1, 1)));
 }
 
+bool WindowFillsScreen(QSize window, QSize available) {
+    return available.width() * 5 > window.width() * 6 || available.height() * 5 > window.height() * 6;
+}
+
 QString OpenStoppedStatus(const QString& file, bool cancelled) {
     if (file.isEmpty()) return {};
     const QString name = QFileInfo(file).fileName();

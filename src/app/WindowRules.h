@@ -28,6 +28,10 @@ double ValueFromDateTime(const QDateTime& dateTime);
 // area with `frame` (title bar and borders) around it, else as much of it as fits.
 QSize FitWindowSize(QSize wanted, QRect available, QSize frame);
 
+// Whether the window opens maximised: on a screen whose available area is
+// clearly larger than the window with its frame (by a fifth in either direction).
+bool WindowFillsScreen(QSize window, QSize available);
+
 // The status line after an open that stopped at `file` (by an error, or by
 // Cancel when `cancelled`); empty when `file` is empty.
 QString OpenStoppedStatus(const QString& file, bool cancelled);

@@ -8,6 +8,11 @@
 #include <stdexcept>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextBrowser>
+#include <QValueAxis>
 #include <QApplication>
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
@@ -27,9 +32,12 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QSettings>
 #include <QScreen>
 #include <QSignalSpy>
@@ -48,6 +56,7 @@
 #include "Version.h"
 #include "analysis/OutputCatalogue.h"
 #include "app/ChartView.h"
+#include "app/HelpMenu.h"
 #include "app/MainFormTrevald.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
@@ -77,6 +86,9 @@ T* Child(QObject* window, const char* name) {
     if (!child) throw std::runtime_error(std::string("no control named ") + name);
     return child;
 }
+
+// A button's caption as shown, without its mnemonic's marker.
+QString ShownText(const QAbstractButton* button) { return QString(button->text()).remove(QLatin1Char('&')); }
 
 QAbstractButton* RadioItem(QObject* window, const char* text) {
     for (auto* radio : Child<QGroupBox>(window, "RadioGroup1")->findChildren<QRadioButton*>())
@@ -272,6 +284,7 @@ private slots:
     void init() {
         // Every test starts as a first start: no stored settings, default locale.
         QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")).remove(QStringLiteral("Settings"));
+        QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")).remove(QStringLiteral("Window"));
         QLocale::setDefault(QLocale::c());
         QGuiApplication::clipboard()->clear();
     }
@@ -313,7 +326,8 @@ private slots:
             {"bttnCopyRawTrianlge", "Copy raw data per triangle", true}};
         for (const auto& [name, caption, enabled] : buttons) {
             auto* button = Child<QPushButton>(window.get(), name);
-            QCOMPARE(button->text(), QLatin1String(caption));
+            QCOMPARE(ShownText(button), QLatin1String(caption));
+            QVERIFY2(button->text().count(QLatin1Char('&')) == 1, name);  // a mnemonic each
             QCOMPARE(button->isEnabled(), enabled);
         }
 
@@ -686,18 +700,26 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Harvester/Skördare"));
         QVERIFY(boxes.texts.isEmpty());
 
-        // Once files are opened, a switch is refused once and the group locks.
+        // Once files are opened, the group shows locked, saying what unlocks it; a click changes nothing.
         Open(*window, {RealPath(kRealWithDiameters)});
+        QVERIFY(!radioGroup->isEnabled());
+        QVERIFY2(radioGroup->toolTip().contains(QLatin1String("\"Reset\" unlocks")), qPrintable(radioGroup->toolTip()));
         ClickItem(RadioItem(window.get(), "Week"));
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(RadioItem(window.get(), "Harvester")->isChecked());
+        QCOMPARE(label->text(), QStringLiteral("Harvester/Skördare"));
+        // The workspace still refuses a switch with the box, should any path reach it.
+        TWorkspace& locked = window->Workspace();
+        locked.RadioGroup1Click(1);
         QCOMPARE(boxes.texts, QStringList({"Application must be \"Reset\" to change between week and machine!"}));
         QCOMPARE(boxes.icons.value(0), QMessageBox::NoIcon);
-        QVERIFY(RadioItem(window.get(), "Harvester")->isChecked());
-        QVERIFY(!radioGroup->isEnabled());
-        QCOMPARE(label->text(), QStringLiteral("Harvester/Skördare"));
+        QVERIFY(!locked.RadioGroup1Enabled);
+        QCOMPARE(locked.RadioGroup1ItemIndex, 0);
 
         // Reset unlocks; files opened in week grouping list their weeks.
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
         QVERIFY(radioGroup->isEnabled());
+        QVERIFY(radioGroup->toolTip().isEmpty());
         ClickItem(RadioItem(window.get(), "Week"));
         QCOMPARE(boxes.texts.size(), 1);
         QCOMPARE(label->text(), QStringLiteral("Weeks/Veckor"));
@@ -998,6 +1020,9 @@ private slots:
         QCOMPARE(ws.hprData.stem.size(), first.hprData.stem.size());
         auto* status = Child<QStatusBar>(window.get(), "StatusBar1");
         QVERIFY2(status->currentMessage().contains(QLatin1String(kRealOtherMachine)), qPrintable(status->currentMessage()));
+        // The status line's advice can be followed: Reset is there.
+        QVERIFY(status->currentMessage().contains(QLatin1String("\"Reset\"")));
+        QVERIFY(Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
         // A new open gives the calculation its list again.
         Open(*window, {files[0]});
         QVERIFY2(!status->currentMessage().contains(QStringLiteral("cancelled")), qPrintable(status->currentMessage()));
@@ -1047,6 +1072,8 @@ private slots:
             window->UserInterface().Progress(0, count, path.toStdString());
             QDialog* dialog = window->UserInterface().ProgressDialog();
             QVERIFY2((dialog && dialog->isVisible()) == shown, what);
+            // One file's bar moves as a busy bar rather than standing at 0 % to the end.
+            if (shown) QCOMPARE(dialog->findChild<QProgressBar*>()->maximum(), 0);
             window->UserInterface().EndProgress();
             QVERIFY2(!window->UserInterface().ProgressDialog(), what);
         }
@@ -1069,6 +1096,247 @@ private slots:
         QApplication::sendEvent(window.get(), &drop);
         QTRY_COMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->count(), 1);
         QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
+    }
+
+    // The menu bar: every entry with its keys, wired to what it names; the
+    // View menu and the page bar name every page and follow the current one.
+    void menusPagesAndKeys() {
+        auto window = ShownWindow();
+        QStringList menus;
+        for (QAction* menu : window->menuBar()->actions()) menus << menu->text().remove(QLatin1Char('&'));
+        QCOMPARE(menus, QStringList({"File", "Edit", "View", "Help"}));
+        const std::vector<std::tuple<const char*, const char*, QKeySequence>> actions = {
+            {"actOpen", "Open…", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {"actWorkbook", "Export workbook…", QKeySequence()},
+            {"actReport", "Report…", QKeySequence()},
+            {"actDownload", "Download…", QKeySequence()},
+            {"actQuit", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+            {"actCopyRawData", "Copy raw data", QKeySequence()},
+            {"actGuide", "User's guide", QKeySequence(Qt::Key_F1)},
+            {"actAbout", "About hprTrevald", QKeySequence()}};
+        for (const auto& [name, text, keys] : actions) {
+            auto* action = Child<QAction>(window.get(), name);
+            QCOMPARE(action->text().remove(QLatin1Char('&')), QString::fromUtf8(text));
+            QCOMPARE(action->shortcut(), keys);
+        }
+
+        // File > Open opens what was chosen, which then heads Open recent.
+        window->SetFileChooser([] { return std::optional<QStringList>(QStringList{RealPath(kRealWithDiameters)}); });
+        Child<QAction>(window.get(), "actOpen")->trigger();
+        QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->count(), 1);
+        const QList<QAction*> recent = Child<QMenu>(window.get(), "menuRecent")->actions();
+        QVERIFY(!recent.isEmpty());
+        QCOMPARE(recent.first()->text(), QLatin1String(kRealWithDiameters));
+
+        // Edit > Copy raw data copies what its button copies.
+        Child<QAction>(window.get(), "actCopyRawData")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(window->Workspace().bttnCopyRawDataText()));
+
+        auto* pages = Child<QTabWidget>(window.get(), "PageControl1");
+        for (int i = 0; i < pages->count(); ++i) {
+            const QString name = pages->widget(i)->objectName();
+            auto* action = Child<QAction>(window.get(), qPrintable(QStringLiteral("actPage") + name));
+            auto* button = Child<QToolButton>(window.get(), qPrintable(QStringLiteral("bttnPage") + name));
+            QCOMPARE(action->text(), pages->tabText(i));
+            QCOMPARE(button->text(), pages->tabText(i));
+            QCOMPARE(button->isVisible(), pages->isTabVisible(i));
+            if (button->isVisible())  // the name whole
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name));
+        }
+        Child<QAction>(window.get(), "actPageTabSheet6")->trigger();
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet6"));
+        QVERIFY(Child<QToolButton>(window.get(), "bttnPageTabSheet6")->isChecked());
+        QTest::mouseClick(Child<QToolButton>(window.get(), "bttnPageTabSheet2"), Qt::LeftButton);
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
+        QVERIFY(Child<QAction>(window.get(), "actPageTabSheet2")->isChecked());
+
+        // Tab leaves a grid for the next control rather than walking its cells.
+        auto* grid = Child<TStringGridView>(window.get(), "sgData");
+        grid->setFocus();
+        QCOMPARE(window->focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(window->focusWidget() != grid);
+
+        // Help: the guide from docs/, and About with version, licence and libraries.
+        Child<QAction>(window.get(), "actGuide")->trigger();
+        auto* guide = window->findChild<QDialog*>(QStringLiteral("frmGuide"));
+        QVERIFY(guide && guide->isVisible());
+        QVERIFY(guide->findChild<QTextBrowser*>()->toPlainText().contains(QStringLiteral("Menus and keys")));
+        guide->close();
+        const QString about = AboutText();
+        for (const char* text : {HPRTREVALD_VERSION, "MIT", "hprTrevald contributors", "Qt ", "libxml2", "zlib",
+                                 "libcurl", "libsodium", "libxlsxwriter"})
+            QVERIFY2(about.contains(QLatin1String(text)), text);
+
+        Child<QAction>(window.get(), "actQuit")->trigger();
+        QVERIFY(!window->isVisible());
+    }
+
+    // Size, place and the left panel's width come back; a screen much larger
+    // than the window is filled.
+    void windowStateComesBack() {
+        QVERIFY(WindowFillsScreen(QSize(1539, 731), QSize(1920, 1040)));
+        QVERIFY(!WindowFillsScreen(QSize(1539, 731), QSize(1366, 728)));
+        QVERIFY(!WindowFillsScreen(QSize(1539, 731), QSize(1600, 860)));
+        QSize size;
+        int left = 0;
+        {
+            auto window = ShownWindow();
+            window->resize(760, 560);
+            auto* panels = Child<QSplitter>(window.get(), "SplitterPanels");
+            panels->setSizes({300, 460});
+            QApplication::processEvents();
+            size = window->size();
+            left = panels->sizes().value(0);
+            QVERIFY(left > 233);
+            window->close();
+        }
+        auto window = ShownWindow();
+        QCOMPARE(window->width(), size.width());
+        QVERIFY2(std::abs(window->height() - size.height()) <= 4, qPrintable(QString::number(window->height())));
+        QCOMPARE(Child<QSplitter>(window.get(), "SplitterPanels")->sizes().value(0), left);
+    }
+
+    // Files dropped on a chart open as anywhere else on the window.
+    void filesDroppedOnAChartOpen() {
+        auto window = ShownWindow();
+        auto* chart = Child<TChartView>(window.get(), "Chart1");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(RealPath(kRealWithDiameters))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &drop);
+        QTRY_COMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->count(), 1);
+    }
+
+    // Control measurements alone show their page; beside production files the page shown stays.
+    void controlMeasurementsAloneShowTheirPage() {
+        auto window = ShownWindow();
+        auto* pages = Child<QTabWidget>(window.get(), "PageControl1");
+        const QString hqc = RealPath("HQC_V0201_Rottne_Forester_H70_20170505.hqc");
+        Open(*window, {hqc});
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheetHqc"));
+        QVERIFY(Child<QToolButton>(window.get(), "bttnPageTabSheetHqc")->isChecked());
+
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        pages->setCurrentIndex(0);
+        Open(*window, {RealPath(kRealWithDiameters), hqc});
+        QCOMPARE(pages->currentIndex(), 0);
+    }
+
+    // A field whose text is no number of its kind is marked, whether typed or
+    // brought back from the stored settings; a valid text clears the mark.
+    void settingFieldsMarkTextThatIsNoNumber() {
+        {
+            QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+            store.setValue(QStringLiteral("Settings/MaxDBH"), QStringLiteral("9x9"));
+        }
+        auto window = ShownWindow();
+        const std::vector<std::tuple<const char*, QString, const char*>> cases = {
+            {"lbledtMaxDBH", QString(), "'9x9' is not a valid integer value"},
+            {"lbledtStartH", QStringLiteral("25O"), "'25O' is not a valid integer value"},
+            {"edtUpperLimitFactor", QStringLiteral("abc"), "'abc' is not a valid floating point value"}};
+        for (const auto& [name, typed, error] : cases) {
+            auto* field = Child<QLineEdit>(window.get(), name);
+            if (!typed.isNull()) field->setText(typed);
+            QVERIFY2(!field->styleSheet().isEmpty(), name);
+            QVERIFY2(field->toolTip().contains(QLatin1String(error)), qPrintable(field->toolTip()));
+            QVERIFY(field->toolTip().contains(QLatin1String("Default ")));
+        }
+        auto* startH = Child<QLineEdit>(window.get(), "lbledtStartH");
+        startH->setText(QStringLiteral("250"));
+        QVERIFY(startH->styleSheet().isEmpty());
+        QVERIFY(!startH->toolTip().contains(QLatin1String("not a valid")));
+        // A decimal comma is a number the calculation reads.
+        Child<QLineEdit>(window.get(), "edtUpperLimitFactor")->setText(QStringLiteral("1,40"));
+        QVERIFY(Child<QLineEdit>(window.get(), "edtUpperLimitFactor")->styleSheet().isEmpty());
+    }
+
+    // "Stem volume" / "DBH" on the machine page redraws at once once results are shown.
+    void classChoiceRedrawsTheMachinePage() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        auto* chart = Child<TChartView>(window.get(), "Chart3");
+        auto* counts = Child<TStringGridView>(window.get(), "sgNoOfStmsPerMachine");
+        Child<QRadioButton>(window.get(), "rbtnVol")->click();  // before a calculation: nothing to redraw
+        QVERIFY(chart->Categories().isEmpty());
+        Child<QRadioButton>(window.get(), "rbtnDBH")->click();
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
+        const QStringList perDbh = chart->Categories();
+        const QString dbhHeading = counts->CellText(1, 0);
+        QVERIFY(!perDbh.isEmpty());
+
+        Child<QRadioButton>(window.get(), "rbtnVol")->click();
+        QVERIFY(!window->Workspace().rbtnDBH);
+        QVERIFY(chart->Categories() != perDbh);
+        QVERIFY(counts->CellText(1, 0) != dbhHeading);
+        Child<QRadioButton>(window.get(), "rbtnDBH")->click();
+        QCOMPARE(chart->Categories(), perDbh);
+    }
+
+    // A grid scrolled sideways keeps its fixed column in view; the week grid
+    // shows its filled columns only and is no wider than they are.
+    void gridsKeepTheirFixedColumnAndFitTheirContent() {
+        auto window = ShownWindow();
+        window->resize(700, 500);
+        Open(*window, {RealPath(kRealWithDiameters)});
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
+
+        ShowPage(*window, "TabSheet2");
+        auto* grid = Child<TStringGridView>(window.get(), "sgData");
+        QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        auto* fixed = grid->findChild<QTableView*>();
+        QVERIFY(fixed && fixed->isVisible());
+        QCOMPARE(fixed->width(), grid->columnWidth(0));
+        QCOMPARE(fixed->indexAt(QPoint(5, 5)).data().toString(), grid->CellText(0, 1));
+        grid->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        QVERIFY(!fixed->isVisible());
+
+        ShowPage(*window, "TabSheet10");
+        auto* weeks = Child<TStringGridView>(window.get(), "sgMeanStemVol");
+        int shown = 0, width = 0;
+        for (int c = 0; c < weeks->model()->columnCount(); ++c) {
+            QCOMPARE(weeks->isColumnHidden(c), c > 0 && weeks->CellText(c, 0).isEmpty() && weeks->CellText(c, 1).isEmpty());
+            if (!weeks->isColumnHidden(c)) ++shown, width += weeks->columnWidth(c);
+        }
+        QVERIFY(shown > 1);
+        QVERIFY(shown < weeks->model()->columnCount());
+        // No wider than its columns, give or take a scroll bar's room.
+        QVERIFY2(weeks->width() <= width + 2 * weeks->frameWidth() + 24, qPrintable(QString::number(weeks->width())));
+    }
+
+    // The deviation charts' left axis spans their values, negatives too, with
+    // the zero line drawn; every other chart keeps its fixed range.
+    void deviationChartsFollowTheirValues() {
+        for (const TChartDecl& decl : Outputs().charts) {
+            TChartView view(decl);
+            view.resize(600, 400);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            std::map<std::string, TChartSeries> series;
+            bool first = true;
+            for (const TSeriesDecl* s : Outputs().SeriesOf(decl.name)) {
+                series[s->name].AddXY(10, first ? -0.6 : 0.4, "10");
+                series[s->name].AddXY(12, 0.2, "12");
+                first = false;
+            }
+            view.ShowData(decl.titles, series);
+            QApplication::processEvents();
+            const double min = view.YAxis()->min(), max = view.YAxis()->max();
+            const QString what = QString::fromStdString(decl.name) + QStringLiteral(" %1..%2").arg(min).arg(max);
+            if (decl.name == "Chart5" || decl.name == "Chart6") {
+                QVERIFY2(min <= -0.6 && min > -2 && max >= 0.4 && max < 2, qPrintable(what));
+                QVERIFY2(view.ShowsZeroLine(), qPrintable(what));
+            } else if (decl.fixedYRange) {
+                QVERIFY2(min == decl.fixedYRange->first && max == decl.fixedYRange->second, qPrintable(what));
+                QVERIFY(!view.ShowsZeroLine());
+            }
+        }
     }
 };
 
