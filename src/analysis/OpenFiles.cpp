@@ -266,6 +266,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.SetBusy(false);
         openStoppedAt = stop.path;
         openCancelled = true;
+        refusedFiles.push_back({FileNameOf(stop.path), "not read: the open was cancelled before it"});
         if (!hqcData.empty()) CalculateControlMeasurements();
         return;
     } catch (const TOpenFailed& e) {
@@ -273,6 +274,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.SetBusy(false);
         lastError = e.what();
         openStoppedAt = e.path;
+        refusedFiles.push_back({FileNameOf(e.path), lastError});
         ui_.ShowError(lastError);
         if (!hqcData.empty()) CalculateControlMeasurements();
         return;
@@ -284,8 +286,10 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     RemoveDuplicateGroups();
     if (nStemsWithoutDiamVector > 0) {
         const double percent = nStemsWithoutDiamVector * 100.0 / static_cast<double>(hprData.stem.size());
-        ui_.ShowMessage(std::to_string(RoundHalfEven(percent)) +
-                        "% of single tree processed stems without diameter vector");
+        const std::string notice =
+            std::to_string(RoundHalfEven(percent)) + "% of single tree processed stems without diameter vector";
+        openNotices.push_back(notice);
+        ui_.ShowMessage(notice);
     }
     if (!hprData.stem.empty() || !hqcData.empty()) bttnResetEnabled = true;
     CalculateStemTriangleArea(hprData);
@@ -331,7 +335,10 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
         }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
         const bool hqc = IsHqcFileName(files[i]);
-        if (!wanted[i] && !hqc) continue;
+        if (!wanted[i] && !hqc) {
+            refusedFiles.push_back({FileNameOf(files[i]), "not read: neither a production (.hpr) nor a control-measurement (.hqc) file"});
+            continue;
+        }
         try {
             if (hqc) {
                 // Control measurements are small: read in turn.
@@ -361,12 +368,18 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     const size_t stemsBefore = hprData.stem.size();
     if (!hasStemDiameters && hasStems) {
         ui_.SetBusy(false);
-        ui_.ShowWarning("File not read. File with stems does not include diameter vector: " + FileNameOf(path));
+        const std::string warning = "File not read. File with stems does not include diameter vector: " + FileNameOf(path);
+        openNotices.push_back(warning);
+        refusedFiles.push_back({FileNameOf(path), "not read: its stems have no diameter vector"});
+        ui_.ShowWarning(warning);
         ui_.SetBusy(true);
         fileAccount.push_back(AccountOfRefusedFile(FileNameOf(path)));
     } else {
         const int32_t felledBefore = hprData.felledStemsPassedOver;
-        const TShowMessage show = [this](const std::string& m) { ui_.ShowMessage(m); };
+        const TShowMessage show = [this](const std::string& m) {
+            openNotices.push_back(m);
+            ui_.ShowMessage(m);
+        };
         if (!text && AppendReadAhead(hprData, ahead->part)) {
             for (const auto& m : ahead->messages) show(m);
         } else {

@@ -13,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
+#include "export/Csv.h"
 #include "export/Workbook.h"
 #include "hpr/XMLFun.h"
 
@@ -137,7 +138,7 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     TWorkspaceArgs parsed;
     TSelection selection;
     std::string usageError;
-    if (!ParseWorkspaceArgs(args, {"--species", "--uncheck", "--start-date", "--end-date", "--layout", "--xlsx"}, parsed,
+    if (!ParseWorkspaceArgs(args, {"--species", "--uncheck", "--start-date", "--end-date", "--layout", "--xlsx", "--csv"}, parsed,
                             usageError) ||
         !ParseSelection(parsed, selection, usageError))
         return Usage(err, usageError);
@@ -159,6 +160,12 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const int status = PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, true);
     if (const auto workbook = parsed.Extra("--xlsx")) {
         if (const std::string error = WriteWorkbook(ws, *workbook); !error.empty()) {
+            err << "hprtrevald-cli calc: " << error << "\n";
+            return 1;
+        }
+    }
+    if (const auto folder = parsed.Extra("--csv")) {
+        if (const std::string error = WriteCsvFiles(ws, *folder); !error.empty()) {
             err << "hprtrevald-cli calc: " << error << "\n";
             return 1;
         }
