@@ -266,7 +266,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.SetBusy(false);
         openStoppedAt = stop.path;
         openCancelled = true;
-        refusedFiles.push_back({FileNameOf(stop.path), "not read: the open was cancelled before it"});
+        refusedFiles.push_back({FileNameOf(stop.path), "the open was cancelled before it"});
         if (!hqcData.empty()) CalculateControlMeasurements();
         return;
     } catch (const TOpenFailed& e) {
@@ -336,7 +336,8 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files) {
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
         const bool hqc = IsHqcFileName(files[i]);
         if (!wanted[i] && !hqc) {
-            refusedFiles.push_back({FileNameOf(files[i]), "not read: neither a production (.hpr) nor a control-measurement (.hqc) file"});
+            refusedFiles.push_back(
+                {FileNameOf(files[i]), "neither a production (.hpr) nor a control-measurement (.hqc) file"});
             continue;
         }
         try {
@@ -370,7 +371,7 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         ui_.SetBusy(false);
         const std::string warning = "File not read. File with stems does not include diameter vector: " + FileNameOf(path);
         openNotices.push_back(warning);
-        refusedFiles.push_back({FileNameOf(path), "not read: its stems have no diameter vector"});
+        refusedFiles.push_back({FileNameOf(path), "its stems have no diameter vector"});
         ui_.ShowWarning(warning);
         ui_.SetBusy(true);
         fileAccount.push_back(AccountOfRefusedFile(FileNameOf(path)));

@@ -60,6 +60,11 @@ public:
 signals:
     // A click on the header cell of column `col`.
     void HeaderCellClicked(int col);
+    // "Save as CSV…" chosen in the context menu.
+    void CsvAsked();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     const TStringGrid& grid_;
