@@ -128,7 +128,9 @@ public:
         StartPage();
     }
 
+    // A heading on one line: a long one in a smaller font, down to 9 pt.
     void Heading(const QString& text, qreal pointSize) {
+        while (pointSize > 9 && TextWidth(text, pointSize, true) > body_.width()) pointSize -= 0.5;
         SetFont(pointSize, true);
         const qreal h = LineHeight(pointSize) * 1.4;
         if (y_ + h * 2 > body_.bottom()) NewPage();
@@ -239,6 +241,13 @@ private:
         font.setPointSizeF(pointSize);
         font.setBold(bold);
         painter_.setFont(font);
+    }
+
+    qreal TextWidth(const QString& text, qreal pointSize, bool bold) {
+        QFont font = painter_.font();
+        font.setPointSizeF(pointSize);
+        font.setBold(bold);
+        return QFontMetricsF(font, &writer_).horizontalAdvance(text);
     }
 
     qreal LineHeight(qreal pointSize) {

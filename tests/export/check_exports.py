@@ -314,7 +314,7 @@ class ReportTest(unittest.TestCase):
         # Axes name their units.
         for axis in ("DBH, mm", "DBH-klass, cm", "Predicted stdev diameter, mm", "Volume, m³sub",
                      "Share of the volume, %"):
-            self.assertIn(axis, flat)
+            self.assertIn(unicodedata.normalize("NFKC", axis), flat)
         # A summary page per harvester: its stems, key figure and trend line as the JSON has them.
         totals = {row[0]: row[28] for row in ws["sgNoOfStmsPerMachine"]["rows"][1:] if row[0] != "-"}
         keys = {row[0]: row[1] for row in ws["sgKeyFigure"]["rows"][1:] if row[0] != "-"}
