@@ -79,6 +79,13 @@ struct TTrendFit {
     bool Finite() const;
 };
 
+// The stems one group contributed, their volume and that of the acceptable ones (m3sub).
+struct TGroupTotals {
+    int32_t stems = 0;
+    double volume = 0;
+    double acceptedVolume = 0;
+};
+
 // Volume-weighted deviation from the reference (mm) and mean stem volume of one group.
 struct TKeyFigures {
     bool hasVolume = false;
@@ -102,4 +109,10 @@ struct TCalcResult {
     std::array<std::string, maxMachine> groupNames;  // "-" for a group without stems
     std::array<TTrendFit, maxMachine> fits;
     std::array<TKeyFigures, maxMachine> keyFigures;
+    std::array<TGroupTotals, maxMachine> groupTotals;
+    // The year of each week index, from the creation date of the stems counted there; 0 when none.
+    std::array<int, maxWeek + 1> weekYears{};
+    // First and last harvest date (date-time values) of the stems that passed
+    // the selection; unset when none did.
+    std::optional<std::array<double, 2>> harvestPeriod;
 };

@@ -167,6 +167,7 @@ private:
     std::string creationText_;
     bool creationValid_ = false;
     int creationWeek_ = 0;
+    int creationYear_ = 0;
     std::string creationLabel_;
     int creationGroup_ = -1;  // group of the week label
     std::string machKeyText_;
@@ -248,6 +249,9 @@ void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
     if (!(sel_.start <= HarvDate && HarvDate <= sel_.end)) return;
     if (!sel_.species[static_cast<size_t>(selectionClass - 1)]) return;
     if (m < 0 || static_cast<size_t>(m) >= sel_.groups.size() || !sel_.groups[static_cast<size_t>(m)].checked) return;
+    if (!r_.harvestPeriod) r_.harvestPeriod = std::array<double, 2>{HarvDate, HarvDate};
+    (*r_.harvestPeriod)[0] = std::min((*r_.harvestPeriod)[0], HarvDate);
+    (*r_.harvestPeriod)[1] = std::max((*r_.harvestPeriod)[1], HarvDate);
 
     const TStemMeasures ms =
         StemMeasures(st.dbh, st.FlatTriangleArea, st.SumLength, settings_.factor.Get(), settings_.intercept.Get());
@@ -271,6 +275,7 @@ void TCalculation::ConvertCreationDate(const std::string& creationDate) {
     creationValid_ = false;
     const double dt = XMLTimeStamp2DateTime(creationDate);
     creationWeek_ = WeekOf(dt);
+    creationYear_ = YearOf(dt);
     creationLabel_ = WeekLabel(dt);
     creationGroup_ = -1;
     for (size_t k = 0; k < sel_.groupKeys.size(); ++k)
@@ -351,6 +356,12 @@ void TCalculation::TakeAnalysedStem(TStem& st, TStemRow& row, int m, int chartCl
     Add(s.SumPredVol_Week[w], st.m3sub);
     Add(s.SumPredNoStms_Week[w], 1);
     if (accepted) Add(s.SumPredVol_Accept_Week[w], st.m3sub);
+    r_.weekYears[static_cast<size_t>(w)] = creationYear_;
+
+    TGroupTotals& totals = r_.groupTotals[static_cast<size_t>(m)];
+    ++totals.stems;
+    totals.volume += st.m3sub;
+    if (accepted) totals.acceptedVolume += st.m3sub;
 }
 
 // ---- after the loop -----------------------------------------------------------

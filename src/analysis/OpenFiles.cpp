@@ -280,6 +280,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.SetBusy(false);
         openStoppedAt = stop.path;
         openCancelled = true;
+        refusedFiles.push_back({FileNameOf(stop.path), "the open was cancelled before it"});
         SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
         if (!hqcData.empty()) CalculateControlMeasurements();
         return;
@@ -288,6 +289,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         ui_.SetBusy(false);
         lastError = e.what();
         openStoppedAt = e.path;
+        refusedFiles.push_back({FileNameOf(e.path), lastError});
         ui_.ShowError(lastError);
         SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
         if (!hqcData.empty()) CalculateControlMeasurements();
@@ -301,8 +303,10 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     RemoveDuplicateGroups();
     if (nStemsWithoutDiamVector > 0) {
         const double percent = nStemsWithoutDiamVector * 100.0 / static_cast<double>(hprData.stem.size());
-        ui_.ShowMessage(std::to_string(RoundHalfEven(percent)) +
-                        "% of single tree processed stems without diameter vector");
+        const std::string notice =
+            std::to_string(RoundHalfEven(percent)) + "% of single tree processed stems without diameter vector";
+        openNotices.push_back(notice);
+        ui_.ShowMessage(notice);
     }
     if (!hprData.stem.empty() || !hqcData.empty()) bttnResetEnabled = true;
     CalculateStemTriangleArea(hprData);
@@ -363,6 +367,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
         const bool hqc = kinds[i] == TFileKind::ControlMeasurements;
         if (kinds[i] == TFileKind::Unknown) {
             run.notRead.push_back(FileNameOf(files[i]));
+            refusedFiles.push_back({FileNameOf(files[i]), "not a production or control-measurement file"});
             Memo1.push_back("Not read: " + FileNameOf(files[i]) + ": not a production or control-measurement file");
             continue;
         }
@@ -424,13 +429,19 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     const size_t stemsBefore = hprData.stem.size();
     if (!hasStemDiameters && hasStems) {
         ui_.SetBusy(false);
-        ui_.ShowWarning("File not read. File with stems does not include diameter vector: " + FileNameOf(path));
+        const std::string warning = "File not read. File with stems does not include diameter vector: " + FileNameOf(path);
+        openNotices.push_back(warning);
+        refusedFiles.push_back({FileNameOf(path), "its stems have no diameter vector"});
+        ui_.ShowWarning(warning);
         ui_.SetBusy(true);
         fileAccount.push_back(AccountOfRefusedFile(FileNameOf(path)));
     } else {
         const int32_t felledBefore = hprData.felledStemsPassedOver;
         const int32_t deliveredBefore = hprData.stemsDeliveredBefore;
-        const TShowMessage show = [this](const std::string& m) { ui_.ShowMessage(m); };
+        const TShowMessage show = [this](const std::string& m) {
+            openNotices.push_back(m);
+            ui_.ShowMessage(m);
+        };
         std::string why;
         if (!text && AppendReadAhead(hprData, ahead->part, &why)) {
             for (const auto& m : ahead->messages) show(m);

@@ -33,14 +33,14 @@ std::vector<TPageDecl> Pages() {
 
 std::vector<TGridDecl> Grids() {
     using S = TOutputSource;
-    return {{"sgData", "TabSheet2", 10, 1000, 64, S::Calculation},
-            {"sgAntStam", "TabSheet1", 2, 4, 64, S::Calculation},
-            {"sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation},
-            {"sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation},
-            {"sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation},
-            {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser},
-            {"sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements},
-            {"sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements}};
+    return {{"sgData", "TabSheet2", 10, 1000, 64, S::Calculation, "Raw data per stem"},
+            {"sgAntStam", "TabSheet1", 2, 4, 64, S::Calculation, "Stems per species"},
+            {"sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation, "Mean stem volume per week"},
+            {"sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation, "Stems per {group} and class"},
+            {"sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation, "Key figures per {group}"},
+            {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"},
+            {"sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements, "Control per {group}"},
+            {"sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"}};
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
@@ -163,12 +163,47 @@ std::vector<TSeriesDecl> Series() {
     return s;
 }
 
+// For a reader of a workbook or a printed page: sheet names (what a chart
+// shows, in the words of its page and title) and the units of its axes.
+void DescribeForReaders(std::vector<TChartDecl>& charts) {
+    struct TDescription {
+        const char* chart;
+        const char* sheet;
+        const char* bottomUnit;
+        const char* leftAxis;
+    };
+    const char* const sd = "Predicted stdev diameter, mm";
+    const char* const sdDev = "Predicted stdev above the reference level, mm";
+    const TDescription descriptions[] = {
+        {"Chart1", "Scatter predicted SD (mm)", "mm", sd},
+        {"Chart2", "SD per species (mm)", "cm", sd},
+        {"Chart3", "SD per {group} (mm)", "cm", sd},
+        {"Chart4", "Trend lines per {group} (mm)", "mm", sd},
+        {"Chart5", "SD deviation per species (mm)", "cm", sdDev},
+        {"Chart6", "SD deviation per {group} (mm)", "cm", sdDev},
+        {"Chart7", "Volume per DBH class (m3sub)", "cm", "Volume, m³sub"},
+        {"Chart8", "Acceptable per DBH class (%)", "cm", "Share of the volume, %"},
+        {"Chart9", "Acceptable per week (%)", "", "Share of the volume, %"},
+        {"Chart10", "Volume per week (m3sub)", "", "Volume, m³sub"},
+        {"ChartHqcSd", "Control measured SD (mm)", "mm", "Measured stdev, mm"},
+        {"ChartHqcShare", "Control within limit (%)", "", "Diameter points within the limit, %"},
+    };
+    for (TChartDecl& chart : charts)
+        for (const TDescription& d : descriptions)
+            if (chart.name == d.chart) {
+                chart.sheet = d.sheet;
+                chart.bottomUnit = d.bottomUnit;
+                chart.leftAxis = d.leftAxis;
+            }
+}
+
 TOutputCatalogue Build() {
     TOutputCatalogue c;
     c.pages = Pages();
     c.grids = Grids();
     c.memos = {{"Memo2", "TabSheet5", TOutputSource::Calculation}, {"Memo1", "TabSheet6", TOutputSource::Log}};
     c.charts = Charts();
+    DescribeForReaders(c.charts);
     c.series = Series();
     return c;
 }
@@ -218,6 +253,13 @@ bool TOutputCatalogue::IsBarChart(const std::string& chart) const {
 TOutputSource TOutputCatalogue::SourceOf(const TSeriesDecl& series) const {
     const TChartDecl* chart = Chart(series.chart);
     return chart ? chart->source : TOutputSource::Calculation;
+}
+
+std::string SheetName(const std::string& sheet, bool perWeek) {
+    std::string name = sheet;
+    if (const size_t at = name.find("{group}"); at != std::string::npos)
+        name.replace(at, 7, perWeek ? "week" : "machine");
+    return name;
 }
 
 std::string PageCaption(const TPageDecl& page, bool perWeek) {

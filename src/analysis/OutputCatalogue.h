@@ -50,6 +50,7 @@ struct TGridDecl {
     int rowCount = 5;
     int defaultColWidth = 64;
     TOutputSource source = TOutputSource::Calculation;
+    std::string sheet;  // its name in a workbook or a CSV file (see SheetName)
 };
 
 struct TMemoDecl {
@@ -69,6 +70,11 @@ struct TChartDecl {
     bool legendShown = true;
     std::string emptyHint;        // what would fill the chart when it is blank
     TOutputSource source = TOutputSource::Calculation;  // of the chart and its series
+    std::string sheet;  // its name in a workbook or a CSV file (see SheetName)
+    // For printed pages: the bottom axis's unit (added when its title names
+    // none) and the left axis's title with its unit.
+    std::string bottomUnit;
+    std::string leftAxis;
 };
 
 enum class TSeriesKind { Points, Lines, Bars, PercentBars };
@@ -118,6 +124,10 @@ const TOutputCatalogue& Outputs();
 
 // The caption a page shows in the grouping mode (week or machine).
 std::string PageCaption(const TPageDecl& page, bool perWeek);
+
+// An output's name for a reader of a workbook or CSV file: its sheet name with
+// "{group}" as "machine" or "week"; unique and at most 31 characters.
+std::string SheetName(const std::string& sheet, bool perWeek);
 
 // Bottom-axis texts of the per-group chart, by the layout of its classes.
 inline constexpr const char* kAxisDbhClass = "DBH-class, cm";

@@ -1,5 +1,6 @@
 #include "analysis/Workspace.h"
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -112,6 +113,11 @@ void TWorkspace::bttnResetClick() {
     CreateReadHpr(hprData);
     openedFiles.clear();
     lastCalc.reset();
+    refusedFiles.clear();
+    openNotices.clear();
+    dataPeriod.reset();
+    groupSummaries.clear();
+    weekYears.clear();
     bttnCalculateEnabled = false;
     bttnResetEnabled = false;
     for (TStringGrid* grid : {&sgData, &sgDataTriangle})
@@ -158,6 +164,10 @@ void TWorkspace::bttnCalculateClick() {
         const auto result = std::make_shared<TCalcResult>(Calculate(hprData, selection, settings, ui()));
         lastCalc = result;
         PresentCalcResult(*result, {decimalSeparator, rbtnDBH, RadioGroup1ItemIndex == 1}, *this);
+        dataPeriod = result->harvestPeriod;
+        SummariseGroups(*result);
+        calculatedAt = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
         if (result->error) throw EConvertError(*result->error);
     } catch (const std::exception& e) {
         lastError = e.what();
@@ -165,6 +175,23 @@ void TWorkspace::bttnCalculateClick() {
     }
     if (!hqcData.empty()) CalculateControlMeasurements();
     resultsCurrent = lastError.empty();
+}
+
+void TWorkspace::SummariseGroups(const TCalcResult& result) {
+    groupSummaries.clear();
+    weekYears.assign(result.weekYears.begin(), result.weekYears.end());
+    for (size_t m = 0; m < result.groupTotals.size(); ++m) {
+        const TGroupTotals& totals = result.groupTotals[m];
+        if (totals.stems == 0) continue;
+        TGroupSummary& g = groupSummaries.emplace_back();
+        g.name = result.groupNames[m];
+        g.stems = totals.stems;
+        g.volume = totals.volume;
+        g.acceptedVolume = totals.acceptedVolume;
+        if (result.keyFigures[m].hasVolume) g.keyFigure = result.keyFigures[m].deviation;
+        if (result.fits[m].count > 0 && result.fits[m].Finite())
+            g.trend = std::array<double, 2>{result.fits[m].a, result.fits[m].b};
+    }
 }
 
 std::string TWorkspace::ExportRefusal() const {

@@ -32,6 +32,22 @@ struct TOpenedFile {
     size_t stems = 0;          // the stems it added
 };
 
+// A file an open did not read, or stopped at, and why.
+struct TRefusedFile {
+    std::string name;  // without its folder
+    std::string reason;
+};
+
+// One group's results as a summary reads them (only groups with stems).
+struct TGroupSummary {
+    std::string name;
+    int stems = 0;
+    double volume = 0;          // m3sub
+    double acceptedVolume = 0;  // m3sub of the stems with an acceptable predicted SD
+    std::optional<double> keyFigure;            // mm, when the group has volume
+    std::optional<std::array<double, 2>> trend;  // a and b of predicted SD = a + b·DBH
+};
+
 struct TUpDown {
     int position = 0;
     int max = 100;  // the control's default before the first open
@@ -101,6 +117,20 @@ public:
 
     // The files read since the last "Reset", in order.
     std::vector<TOpenedFile> openedFiles;
+
+    // The files the opens since the last "Reset" did not read, in order, and
+    // every text those opens showed the user.
+    std::vector<TRefusedFile> refusedFiles;
+    std::vector<std::string> openNotices;
+
+    // What the last calculation covered: the first and last harvest date of
+    // the stems that passed the selection (unset when none did), and when it
+    // ran (seconds since 1970).
+    std::optional<std::array<double, 2>> dataPeriod;
+    long long calculatedAt = 0;
+    std::vector<TGroupSummary> groupSummaries;
+    // The year of each week index of the last calculation; 0 where no stem counted.
+    std::vector<int> weekYears;
 
     // Memos as lines.
     std::vector<std::string> Memo1;
@@ -216,6 +246,8 @@ private:
     // settings as they are now.
     void ReanalyseStems();
     void SetUpDownMax(int max);
+    // groupSummaries and weekYears from a calculation's result.
+    void SummariseGroups(const TCalcResult& result);
 
     IUserInterface& ui_;
     // The open settings the stems were last analysed with; empty before an open analysed any.

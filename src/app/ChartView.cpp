@@ -356,6 +356,10 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         QXYSeries* s = xySeries_.at(name);
         s->replace(points);
         s->setName(Text(data.ShownTitle()));
+        if (points.isEmpty())
+            withPoints_.erase(name);
+        else
+            withPoints_.insert(name);
         for (QLegendMarker* marker : chart()->legend()->markers(s)) markersChanged |= ShowMarker(marker, !points.isEmpty());
     }
     if (markersChanged) RelayOutLegend();
@@ -387,6 +391,10 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
         set->append(layout.values[i]);
         set->setLabel(Text(data[i]->ShownTitle()));
         if (!data[i]->Points().empty()) withPoints.insert(set);
+        if (data[i]->Points().empty())
+            withPoints_.erase(order_[i]);
+        else
+            withPoints_.insert(order_[i]);
         for (qreal v : layout.values[i]) {
             minY = std::min(minY, static_cast<double>(v));
             maxY = std::max(maxY, static_cast<double>(v));
@@ -498,6 +506,10 @@ void TChartView::UsePrintStyles() {
                                               Qt::FDiagPattern, Qt::HorPattern, Qt::DiagCrossPattern,
                                               Qt::VerPattern, Qt::Dense5Pattern};
     size_t line = 0, bar = 0;
+    std::vector<Qt::PenStyle> declared;  // the styles lines were declared with
+    for (const auto& [name, series] : xySeries_)
+        if (auto* lines = qobject_cast<QLineSeries*>(series); lines && lines->pen().style() != Qt::SolidLine)
+            declared.push_back(lines->pen().style());
     for (const std::string& name : order_) {
         if (auto set = barSets_.find(name); set != barSets_.end()) {
             const QColor color = set->second->color();
@@ -508,16 +520,37 @@ void TChartView::UsePrintStyles() {
         auto* lines = qobject_cast<QLineSeries*>(xySeries_.at(name));
         if (!lines) continue;
         QPen pen = lines->pen();
-        pen.setStyle(kDashes[line++ % std::size(kDashes)]);
+        // A line drawn dotted or dashed keeps its style; solid ones take the
+        // next dash, so that every line differs without colour.
+        if (pen.style() == Qt::SolidLine) {
+            while (std::find(declared.begin(), declared.end(), kDashes[line % std::size(kDashes)]) != declared.end() &&
+                   line < 2 * std::size(kDashes))
+                ++line;
+            pen.setStyle(kDashes[line++ % std::size(kDashes)]);
+        }
         lines->setPen(pen);
         lines->setPointsVisible(true);
     }
+    HideEmptyFromLegend();
+}
+
+void TChartView::HideEmptyFromLegend() {
+    bool markersChanged = false;
+    for (const auto& [name, series] : xySeries_)
+        for (QLegendMarker* marker : chart()->legend()->markers(series))
+            markersChanged |= ShowMarker(marker, withPoints_.count(name) > 0);
+    if (bars_)
+        for (QLegendMarker* marker : chart()->legend()->markers(bars_))
+            if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
+                markersChanged |= ShowMarker(marker, withPoints_.count(barMarker->barset()->objectName().toStdString()) > 0);
+    if (markersChanged) RelayOutLegend();
 }
 
 void TChartView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(QStringLiteral("Save chart as PNG..."), this, [this] { SaveAsAsked(QStringLiteral("PNG")); });
     menu.addAction(QStringLiteral("Save chart as SVG..."), this, [this] { SaveAsAsked(QStringLiteral("SVG")); });
+    menu.addAction(QString::fromUtf8("Save as CSV…"), this, &TChartView::CsvAsked);
     menu.addSeparator();
     menu.addAction(QString::fromUtf8("Export workbook…"), this, &TChartView::WorkbookAsked);
     menu.addAction(QString::fromUtf8("Report…"), this, &TChartView::ReportAsked);

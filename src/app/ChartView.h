@@ -8,6 +8,7 @@
 // x with its label, and positions without bars stay as gaps.
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,11 +79,15 @@ public:
     // pattern with its points marked, every bar set its own hatch. Scatter
     // series keep their marker shapes, which already differ.
     void UsePrintStyles();
+    // Leaves series without points out of the legend (again, after restyling
+    // or showing, which give every series its marker back).
+    void HideEmptyFromLegend();
 
 signals:
     // The right-click menu's offers of the whole results.
     void WorkbookAsked();
     void ReportAsked();
+    void CsvAsked();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -103,6 +108,7 @@ private:
     void SaveAsAsked(const QString& format);
 
     std::vector<std::string> order_;
+    std::set<std::string> withPoints_;  // series that have points: the legend names only those
     std::map<std::string, QXYSeries*> xySeries_;
     std::map<std::string, QBarSet*> barSets_;
     QAbstractBarSeries* bars_ = nullptr;

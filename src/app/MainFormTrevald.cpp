@@ -58,6 +58,7 @@
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
 #include "app/WindowRules.h"
+#include "export/Csv.h"
 #include "export/Workbook.h"
 
 namespace {
@@ -638,7 +639,10 @@ void TfrmMainFormTrevald::ConnectHandlers() {
     for (auto& [name, chart] : charts_) {
         connect(chart, &TChartView::WorkbookAsked, this, &TfrmMainFormTrevald::bttnWorkbookClick);
         connect(chart, &TChartView::ReportAsked, this, &TfrmMainFormTrevald::bttnReportClick);
+        connect(chart, &TChartView::CsvAsked, this, [this, name = name] { SaveCsv(name); });
     }
+    for (auto& [name, grid] : grids_)
+        connect(grid, &TStringGridView::CsvAsked, this, [this, name = name] { SaveCsv(name); });
     connect(radioItems_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) RadioGroup1Click(id);
     });
@@ -732,6 +736,14 @@ QString TfrmMainFormTrevald::ExportWorkbook(const QString& path) {
 }
 
 QString TfrmMainFormTrevald::ExportReport(const QString& path) { return WriteReport(ws_, path); }
+
+void TfrmMainFormTrevald::SaveCsv(const std::string& output) {
+    const QString path = AskSavePath(QStringLiteral("Save as CSV"), QStringLiteral(".csv"),
+                                     QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty()) return;
+    if (const std::string error = WriteOutputCsv(ws_, output, path.toStdString()); !error.empty())
+        ui_.ShowError(error);
+}
 
 void TfrmMainFormTrevald::bttnWorkbookClick() {
     if (const std::string refusal = ws_.ExportRefusal(); !refusal.empty()) return ui_.ShowMessage(refusal);

@@ -107,6 +107,8 @@ private:
     void bttnResetClick();
     void Button1Click();
     void bttnWorkbookClick();
+    // "Save as CSV…" of a grid or chart: that output as one CSV file.
+    void SaveCsv(const std::string& output);
     void bttnReportClick();
     // Asks where to save an export; empty when cancelled.
     QString AskSavePath(const QString& caption, const QString& suffix, const QString& filter);

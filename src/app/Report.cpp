@@ -1,7 +1,10 @@
 #include "app/Report.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include <QCoreApplication>
@@ -22,7 +25,7 @@ namespace {
 constexpr int kResolution = 150;       // painter units per inch
 constexpr QSize kChartSize{900, 580};  // the chart's layout size, scaled onto the page
 constexpr qreal kCellPadding = 6;
-constexpr qreal kMinTablePointSize = 5;
+constexpr qreal kMinTablePointSize = 8;  // readable on paper; wider tables are split by columns
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -34,8 +37,17 @@ bool HasPoints(const TChartDecl& chart, const TWorkspace& ws) {
     return false;
 }
 
-// The grid's rows without the columns that are blank below the header.
-TTable GridTable(const TStringGrid& grid) {
+// Whether a cell holds a number (right-aligned in tables).
+bool IsNumber(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
+}
+
+// The grid's rows without the columns that are blank below the header and
+// without the rows of empty group slots ("-" and nothing else); week labels
+// carry their year.
+TTable GridTable(const TStringGrid& grid, const std::vector<int>& weekYears) {
     std::vector<int> columns;
     for (int c = 0; c < grid.ColCount(); ++c)
         for (int r = 1; r < grid.RowCount(); ++r)
@@ -45,11 +57,46 @@ TTable GridTable(const TStringGrid& grid) {
             }
     TTable table;
     for (int r = 0; r < grid.RowCount(); ++r) {
+        bool emptySlot = r > 0 && grid.Cell(0, r) == "-";
+        for (int c = 1; c < grid.ColCount() && emptySlot; ++c) emptySlot = grid.Cell(c, r).empty();
+        if (emptySlot) continue;
         QStringList row;
-        for (int c : columns) row << Text(grid.Cell(c, r));
+        for (int c : columns) row << Text(WeekLabelWithYear(grid.Cell(c, r), weekYears));
         table.push_back(row);
     }
     return table;
+}
+
+// The chart's titles as printed: the axes name their units.
+TChartTitles PrintedTitles(const TChartDecl& decl, TChartTitles titles) {
+    if (!decl.bottomUnit.empty() && titles.BottomAxisTitle.find(',') == std::string::npos)
+        titles.BottomAxisTitle += ", " + decl.bottomUnit;
+    if (!decl.leftAxis.empty()) titles.LeftAxisTitle = decl.leftAxis;
+    return titles;
+}
+
+// The series as printed: week labels with their year.
+std::map<std::string, TChartSeries> PrintedSeries(const TWorkspace& ws) {
+    std::map<std::string, TChartSeries> series = ws.series;
+    for (auto& [name, s] : series) {
+        std::vector<TSeriesPoint> points = s.Points();
+        bool changed = false;
+        for (TSeriesPoint& p : points) {
+            std::string label = WeekLabelWithYear(p.label, ws.weekYears);
+            changed = changed || label != p.label;
+            p.label = std::move(label);
+        }
+        if (!changed) continue;
+        TChartSeries relabelled;
+        relabelled.SetTitle(s.Title());
+        relabelled.SetLegendTitle(s.LegendTitle());
+        relabelled.SetBarWidthPercent(s.BarWidthPercent());
+        for (const auto& [position, label] : s.Categories())
+            relabelled.AddCategory(position, WeekLabelWithYear(label, ws.weekYears));
+        relabelled.SetPoints(std::move(points));
+        s = std::move(relabelled);
+    }
+    return series;
 }
 
 class TReport {
@@ -81,7 +128,9 @@ public:
         StartPage();
     }
 
+    // A heading on one line: a long one in a smaller font, down to 9 pt.
     void Heading(const QString& text, qreal pointSize) {
+        while (pointSize > 9 && TextWidth(text, pointSize, true) > body_.width()) pointSize -= 0.5;
         SetFont(pointSize, true);
         const qreal h = LineHeight(pointSize) * 1.4;
         if (y_ + h * 2 > body_.bottom()) NewPage();
@@ -97,12 +146,24 @@ public:
         y_ += h;
     }
 
+    // Text wrapped to the page's width.
+    void Paragraph(const QString& text, qreal pointSize = 10) {
+        SetFont(pointSize, false);
+        const QRectF room(body_.left(), y_, body_.width(), body_.bottom() - y_);
+        const QRectF needed = painter_.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text);
+        if (needed.height() > room.height()) NewPage();
+        const QRectF box(body_.left(), y_, body_.width(), needed.height());
+        painter_.drawText(box, Qt::TextWordWrap | Qt::AlignLeft, text);
+        y_ += needed.height() + LineHeight(pointSize) * 0.25;
+    }
+
     void Gap(qreal lines = 1) { y_ += LineHeight(10) * lines; }
 
-    // A table with ruled cells; the font shrinks until the widest row fits
-    // the page, and rows that do not fit go on to the next page under a
-    // repeated header.
-    void Table(const TTable& table, qreal pointSize = 9) {
+    // A table with ruled cells; the font shrinks down to 8 pt until the widest
+    // row fits the page, a table still too wide goes on in further column
+    // blocks (each repeating the first `keyColumns`), and rows that do not fit go
+    // on to the next page under a repeated header.
+    void Table(const TTable& table, qreal pointSize = 9, size_t keyColumns = 1) {
         if (table.empty() || table[0].isEmpty()) return;
         std::vector<qreal> widths;
         while (true) {
@@ -111,27 +172,48 @@ public:
             if (total <= body_.width() || pointSize <= kMinTablePointSize) break;
             pointSize -= 0.5;
         }
-        const qreal h = LineHeight(pointSize) + kCellPadding;
-        if (y_ + 2 * h > body_.bottom()) NewPage();
-        for (size_t r = 0; r < table.size(); ++r) {
-            if (y_ + h > body_.bottom()) {
-                NewPage();
-                Row(table[0], widths, h, pointSize, true);
+        keyColumns = std::clamp<size_t>(keyColumns, 1, widths.size());
+        size_t from = keyColumns;
+        const auto columnsOf = [&](size_t first) {
+            std::vector<size_t> columns;
+            qreal used = 0;
+            for (size_t c = 0; c < keyColumns; ++c) {
+                columns.push_back(c);
+                used += widths[c];
             }
-            Row(table[r], widths, h, pointSize, r == 0);
-        }
-        y_ += h * 0.5;
+            for (size_t c = first; c < widths.size(); ++c) {
+                if (columns.size() > keyColumns && used + widths[c] > body_.width()) break;
+                columns.push_back(c);
+                used += widths[c];
+            }
+            return columns;
+        };
+        do {
+            const std::vector<size_t> columns = columnsOf(from);
+            TTable block;
+            for (const QStringList& row : table) {
+                QStringList cells;
+                for (size_t c : columns) cells << (static_cast<qsizetype>(c) < row.size() ? row[static_cast<qsizetype>(c)] : QString());
+                block.push_back(cells);
+            }
+            std::vector<qreal> blockWidths;
+            for (size_t c : columns) blockWidths.push_back(widths[c]);
+            Block(block, blockWidths, pointSize);
+            from = columns.back() + 1;
+        } while (from < widths.size());
     }
 
     // The chart drawn as large as the page body allows.
-    void Chart(const TChartDecl& decl, const TWorkspace& ws) {
+    void Chart(const TChartDecl& decl, const TWorkspace& ws, const std::map<std::string, TChartSeries>& series) {
         TChartView view(decl);
         const auto titles = ws.charts.find(decl.name);
-        view.ShowData(titles != ws.charts.end() ? titles->second : decl.titles, ws.series);
+        view.ShowData(PrintedTitles(decl, titles != ws.charts.end() ? titles->second : decl.titles), series);
         view.UsePrintStyles();
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(kChartSize);
         view.show();
+        QCoreApplication::processEvents();
+        view.HideEmptyFromLegend();
         QCoreApplication::processEvents();
         const QRectF space(body_.left(), y_, body_.width(), body_.bottom() - y_);
         QSizeF size = QSizeF(kChartSize).scaled(space.size(), Qt::KeepAspectRatio);
@@ -161,6 +243,13 @@ private:
         painter_.setFont(font);
     }
 
+    qreal TextWidth(const QString& text, qreal pointSize, bool bold) {
+        QFont font = painter_.font();
+        font.setPointSizeF(pointSize);
+        font.setBold(bold);
+        return QFontMetricsF(font, &writer_).horizontalAdvance(text);
+    }
+
     qreal LineHeight(qreal pointSize) {
         QFont font = painter_.font();
         font.setPointSizeF(pointSize);
@@ -180,6 +269,19 @@ private:
         return widths;
     }
 
+    void Block(const TTable& table, const std::vector<qreal>& widths, qreal pointSize) {
+        const qreal h = LineHeight(pointSize) + kCellPadding;
+        if (y_ + 2 * h > body_.bottom()) NewPage();
+        for (size_t r = 0; r < table.size(); ++r) {
+            if (y_ + h > body_.bottom()) {
+                NewPage();
+                Row(table[0], widths, h, pointSize, true);
+            }
+            Row(table[r], widths, h, pointSize, r == 0);
+        }
+        y_ += h * 0.5;
+    }
+
     void Row(const QStringList& cells, const std::vector<qreal>& widths, qreal h, qreal pointSize, bool header) {
         SetFont(pointSize, header);
         qreal x = body_.left();
@@ -189,7 +291,8 @@ private:
             painter_.setPen(QPen(Qt::black, 0.8));
             painter_.drawRect(cell);
             const QString text = static_cast<qsizetype>(c) < cells.size() ? cells[static_cast<qsizetype>(c)] : QString();
-            painter_.drawText(cell.adjusted(kCellPadding, 0, -kCellPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            const Qt::Alignment across = !header && IsNumber(text) ? Qt::AlignRight : Qt::AlignLeft;
+            painter_.drawText(cell.adjusted(kCellPadding, 0, -kCellPadding, 0), across | Qt::AlignVCenter, text);
             x += widths[c];
         }
         y_ += h;
@@ -216,17 +319,76 @@ void TitlePage(TReport& report, const TWorkspace& ws) {
     for (const TFileFact& file : facts.files)
         files.push_back({Text(file.name), Text(file.machine), Text(file.creationDate), QString::number(file.stems)});
     report.Table(files, 10);
+    if (!facts.refused.empty()) {
+        report.Heading(QStringLiteral("Files not read"), 13);
+        TTable refused{{QStringLiteral("File"), QStringLiteral("Reason")}};
+        for (const TRefusedFact& file : facts.refused) refused.push_back({Text(file.name), Text(file.reason)});
+        report.Table(refused, 10);
+    }
+    if (!facts.notices.empty()) {
+        report.Heading(QStringLiteral("Messages while opening"), 13);
+        for (const std::string& notice : facts.notices) report.Line(Text(notice));
+    }
+}
+
+QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+// The control measurements' share of diameter points within the limit, of the
+// group of that name, else of all control stems.
+std::optional<double> ControlShare(const TWorkspace& ws, const std::string& group, bool& ofAll) {
+    ofAll = false;
+    if (ws.hqcResult.empty()) return std::nullopt;
+    for (const THqcFigures& g : ws.hqcResult.groups)
+        if (g.name == group && std::isfinite(g.shareDiameterWithin)) return g.shareDiameterWithin;
+    ofAll = true;
+    if (std::isfinite(ws.hqcResult.overall.shareDiameterWithin)) return ws.hqcResult.overall.shareDiameterWithin;
+    return std::nullopt;
+}
+
+// One page per harvester (or week): what a reader wants first.
+void SummaryPages(TReport& report, const TWorkspace& ws) {
+    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const QString word = perWeek ? QStringLiteral("Week") : QStringLiteral("Harvester");
+    for (const TGroupSummary& g : ws.groupSummaries) {
+        report.NewPage();
+        report.Heading(QStringLiteral("Summary: ") + word + QStringLiteral(" ") + Text(g.name), 16);
+        report.Gap(0.5);
+        TTable table{{QStringLiteral("Figure"), QStringLiteral("Value")}};
+        table.push_back({QStringLiteral("Stems analysed"), QString::number(g.stems)});
+        table.push_back({QStringLiteral("Volume analysed (m³sub)"), Fixed(g.volume, 3)});
+        table.push_back({QStringLiteral("Share of acceptable volume (%)"),
+                         g.volume > 0 ? Fixed(100 * g.acceptedVolume / g.volume, 1) : QStringLiteral("-")});
+        table.push_back({QStringLiteral("Key figure: Avvikelse fr stam utan stamhack (mm)"),
+                         g.keyFigure ? Fixed(*g.keyFigure, 2) : QStringLiteral("-")});
+        table.push_back({QStringLiteral("Trend line: predicted stdev (mm) ="),
+                         g.trend ? Fixed((*g.trend)[0], 4) + QStringLiteral(" + ") + Fixed((*g.trend)[1], 5) +
+                                       QStringLiteral(" × DBH (mm)")
+                                 : QStringLiteral("- (too few DBH values)")});
+        if (ws.Shows(TOutputSource::ControlMeasurements)) {
+            bool ofAll = false;
+            const auto share = ControlShare(ws, g.name, ofAll);
+            table.push_back({QStringLiteral("Control measurements: diameter points within ±") +
+                                 Text(ws.edtHqcDiameterLimit) + QStringLiteral(" mm (%)") +
+                                 (ofAll ? QStringLiteral(", all control stems") : QString()),
+                             share ? Fixed(*share, 1) : QStringLiteral("-")});
+        }
+        report.Table(table, 12);
+        report.Gap();
+        report.Paragraph(QStringLiteral("A stem is acceptable when its predicted stdev of diameter lies at or below the "
+                                   "acceptance limit for its DBH; the key figure is the volume-weighted mean of how far "
+                                   "the predicted stdev lies above the reference level."), 10);
+    }
 }
 
 void TablesPage(TReport& report, const TWorkspace& ws) {
     report.Heading(QStringLiteral("Key figures"), 14);
-    report.Table(GridTable(ws.Grid("sgKeyFigure")));
+    report.Table(GridTable(ws.Grid("sgKeyFigure"), ws.weekYears));
     report.Gap();
     report.Heading(QStringLiteral("Stems per group and class"), 14);
-    report.Table(GridTable(ws.Grid("sgNoOfStmsPerMachine")));
+    report.Table(GridTable(ws.Grid("sgNoOfStmsPerMachine"), ws.weekYears));
     report.Gap();
     report.Heading(QStringLiteral("Stems per species class"), 14);
-    report.Table(GridTable(ws.Grid("sgAntStam")));
+    report.Table(GridTable(ws.Grid("sgAntStam"), ws.weekYears));
     report.Gap();
     report.Heading(QStringLiteral("Trend lines"), 14);
     for (const std::string& line : ws.Memo2)
@@ -237,9 +399,22 @@ void ControlMeasurementsPage(TReport& report, const TWorkspace& ws) {
     report.Heading(QStringLiteral("Control measurements"), 14);
     for (const TGridDecl& grid : Outputs().grids) {
         if (grid.source != TOutputSource::ControlMeasurements) continue;
-        report.Table(GridTable(ws.Grid(grid.name)));
+        // A control stem is named by its machine and key.
+        report.Table(GridTable(ws.Grid(grid.name), ws.weekYears), 9, grid.name == "sgHqcStems" ? 2 : 1);
         report.Gap();
     }
+}
+
+// A chart's page heading: its page's caption and its title, then its subtitle.
+void ChartHeading(TReport& report, const TChartDecl& chart, const TWorkspace& ws) {
+    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    QString page;
+    for (const TPageDecl& p : Outputs().pages)
+        if (p.name == chart.page) page = Text(PageCaption(p, perWeek));
+    const auto titles = ws.charts.find(chart.name);
+    const TChartTitles& t = titles != ws.charts.end() ? titles->second : chart.titles;
+    report.Heading(page + QStringLiteral(" — ") + Text(t.Title), 13);
+    if (!t.SubTitle.empty()) report.Line(Text(t.SubTitle), 10);
 }
 
 }  // namespace
@@ -249,10 +424,13 @@ QString WriteReport(const TWorkspace& ws, const QString& path) {
         TReport report(path);
         if (!report.Begin()) return path + QStringLiteral(": the file could not be written");
         TitlePage(report, ws);
+        SummaryPages(report, ws);
+        const std::map<std::string, TChartSeries> series = PrintedSeries(ws);
         for (const TChartDecl& chart : Outputs().charts) {
             if (!ws.Shows(chart.source) || !HasPoints(chart, ws)) continue;
             report.NewPage();
-            report.Chart(chart, ws);
+            ChartHeading(report, chart, ws);
+            report.Chart(chart, ws, series);
         }
         report.NewPage();
         TablesPage(report, ws);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPalette>
 #include <QScrollBar>
 
@@ -205,4 +207,10 @@ void TStringGridView::ShowSortOrder(int col, bool ascending) {
 QString TStringGridView::CellText(int col, int row) const {
     if (row == 0) return model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
     return model()->index(row - 1, col).data(Qt::DisplayRole).toString();
+}
+
+void TStringGridView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8("Save as CSV…"), this, &TStringGridView::CsvAsked);
+    menu.exec(event->globalPos());
 }

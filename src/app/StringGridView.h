@@ -67,6 +67,11 @@ public:
 signals:
     // A click on the header cell of column `col`.
     void HeaderCellClicked(int col);
+    // "Save as CSV…" chosen in the context menu.
+    void CsvAsked();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

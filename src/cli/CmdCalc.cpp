@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
+#include "export/Csv.h"
 #include "export/Workbook.h"
 
 namespace {
@@ -27,6 +28,7 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     std::string usageError;
     std::vector<std::string> options = kSelectionOptions;
     options.push_back("--xlsx");
+    options.push_back("--csv");
     if (!ParseWorkspaceArgs(args, options, parsed, usageError) ||
         !ParseSelection(parsed, selection, usageError))
         return Usage(err, usageError);
@@ -44,6 +46,12 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const int status = PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, true);
     if (const auto workbook = parsed.Extra("--xlsx")) {
         if (const std::string error = WriteWorkbook(ws, *workbook); !error.empty()) {
+            err << "hprtrevald-cli calc: " << error << "\n";
+            return 1;
+        }
+    }
+    if (const auto folder = parsed.Extra("--csv")) {
+        if (const std::string error = WriteCsvFiles(ws, *folder); !error.empty()) {
             err << "hprtrevald-cli calc: " << error << "\n";
             return 1;
         }

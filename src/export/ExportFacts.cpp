@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 
 #include "Version.h"
+#include "analysis/Calculation.h"
+#include "analysis/FlatSections.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "hpr/XMLFun.h"
@@ -29,6 +32,15 @@ std::string DateText(double dateTime) {
     return text;
 }
 
+std::string LocalTimeText(long long secondsSinceEpoch) {
+    const auto time = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    return text;
+}
+
 TExportFacts CollectExportFacts(const TWorkspace& ws) {
     std::vector<std::string> groups;
     for (const TCheckListItem& item : ws.CheckListBoxMachineName)
@@ -39,6 +51,9 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
 
     TExportFacts out;
     out.facts.push_back({"Program", "hprTrevald " HPRTREVALD_VERSION});
+    out.facts.push_back({"Calculated at", ws.calculatedAt ? LocalTimeText(ws.calculatedAt) : "-"});
+    out.facts.push_back({"First harvest date", ws.dataPeriod ? DateText((*ws.dataPeriod)[0]) : "-"});
+    out.facts.push_back({"Last harvest date", ws.dataPeriod ? DateText((*ws.dataPeriod)[1]) : "-"});
     for (const TSettingDecl& setting : SettingsCatalogue()) {
         if (!ws.Shows(setting.recordedWith)) continue;
         const std::string text = setting.get(ws);
@@ -53,10 +68,44 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
                          {"Groups checked", Joined(groups)},
                          {"Species", Joined(species)},
                          {"Classes", ws.rbtnDBH ? "DBH" : "Stem volume (m3sub)"},
-                         {"Start date", DateText(ws.DatePickStart)},
-                         {"End date", DateText(ws.DatePickEnd)},
+                         {"Date filter: start", DateText(ws.DatePickStart)},
+                         {"Date filter: end", DateText(ws.DatePickEnd)},
                      });
     for (const TOpenedFile& file : ws.openedFiles)
         out.files.push_back({file.name, file.machine, file.creationDate, static_cast<long long>(file.stems)});
+    for (const TRefusedFile& file : ws.refusedFiles) out.refused.push_back({file.name, file.reason});
+    out.notices = ws.openNotices;
     return out;
+}
+
+bool LeftEmptyInExports(const std::string& gridName, const TStringGrid& grid, int col, int row) {
+    constexpr int kStatusCol = 8;
+    return gridName == "sgData" && row > 0 && (col == 5 || col == 6) &&
+           grid.Cell(kStatusCol, row) == StatusText(TStemStatus::NotAnalyzed);
+}
+
+std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws) {
+    std::vector<std::vector<TGridCell>> rows{kTriangleGridHeader};
+    const TFlatSettings settings = ws.ReadFlatSettings();
+    for (const TStem& stem : ws.hprData.stem) {
+        if (stem.StatusPredDiaDev.empty() || stem.StatusPredDiaDev == StatusText(TStemStatus::NotAnalyzed)) continue;
+        for (const auto& section : stem.FlatSections) {
+            const TTriangle triangle = SectionTriangle(section);
+            if (int64_t{section.FlatEnd} - section.FlatStart < kMinFlatLength) continue;
+            if (!SectionQualifies(section, triangle, settings)) continue;
+            rows.push_back(TriangleGridRow(stem.stemKey, section, triangle, ws.decimalSeparator));
+        }
+    }
+    return rows;
+}
+
+std::string WeekLabelWithYear(const std::string& label, const std::vector<int>& weekYears) {
+    if (label.size() < 2 || label.size() > 3 || label.back() != '-') return label;
+    size_t week = 0;
+    for (size_t i = 0; i + 1 < label.size(); ++i) {
+        if (label[i] < '0' || label[i] > '9') return label;
+        week = week * 10 + static_cast<size_t>(label[i] - '0');
+    }
+    if (week >= weekYears.size() || weekYears[week] == 0) return label;
+    return std::to_string(weekYears[week]) + " V. " + std::to_string(week);
 }

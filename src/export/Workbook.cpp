@@ -9,8 +9,6 @@
 #include <map>
 #include <vector>
 
-#include <xlsxwriter.h>
-
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "export/ExportFacts.h"
@@ -92,6 +90,13 @@ public:
         else
             Text(row, col, text);
     }
+    // A cell of a grid row not in any grid.
+    void Cell(int row, int col, const TGridCell& cell) {
+        if (cell.number)
+            Number(row, col, ShownValue(*cell.number, cell.format), SpreadsheetFormat(cell.format), CharCount(cell.text));
+        else
+            Text(row, col, cell.text);
+    }
     void FreezeRows(int rows) { worksheet_freeze_panes(sheet_, Row(rows), 0); }
     void FitColumns() {
         for (size_t c = 0; c < widths_.size(); ++c) {
@@ -147,38 +152,81 @@ void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
         sheet.Text(row, 2, file.creationDate);
         sheet.Number(row++, 3, static_cast<double>(file.stems), "0", std::to_string(file.stems).size());
     }
+    if (!facts.refused.empty()) {
+        ++row;
+        sheet.Text(row, 0, "File not read", true);
+        sheet.Text(row++, 1, "Reason", true);
+        for (const TRefusedFact& file : facts.refused) {
+            sheet.Text(row, 0, file.name);
+            sheet.Text(row++, 1, file.reason);
+        }
+    }
+    if (!facts.notices.empty()) {
+        ++row;
+        sheet.Text(row++, 0, "Messages while opening", true);
+        for (const std::string& notice : facts.notices) sheet.Text(row++, 0, notice);
+    }
     sheet.FreezeRows(1);
 }
 
-void WriteGrid(TSheet& sheet, const TStringGrid& grid) {
+// The grid as shown, but for the cells exports leave empty.
+void WriteGrid(TSheet& sheet, const TStringGrid& grid, const std::string& name) {
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) {
             if (row == 0)
                 sheet.Text(row, col, grid.Cell(col, row), true);
-            else
+            else if (!LeftEmptyInExports(name, grid, col, row))
                 sheet.Cell(row, col, grid, col, row);
         }
     sheet.FreezeRows(1);
 }
 
-// The chart's title, then per series its title over three columns x, y and label.
+// Every analysed stem's triangles; a text when they could not be listed.
+std::string WriteAllTriangles(TSheet& sheet, const TWorkspace& ws) {
+    try {
+        const auto rows = AllTriangleRows(ws);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                if (r == 0)
+                    sheet.Text(0, static_cast<int>(c), rows[r][c].text, true);
+                else
+                    sheet.Cell(static_cast<int>(r), static_cast<int>(c), rows[r][c]);
+            }
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    sheet.FreezeRows(1);
+    return {};
+}
+
+// The chart's title, then per series its title over the columns x, y and
+// label; bars of shares add each bar's share of its stack, which is what the
+// chart shows (y is the volume, m3sub).
 void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
     const auto titles = ws.charts.find(chart.name);
     sheet.Text(0, 0, titles != ws.charts.end() ? titles->second.Title : chart.titles.Title, true);
+    const std::vector<const TSeriesDecl*> decls = Outputs().SeriesOf(chart.name);
+    std::map<double, double> stacks;  // x -> the sum of the shares' bars there
+    for (const TSeriesDecl* decl : decls)
+        if (decl->kind == TSeriesKind::PercentBars)
+            for (const TSeriesPoint& p : ws.Series(decl->name).Points()) stacks[p.x] += p.y;
     int col = 0;
-    for (const TSeriesDecl* decl : Outputs().SeriesOf(chart.name)) {
+    for (const TSeriesDecl* decl : decls) {
         const TChartSeries& series = ws.Series(decl->name);
+        const bool shares = decl->kind == TSeriesKind::PercentBars;
         sheet.Text(1, col, series.ShownTitle().empty() ? decl->name : series.ShownTitle(), true);
         sheet.Text(2, col, "x", true);
         sheet.Text(2, col + 1, "y", true);
         sheet.Text(2, col + 2, "label", true);
+        if (shares) sheet.Text(2, col + 3, "share (%)", true);
         int row = 3;
         for (const TSeriesPoint& p : series.Points()) {
             sheet.Number(row, col, ShortestOfFloat(p.x), "", 8);
             sheet.Number(row, col + 1, ShortestOfFloat(p.y), "", 8);
+            if (shares && stacks[p.x] > 0) sheet.Number(row, col + 3, 100 * p.y / stacks[p.x], "0.0", 6);
             sheet.Text(row++, col + 2, p.label);
         }
-        col += 3;
+        col += shares ? 4 : 3;
     }
     sheet.FreezeRows(3);
 }
@@ -192,21 +240,27 @@ std::string WriteWorkbook(const TWorkspace& ws, const std::string& path) {
     std::vector<TSheet> sheets;
     sheets.reserve(1 + Outputs().grids.size() + Outputs().charts.size());
 
+    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
     sheets.emplace_back(book, "Settings", formats);
     WriteFacts(sheets.back(), CollectExportFacts(ws));
+    std::string problem;
     for (const TGridDecl& grid : Outputs().grids) {
         if (!ws.Shows(grid.source)) continue;
-        sheets.emplace_back(book, grid.name, formats);
-        WriteGrid(sheets.back(), ws.Grid(grid.name));
+        sheets.emplace_back(book, SheetName(grid.sheet, perWeek), formats);
+        if (grid.source == TOutputSource::Browser)
+            problem = WriteAllTriangles(sheets.back(), ws);
+        else
+            WriteGrid(sheets.back(), ws.Grid(grid.name), grid.name);
     }
     for (const TChartDecl& chart : Outputs().charts) {
         if (!ws.Shows(chart.source)) continue;
-        sheets.emplace_back(book, chart.name, formats);
+        sheets.emplace_back(book, SheetName(chart.sheet, perWeek), formats);
         WriteChart(sheets.back(), chart, ws);
     }
     for (TSheet& sheet : sheets) sheet.FitColumns();
 
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR) return path + ": " + lxw_strerror(error);
+    if (!problem.empty()) return path + ": the triangles could not be listed: " + problem;
     return {};
 }

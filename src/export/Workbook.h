@@ -1,7 +1,8 @@
 #pragma once
 // The results as an xlsx workbook: a first sheet of facts (ExportFacts.h),
 // then one sheet per grid and one per chart with the x, y and label of each
-// of its series, in the order of the output catalogue.
+// of its series, in the order of the output catalogue, each named for a
+// human. The triangle sheet holds every analysed stem's triangles.
 
 #include <string>
 

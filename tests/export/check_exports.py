@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """Reads the exported workbook and report back: check_exports.py CLI GUI SOURCE_DIR."""
+import csv
+import io
 import json
 import os
 import re
@@ -22,6 +24,26 @@ REAL = [os.path.join(ROOT, "tests/data/real", n) for n in
          "HPR_V0303_MaxiXplorer_0324_20220424.hpr", "HPR_V0306_TimberMaticH_021015_20241119.hpr")]
 GRIDS = ["sgData", "sgAntStam", "sgMeanStemVol", "sgNoOfStmsPerMachine", "sgKeyFigure", "sgDataTriangle"]
 CHARTS = ["Chart%d" % i for i in range(1, 11)]
+# The workbook's sheet of each output, "{group}" being "machine" or "week".
+SHEET = {
+    "sgData": "Raw data per stem", "sgAntStam": "Stems per species", "sgMeanStemVol": "Mean stem volume per week",
+    "sgNoOfStmsPerMachine": "Stems per {group} and class", "sgKeyFigure": "Key figures per {group}",
+    "sgDataTriangle": "Triangles of analysed stems", "sgHqcMachines": "Control per {group}",
+    "sgHqcStems": "Control stems", "Chart1": "Scatter predicted SD (mm)", "Chart2": "SD per species (mm)",
+    "Chart3": "SD per {group} (mm)", "Chart4": "Trend lines per {group} (mm)",
+    "Chart5": "SD deviation per species (mm)", "Chart6": "SD deviation per {group} (mm)",
+    "Chart7": "Volume per DBH class (m3sub)", "Chart8": "Acceptable per DBH class (%)",
+    "Chart9": "Acceptable per week (%)", "Chart10": "Volume per week (m3sub)",
+    "ChartHqcSd": "Control measured SD (mm)", "ChartHqcShare": "Control within limit (%)",
+}
+
+
+def sheet(name, week=False):
+    return SHEET[name].replace("{group}", "week" if week else "machine")
+
+
+def sheets(names, week=False):
+    return [sheet(n, week) for n in names]
 HQC = [os.path.join(ROOT, "tests/data/real", n) for n in
        ("HQC_V0201_Rottne_Forester_H70_20170505.hqc", "HQC_V0201_Vimek_ForesterH70.hqc")]
 HQC_GRIDS = ["sgHqcMachines", "sgHqcStems"]
@@ -77,6 +99,21 @@ class Workbook:
                 self.sheets[name] = cells
 
 
+def catalogue():
+    """(flag, caption) of every setting, as the settings catalogue declares them."""
+    with open(os.path.join(ROOT, "src/analysis/SettingsCatalogue.cpp"), encoding="utf-8") as f:
+        return re.findall(r'\{"\w+",\s*"\w+",\s*"(--[\w-]+)",\s*"([^"]+)"', f.read())
+
+
+# A value other than the default for every setting, and how the settings sheet records it.
+NOT_DEFAULT = {
+    "--start-h": ("260", 260.0), "--min-dia": ("110", 110.0), "--max-dbh": ("900", 900.0),
+    "--factor": ("1.5", 1.5), "--intercept": ("0.25", 0.25), "--hqc-dia-limit": ("5", 5.0),
+    "--hqc-len-low": ("-2", -2.0), "--hqc-len-high": ("3", 3.0), "--profile-fallback": ("first", "First"),
+    "--pine": ("Furu", "Furu"), "--spruce": ("Kuusi", "Kuusi"),
+}
+
+
 def run(args, **kw):
     return subprocess.run(args, capture_output=True, text=True, timeout=240, **kw)
 
@@ -90,14 +127,18 @@ def calc_with_workbook(files, tmp, extra=()):
 
 
 class WorkbookTest(unittest.TestCase):
-    def check_grid(self, book, ws, name):
+    def check_grid(self, book, ws, name, week=False):
         """Every cell the grid shows is in its sheet, numbers as the numbers behind the grid's texts, in the
-        grid's format: the text is the number rounded to the format's decimals."""
+        grid's format: the text is the number rounded to the format's decimals. A stem "Not analyzed"
+        leaves its two SD cells (-1 in the grid) empty, so that a spreadsheet's mean is not skewed."""
         grid = ws[name]["rows"]
-        cells = book.sheets[name]
+        cells = book.sheets[sheet(name, week)]
         numbers = 0
         for r, row in enumerate(grid):
             for c, text in enumerate(row):
+                if name == "sgData" and r > 0 and c in (5, 6) and row[8] == "Not analyzed":
+                    self.assertNotIn((c, r), cells, (name, c, r, text))
+                    continue
                 if not text:
                     continue
                 value, fmt = cells[(c, r)]
@@ -113,12 +154,14 @@ class WorkbookTest(unittest.TestCase):
     def test_samples(self):
         with tempfile.TemporaryDirectory() as tmp:
             ws, book = calc_with_workbook(SAMPLES, tmp)
-        self.assertEqual(book.names, ["Settings"] + GRIDS + CHARTS)
+        self.assertEqual(book.names, ["Settings"] + sheets(GRIDS + CHARTS))
         self.assertTrue(all(book.frozen.values()))
+        self.assertTrue(all(len(n) <= 31 for n in book.names))
         for grid in ("sgKeyFigure", "sgNoOfStmsPerMachine", "sgAntStam", "sgData"):
             self.assertGreater(self.check_grid(book, ws, grid), 0, grid)
         # Chart sheets: per series its title, then x, y and label columns.
-        chart1 = book.sheets["Chart1"]
+        self.assertIn("-1", [row[5] for row in ws["sgData"]["rows"]])  # the case of the empty SD cells
+        chart1 = book.sheets[sheet("Chart1")]
         points = ws["series"]["Series1"]["points"]
         self.assertGreater(len(points), 10)
         self.assertEqual(chart1[(0, 1)][0], ws["series"]["Series1"]["title"])
@@ -128,7 +171,7 @@ class WorkbookTest(unittest.TestCase):
             # Single-precision values as the shortest decimal of the same float.
             self.assertEqual(single(chart1[(1, 3 + i)][0]), single(p["y"]))
             self.assertLessEqual(len(repr(chart1[(1, 3 + i)][0])), len(repr(p["y"])))
-        week = book.sheets["Chart9"]
+        week = book.sheets[sheet("Chart9")]
         labels = [week.get((2, r), ("",))[0] for r in range(3, 3 + len(ws["series"]["SerieAccWeek"]["points"]))]
         self.assertEqual(labels, [p["label"] for p in ws["series"]["SerieAccWeek"]["points"]])
 
@@ -140,7 +183,7 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(settings["Profile when Average is missing"], "None")
         self.assertEqual(settings["Pine species names"], "-")
         self.assertEqual(settings["Group per machine or week"], "Harvester")
-        self.assertEqual(settings["End date"], "2026-01-01")
+        self.assertEqual(settings["Date filter: end"], "2026-01-01")
         self.assertTrue(settings["Program"].startswith("hprTrevald "))
         header = [r for (c, r), v in book.sheets["Settings"].items() if c == 0 and v[0] == "File"][0]
         files = [[book.sheets["Settings"].get((c, r), (None,))[0] for c in range(4)]
@@ -152,8 +195,8 @@ class WorkbookTest(unittest.TestCase):
     def test_real_files_by_week(self):
         with tempfile.TemporaryDirectory() as tmp:
             ws, book = calc_with_workbook(REAL, tmp, ["--group", "week", "--no-stems"])
-        self.assertEqual(book.names, ["Settings"] + GRIDS + CHARTS)
-        self.assertGreater(self.check_grid(book, ws, "sgKeyFigure"), 0)
+        self.assertEqual(book.names, ["Settings"] + sheets(GRIDS + CHARTS, week=True))
+        self.assertGreater(self.check_grid(book, ws, "sgKeyFigure", week=True), 0)
         settings = book.sheets["Settings"]
         names = {v[0] for (c, r), v in settings.items() if c == 0}
         read = {line for line in ws["Memo1"] if line.endswith(".hpr")}
@@ -164,10 +207,10 @@ class WorkbookTest(unittest.TestCase):
     def test_control_measurements_only_with_hqc_files(self):
         with tempfile.TemporaryDirectory() as tmp:
             ws, book = calc_with_workbook(SAMPLES[:1] + HQC, tmp, ["--no-stems"])
-        self.assertEqual(book.names, ["Settings"] + GRIDS + HQC_GRIDS + CHARTS + HQC_CHARTS)
+        self.assertEqual(book.names, ["Settings"] + sheets(GRIDS + HQC_GRIDS + CHARTS + HQC_CHARTS))
         for grid in HQC_GRIDS:
             self.assertGreater(self.check_grid(book, ws, grid), 0, grid)
-        share = book.sheets["ChartHqcShare"]
+        share = book.sheets[sheet("ChartHqcShare")]
         self.assertEqual([share.get((2, r), ("",))[0] for r in range(3, 6)],
                          [p["label"] for p in ws["series"]["SeriesHqcShare"]["points"]])
         settings = {v[0]: book.sheets["Settings"].get((1, r), ("",))[0]
@@ -175,6 +218,60 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(settings["Control: diameter within ± (mm)"], 4.0)
         for path in HQC:
             self.assertIn(os.path.basename(path), settings)
+
+    def test_settings_sheet_records_every_setting_used(self):
+        """Every setting of the catalogue is on the settings sheet with the value the run used (none at
+        its default here), beside the data period, the run's time and the program."""
+        flags = dict(catalogue())
+        self.assertEqual(set(flags), set(NOT_DEFAULT), "a new setting needs a value here")
+        args = [a for flag, (value, _) in NOT_DEFAULT.items() for a in (flag, value)]
+        with tempfile.TemporaryDirectory() as tmp:
+            ws, book = calc_with_workbook(SAMPLES + HQC, tmp, args)
+        settings = {v[0]: book.sheets["Settings"].get((1, r), ("",))[0]
+                    for (c, r), v in book.sheets["Settings"].items() if c == 0}
+        for flag, caption in flags.items():
+            self.assertEqual(settings[caption], NOT_DEFAULT[flag][1], caption)
+        self.assertRegex(settings["Calculated at"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}$")
+        # The data period is that of the stems calculated, not the date filter's.
+        analysed = sorted(st["harvDate"][:10] for st in ws["hprData"]["stem"]
+                          if st["StatusPredDiaDev"] != "Not analyzed")
+        every = sorted(st["harvDate"][:10] for st in ws["hprData"]["stem"])
+        self.assertTrue(every[0] <= settings["First harvest date"] <= analysed[0], settings["First harvest date"])
+        self.assertTrue(analysed[-1] <= settings["Last harvest date"] <= every[-1], settings["Last harvest date"])
+        self.assertNotEqual(settings["First harvest date"], settings["Date filter: start"])
+
+    def test_sheets_hold_what_they_say(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            ws, book = calc_with_workbook(SAMPLES, tmp)
+        # The triangles of every analysed stem with an area, not of the browsed stem only.
+        triangles = book.sheets[sheet("sgDataTriangle")]
+        keys = {v[0] for (c, r), v in triangles.items() if c == 0 and r > 0}
+        expected = {float(st["stemKey"]) for st in ws["hprData"]["stem"]
+                    if st["StatusPredDiaDev"] != "Not analyzed" and st["FlatTriangleArea"] > 0}
+        self.assertGreater(len(expected), 10)
+        self.assertEqual(keys, expected)
+        # Sheets titled "(%)" give each bar's share of its stack beside its volume.
+        shares = book.sheets[sheet("Chart8")]
+        self.assertEqual([shares[(3, 2)][0], shares[(7, 2)][0]], ["share (%)", "share (%)"])
+        rows = [r for (c, r) in shares if c == 3 and r > 2]
+        self.assertTrue(rows)
+        for r in rows:
+            self.assertAlmostEqual(shares[(3, r)][0] + shares[(7, r)][0], 100, places=6)
+
+    def test_refused_files_and_messages_are_recorded(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            ws, book = calc_with_workbook(REAL, tmp, ["--no-stems"])
+        cells = book.sheets["Settings"]
+        header = [r for (c, r), v in cells.items() if c == 0 and v[0] == "File not read"][0]
+        refused = {cells[(0, r)][0]: cells[(1, r)][0] for r in range(header + 1, header + 3)}
+        warnings = [m["text"] for m in ws["messages"] if m["kind"] == "warning"]
+        self.assertEqual(len(refused), 2)
+        for name, reason in refused.items():
+            self.assertIn("diameter vector", reason)
+            self.assertTrue(any(name in w for w in warnings), name)
+        texts = {v[0] for v in cells.values()}
+        for warning in warnings:
+            self.assertIn(warning, texts)
 
     def test_unwritable_path_is_reported(self):
         path = "/nonexistent-folder/out.xlsx"
@@ -210,8 +307,25 @@ class ReportTest(unittest.TestCase):
         if expected_pages:
             self.assertEqual(pages, expected_pages)
         flat = " ".join(unicodedata.normalize("NFKC", text).split())
-        for name in charted:
-            self.assertIn(" ".join(ws["charts"][name]["title"].split()), flat, name)
+        headings = [PAGE[name] + " — " + " ".join(ws["charts"][name]["title"].split()) for name in charted]
+        self.assertEqual(len(set(headings)), len(headings))  # every chart page has its own title
+        for heading in headings:
+            self.assertIn(heading, flat)
+        # Axes name their units.
+        for axis in ("DBH, mm", "DBH-klass, cm", "Predicted stdev diameter, mm", "Volume, m³sub",
+                     "Share of the volume, %"):
+            self.assertIn(unicodedata.normalize("NFKC", axis), flat)
+        # A summary page per harvester: its stems, key figure and trend line as the JSON has them.
+        totals = {row[0]: row[28] for row in ws["sgNoOfStmsPerMachine"]["rows"][1:] if row[0] != "-"}
+        keys = {row[0]: row[1] for row in ws["sgKeyFigure"]["rows"][1:] if row[0] != "-"}
+        self.assertTrue(totals)
+        for name, stems in totals.items():
+            self.assertIn("Summary: Harvester " + name, flat)
+            self.assertRegex(flat, r"Stems analysed %s\b" % stems)
+            self.assertIn(keys[name], flat)
+        self.assertIn("Share of acceptable volume (%)", flat)
+        # Empty group slots are left out of the tables.
+        self.assertNotIn(" - - ", flat)
         for label in ("hprTrevald report", "Files opened", "Key figures", "Trend lines", "Page %d" % pages):
             self.assertIn(label, flat)
         read = [line for line in ws["Memo1"] if line.endswith(".hpr")]
@@ -221,7 +335,9 @@ class ReportTest(unittest.TestCase):
         return text
 
     def test_samples(self):
-        self.check(SAMPLES, expected_pages=12)
+        text = self.check(SAMPLES, expected_pages=14)
+        # Weeks carry their year.
+        self.assertIn("2024 V. 10", text)
 
     def test_real_files(self):
         text = self.check(REAL)
@@ -237,6 +353,7 @@ class ReportTest(unittest.TestCase):
             self.assertIn(ws["charts"][name]["title"], flat)
         self.assertIn("Vimek viek / T5330LS", flat)
         self.assertIn("HQC_V0201_Vimek_ForesterH70.hqc", flat)
+        self.assertIn("Control measurements: diameter points within ±4 mm (%)", flat)
 
     def test_unwritable_path_is_reported(self):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -245,9 +362,64 @@ class ReportTest(unittest.TestCase):
         self.assertIn("/nonexistent-folder/r.pdf", done.stderr)
 
 
+def csv_name(sheet_name):
+    return re.sub(r"[^a-z0-9]+", "-", sheet_name.lower()).strip("-") + ".csv"
+
+
+class CsvTest(unittest.TestCase):
+    def test_round_trip_against_the_json(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = os.path.join(tmp, "new", "csv")
+            done = run([CLI, "calc", "--end-date", "2026-01-01", "--csv", folder, *SAMPLES, *HQC])
+            self.assertEqual(done.returncode, 0, done.stderr)
+            ws = json.loads(done.stdout)
+            tables = {}
+            for name in os.listdir(folder):
+                with open(os.path.join(folder, name), "rb") as f:
+                    raw = f.read()
+                self.assertTrue(raw.endswith(b"\r\n") and b"\n" not in raw.replace(b"\r\n", b""), name)
+                tables[name] = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
+        outputs = GRIDS + HQC_GRIDS + CHARTS + HQC_CHARTS
+        self.assertEqual(sorted(tables), sorted(["settings.csv"] + [csv_name(sheet(n)) for n in outputs]))
+        for name in GRIDS + HQC_GRIDS:
+            if name == "sgDataTriangle":
+                continue
+            expected = [row[:] for row in ws[name]["rows"]]
+            for row in expected[1:]:
+                if name == "sgData" and row[8] == "Not analyzed":
+                    row[5] = row[6] = ""
+            self.assertEqual(tables[csv_name(sheet(name))], expected, name)
+        series_of = dict(SERIES_OF, ChartHqcSd={"SeriesHqcSd", "SeriesHqcOneToOne"}, ChartHqcShare={"SeriesHqcShare"})
+        for chart in CHARTS + HQC_CHARTS:
+            rows = tables[csv_name(sheet(chart))]
+            self.assertEqual(rows[0], ["series", "x", "y", "label"])
+            expected = sorted((s["legendTitle"] or s["title"] or n, single(p["x"]), single(p["y"]), p["label"])
+                              for n in series_of[chart] for s in [ws["series"][n]] for p in s["points"])
+            got = sorted((title, single(float(x)), single(float(y)), label) for title, x, y, label in rows[1:])
+            self.assertEqual(got, expected, chart)
+        settings = dict((row[0], row[1]) for row in tables["settings.csv"][1:] if row[0] != "File read")
+        self.assertEqual(settings["Date filter: end"], "2026-01-01")
+        files = [row[1] for row in tables["settings.csv"] if row[0] == "File read"]
+        self.assertEqual(len(files), len(SAMPLES) + len(HQC))
+
+    def test_unwritable_folder_is_reported(self):
+        done = run([CLI, "calc", "--no-stems", "--csv", "/proc/no-such-folder", SAMPLES[0]])
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("/proc/no-such-folder", done.stderr)
+        json.loads(done.stdout)
+
+
 def group_series(fmt):
     return {fmt % k for k in range(1, 7)}
 
+
+PAGE = {
+    "Chart1": "Scatter diagram", "Chart2": "Diagram per species", "Chart3": "Diagram per machine",
+    "Chart4": "Trend line per machine", "Chart5": "Diagram deviation per species",
+    "Chart6": "Diagram deviation per machine", "Chart7": "Acceptable diameter measuring per DBH-class",
+    "Chart8": "Acceptable diameter measuring per DBH-class", "Chart9": "Acceptable diameter measuring per week",
+    "Chart10": "Acceptable diameter measuring per week",
+}
 
 SERIES_OF = {
     "Chart1": {"Series1", "Series2", "Series3", "Series7", "Series8"},
