@@ -69,8 +69,7 @@ TFileKind KindOfFileName(const std::string& path) {
     std::string name = LowerAscii(std::filesystem::path(path).filename().string());
     if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
     for (const TFileKindDecl& kind : kFileKinds)
-        if (name.size() >= std::string_view(kind.extension).size() && name.ends_with(kind.extension))
-            return kind.kind;
+        if (name.size() >= std::string_view(kind.extension).size() && name.ends_with(kind.extension)) return kind.kind;
     return TFileKind::Unknown;
 }
 

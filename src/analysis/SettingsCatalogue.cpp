@@ -15,220 +15,115 @@ using S = TOutputSource;
 
 // A setting kept as a line of text in a workspace member.
 template <std::string TWorkspace::*member>
-std::string GetLine(const TWorkspace &ws) {
+std::string GetLine(const TWorkspace& ws) {
     return ws.*member;
 }
 template <std::string TWorkspace::*member>
-void SetLine(TWorkspace &ws, const std::string &text) {
+void SetLine(TWorkspace& ws, const std::string& text) {
     ws.*member = text;
 }
 template <std::vector<std::string> TSpeciesLists::*list>
-std::string GetList(const TWorkspace &ws) {
+std::string GetList(const TWorkspace& ws) {
     return SettingText(ws.speciesLists.*list);
 }
 template <std::vector<std::string> TSpeciesLists::*list>
-void SetList(TWorkspace &ws, const std::string &text) {
+void SetList(TWorkspace& ws, const std::string& text) {
     ws.speciesLists.*list = SettingEntries(text);
 }
 
-const char *const kSpeciesHelp = "One entry a line: a species group's user ID, or the start of its name";
+std::string GetProfileFallback(const TWorkspace& ws) {
+    return ws.ProfileFallback == TProfileFallback::First ? "First" : "None";
+}
+void SetProfileFallback(TWorkspace& ws, const std::string& text) {
+    ws.ProfileFallback = text == "First" ? TProfileFallback::First : TProfileFallback::None;
+}
 
-// In the order they are stored, listed and exported.
+const char* const kSpeciesHelp = "One entry a line: a species group's user ID, or the start of its name";
+
+// In the order they are stored, listed and exported. Each row: name, key,
+// option, caption, label, default; form, number, when, group, recorded with;
+// help, choices; how the workspace holds it.
+// clang-format off
 const std::vector<TSettingDecl> kSettings = {
-    {"lbledtStartH",
-     "StartH",
-     "--start-h",
-     "Start height (cm)",
-     "Start height (cm)",
-     "250",
-     F::Line,
-     N::Integer,
-     T::Open,
-     G::Stems,
-     S::Calculation,
-     "Where along the stem the analysed profile starts",
-     {},
-     GetLine<&TWorkspace::lbledtStartH>,
-     SetLine<&TWorkspace::lbledtStartH>},
-    {"lbledtMinDia",
-     "MinDia",
-     "--min-dia",
-     "Min diameter ob/pb (mm)",
-     "Min diameter ob/pb (mm)",
-     "120",
-     F::Line,
-     N::Integer,
-     T::Open,
-     G::Stems,
-     S::Calculation,
-     "Where the analysed profile ends: the first diameter below it",
-     {},
-     GetLine<&TWorkspace::lbledtMinDia>,
-     SetLine<&TWorkspace::lbledtMinDia>},
-    {"lbledtMaxDBH",
-     "MaxDBH",
-     "--max-dbh",
-     "Max DBH (mm)",
-     "Max DBH (mm)",
-     "999",
-     F::Line,
-     N::Integer,
-     T::Calculation,
-     G::Stems,
-     S::Calculation,
-     "Stems with a larger DBH are left out",
-     {},
-     GetLine<&TWorkspace::lbledtMaxDBH>,
-     SetLine<&TWorkspace::lbledtMaxDBH>},
-    {"edtUpperLimitFactor",
-     "UpperLimitFactor",
-     "--factor",
-     "Factor (multiplication)",
-     "Factor (multiplication):",
-     "1.40",
-     F::Line,
-     N::Decimal,
-     T::Calculation,
-     G::Limit,
-     S::Calculation,
-     "The reference level is multiplied by it to give the acceptance limit",
-     {},
-     GetLine<&TWorkspace::edtUpperLimitFactor>,
-     SetLine<&TWorkspace::edtUpperLimitFactor>},
-    {"edtUpperLimitIntercept",
-     "UpperLimitIntercept",
-     "--intercept",
-     "Intercept",
-     "Intercept:",
-     "0.3",
-     F::Line,
-     N::Decimal,
-     T::Calculation,
-     G::Limit,
-     S::Calculation,
-     "Added to the acceptance limit (mm)",
-     {},
-     GetLine<&TWorkspace::edtUpperLimitIntercept>,
-     SetLine<&TWorkspace::edtUpperLimitIntercept>},
-    {"edtHqcDiameterLimit",
-     "HqcDiameterLimit",
-     "--hqc-dia-limit",
-     "Control: diameter within ± (mm)",
-     "Diameter within ± (mm):",
-     "4",
-     F::Line,
-     N::Decimal,
-     T::Calculation,
-     G::Control,
-     S::ControlMeasurements,
-     "A diameter point counts as within the limit when machine − operator is "
-     "at most this far from 0",
-     {},
-     GetLine<&TWorkspace::edtHqcDiameterLimit>,
-     SetLine<&TWorkspace::edtHqcDiameterLimit>},
-    {"edtHqcLengthLow",
-     "HqcLengthLow",
-     "--hqc-len-low",
-     "Control: length within, from (cm)",
-     "Length within, from (cm):",
-     "-1",
-     F::Line,
-     N::Decimal,
-     T::Calculation,
-     G::Control,
-     S::ControlMeasurements,
-     "The lowest length deviation (machine − operator) within the limits",
-     {},
-     GetLine<&TWorkspace::edtHqcLengthLow>,
-     SetLine<&TWorkspace::edtHqcLengthLow>},
-    {"edtHqcLengthHigh",
-     "HqcLengthHigh",
-     "--hqc-len-high",
-     "Control: length within, to (cm)",
-     "Length within, to (cm):",
-     "2",
-     F::Line,
-     N::Decimal,
-     T::Calculation,
-     G::Control,
-     S::ControlMeasurements,
-     "The highest length deviation (machine − operator) within the limits",
-     {},
-     GetLine<&TWorkspace::edtHqcLengthHigh>,
-     SetLine<&TWorkspace::edtHqcLengthHigh>},
-    {"cbxProfileFallback",
-     "ProfileFallback",
-     "--profile-fallback",
-     "Profile when Average is missing",
-     "Profile:",
-     "None",
-     F::Choice,
-     N::None,
-     T::Open,
-     G::Profile,
-     S::Calculation,
-     "\"First\": a stem without an \"Average\" profile is analysed on its "
-     "\"First\" profile",
-     {"None", "First"},
-     [](const TWorkspace &ws) -> std::string {
-         return ws.ProfileFallback == TProfileFallback::First ? "First" : "None";
-     },
-     [](TWorkspace &ws, const std::string &text) {
-         ws.ProfileFallback = text == "First" ? TProfileFallback::First : TProfileFallback::None;
-     }},
-    {"memoSpeciesPine",
-     "SpeciesPine",
-     "--pine",
-     "Pine species names",
-     "Pine",
-     "",
-     F::List,
-     N::None,
-     T::Calculation,
-     G::Species,
-     S::Calculation,
-     kSpeciesHelp,
-     {},
-     GetList<&TSpeciesLists::pine>,
-     SetList<&TSpeciesLists::pine>},
-    {"memoSpeciesSpruce",
-     "SpeciesSpruce",
-     "--spruce",
-     "Spruce species names",
-     "Spruce",
-     "",
-     F::List,
-     N::None,
-     T::Calculation,
-     G::Species,
-     S::Calculation,
-     kSpeciesHelp,
-     {},
-     GetList<&TSpeciesLists::spruce>,
-     SetList<&TSpeciesLists::spruce>},
+    {"lbledtStartH", "StartH", "--start-h",
+     "Start height (cm)", "Start height (cm)", "250",
+     F::Line, N::Integer, T::Open, G::Stems, S::Calculation,
+     "Where along the stem the analysed profile starts", {},
+     GetLine<&TWorkspace::lbledtStartH>, SetLine<&TWorkspace::lbledtStartH>},
+    {"lbledtMinDia", "MinDia", "--min-dia",
+     "Min diameter ob/pb (mm)", "Min diameter ob/pb (mm)", "120",
+     F::Line, N::Integer, T::Open, G::Stems, S::Calculation,
+     "Where the analysed profile ends: the first diameter below it", {},
+     GetLine<&TWorkspace::lbledtMinDia>, SetLine<&TWorkspace::lbledtMinDia>},
+    {"lbledtMaxDBH", "MaxDBH", "--max-dbh",
+     "Max DBH (mm)", "Max DBH (mm)", "999",
+     F::Line, N::Integer, T::Calculation, G::Stems, S::Calculation,
+     "Stems with a larger DBH are left out", {},
+     GetLine<&TWorkspace::lbledtMaxDBH>, SetLine<&TWorkspace::lbledtMaxDBH>},
+    {"edtUpperLimitFactor", "UpperLimitFactor", "--factor",
+     "Factor (multiplication)", "Factor (multiplication):", "1.40",
+     F::Line, N::Decimal, T::Calculation, G::Limit, S::Calculation,
+     "The reference level is multiplied by it to give the acceptance limit", {},
+     GetLine<&TWorkspace::edtUpperLimitFactor>, SetLine<&TWorkspace::edtUpperLimitFactor>},
+    {"edtUpperLimitIntercept", "UpperLimitIntercept", "--intercept",
+     "Intercept", "Intercept:", "0.3",
+     F::Line, N::Decimal, T::Calculation, G::Limit, S::Calculation,
+     "Added to the acceptance limit (mm)", {},
+     GetLine<&TWorkspace::edtUpperLimitIntercept>, SetLine<&TWorkspace::edtUpperLimitIntercept>},
+    {"edtHqcDiameterLimit", "HqcDiameterLimit", "--hqc-dia-limit",
+     "Control: diameter within ± (mm)", "Diameter within ± (mm):", "4",
+     F::Line, N::Decimal, T::Calculation, G::Control, S::ControlMeasurements,
+     "A diameter point counts as within the limit when machine − operator is at most this far from 0", {},
+     GetLine<&TWorkspace::edtHqcDiameterLimit>, SetLine<&TWorkspace::edtHqcDiameterLimit>},
+    {"edtHqcLengthLow", "HqcLengthLow", "--hqc-len-low",
+     "Control: length within, from (cm)", "Length within, from (cm):", "-1",
+     F::Line, N::Decimal, T::Calculation, G::Control, S::ControlMeasurements,
+     "The lowest length deviation (machine − operator) within the limits", {},
+     GetLine<&TWorkspace::edtHqcLengthLow>, SetLine<&TWorkspace::edtHqcLengthLow>},
+    {"edtHqcLengthHigh", "HqcLengthHigh", "--hqc-len-high",
+     "Control: length within, to (cm)", "Length within, to (cm):", "2",
+     F::Line, N::Decimal, T::Calculation, G::Control, S::ControlMeasurements,
+     "The highest length deviation (machine − operator) within the limits", {},
+     GetLine<&TWorkspace::edtHqcLengthHigh>, SetLine<&TWorkspace::edtHqcLengthHigh>},
+    {"cbxProfileFallback", "ProfileFallback", "--profile-fallback",
+     "Profile when Average is missing", "Profile:", "None",
+     F::Choice, N::None, T::Open, G::Profile, S::Calculation,
+     "\"First\": a stem without an \"Average\" profile is analysed on its " "\"First\" profile", {"None", "First"},
+     GetProfileFallback, SetProfileFallback},
+    {"memoSpeciesPine", "SpeciesPine", "--pine",
+     "Pine species names", "Pine", "",
+     F::List, N::None, T::Calculation, G::Species, S::Calculation,
+     kSpeciesHelp, {},
+     GetList<&TSpeciesLists::pine>, SetList<&TSpeciesLists::pine>},
+    {"memoSpeciesSpruce", "SpeciesSpruce", "--spruce",
+     "Spruce species names", "Spruce", "",
+     F::List, N::None, T::Calculation, G::Species, S::Calculation,
+     kSpeciesHelp, {},
+     GetList<&TSpeciesLists::spruce>, SetList<&TSpeciesLists::spruce>},
 };
+// clang-format on
 
 }  // namespace
 
-const std::vector<TSettingDecl> &SettingsCatalogue() { return kSettings; }
+const std::vector<TSettingDecl>& SettingsCatalogue() { return kSettings; }
 
-const TSettingDecl *FindSetting(std::string_view name) {
-    for (const TSettingDecl &s : kSettings)
+const TSettingDecl* FindSetting(std::string_view name) {
+    for (const TSettingDecl& s : kSettings)
         if (name == s.name) return &s;
     return nullptr;
 }
 
-const TSettingDecl *FindSettingOption(std::string_view option) {
-    for (const TSettingDecl &s : kSettings)
+const TSettingDecl* FindSettingOption(std::string_view option) {
+    for (const TSettingDecl& s : kSettings)
         if (option == s.option) return &s;
     return nullptr;
 }
 
-void SetDefaultSettings(TWorkspace &ws) {
-    for (const TSettingDecl &s : kSettings) s.set(ws, s.defaultText);
+void SetDefaultSettings(TWorkspace& ws) {
+    for (const TSettingDecl& s : kSettings) s.set(ws, s.defaultText);
 }
 
-std::string SettingTooltip(const TSettingDecl &setting) {
+std::string SettingTooltip(const TSettingDecl& setting) {
     std::string tip = setting.help;
     if (setting.form == TSettingForm::Line) tip += std::string(". Default ") + setting.defaultText;
     tip += setting.takesEffect == TSettingTakesEffect::Open
@@ -238,7 +133,7 @@ std::string SettingTooltip(const TSettingDecl &setting) {
     return tip;
 }
 
-std::optional<double> SettingNumber(const TSettingDecl &setting, const std::string &text) {
+std::optional<double> SettingNumber(const TSettingDecl& setting, const std::string& text) {
     if (setting.number == TSettingNumber::Integer) {
         int32_t value;
         if (ParseInteger(text, value)) return value;
@@ -251,7 +146,7 @@ std::optional<double> SettingNumber(const TSettingDecl &setting, const std::stri
     return std::nullopt;
 }
 
-std::string SettingError(const TSettingDecl &setting, const std::string &text) {
+std::string SettingError(const TSettingDecl& setting, const std::string& text) {
     if (setting.number == TSettingNumber::None || SettingNumber(setting, text)) return {};
     if (setting.number == TSettingNumber::Integer)
         return "'" + text + "' is not a valid integer value (" + setting.caption + ")";
@@ -260,7 +155,7 @@ std::string SettingError(const TSettingDecl &setting, const std::string &text) {
     return "'" + dotted + "' is not a valid floating point value (" + setting.caption + ")";
 }
 
-std::vector<std::string> SettingEntries(const std::string &text) {
+std::vector<std::string> SettingEntries(const std::string& text) {
     std::vector<std::string> entries;
     size_t start = 0;
     while (start <= text.size()) {
@@ -273,26 +168,26 @@ std::vector<std::string> SettingEntries(const std::string &text) {
     return entries;
 }
 
-std::string SettingText(const std::vector<std::string> &entries) {
+std::string SettingText(const std::vector<std::string>& entries) {
     std::string text;
-    for (const std::string &e : entries) text += (text.empty() ? "" : "\n") + e;
+    for (const std::string& e : entries) text += (text.empty() ? "" : "\n") + e;
     return text;
 }
 
-std::optional<std::string> SettingFromOption(const TSettingDecl &setting, const std::string &value) {
+std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value) {
     if (setting.form != TSettingForm::Choice) return value;
-    for (const std::string &item : setting.choices)
+    for (const std::string& item : setting.choices)
         if (LowerCase(item) == value) return item;
     return std::nullopt;
 }
 
 std::string LowerCase(std::string text) {
-    for (char &c : text)
+    for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-std::string SettingUsage(const TSettingDecl &setting) {
+std::string SettingUsage(const TSettingDecl& setting) {
     std::string usage = setting.option;
     switch (setting.form) {
         case TSettingForm::Line:

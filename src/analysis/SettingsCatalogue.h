@@ -38,54 +38,54 @@ enum class TSettingTakesEffect {
 enum class TSettingGroup { Stems, Limit, Profile, Species, Control };
 
 struct TSettingDecl {
-    const char *name;     // the field's name, as the window and the workspace call it
-    const char *key;      // storage key
-    const char *option;   // command-line option
-    const char *caption;  // how the field, its errors and the exports name it
-    const char *label;    // beside the field, inside the window's group of it
-    const char *defaultText;
+    const char* name;     // the field's name, as the window and the workspace call it
+    const char* key;      // storage key
+    const char* option;   // command-line option
+    const char* caption;  // how the field, its errors and the exports name it
+    const char* label;    // beside the field, inside the window's group of it
+    const char* defaultText;
     TSettingForm form;
     TSettingNumber number;
     TSettingTakesEffect takesEffect;
     TSettingGroup group;
     // Exports record the setting while outputs of this source are shown.
     TOutputSource recordedWith;
-    const char *help;                  // what it does, for the tooltip
+    const char* help;                  // what it does, for the tooltip
     std::vector<std::string> choices;  // Choice: the items as stored and shown;
                                        // the option takes them in lower case
     // The setting as text: a line verbatim, a choice's item, a list's entries
     // joined by "\n".
-    std::string (*get)(const TWorkspace &);
-    void (*set)(TWorkspace &, const std::string &);
+    std::string (*get)(const TWorkspace&);
+    void (*set)(TWorkspace&, const std::string&);
 };
 
-const std::vector<TSettingDecl> &SettingsCatalogue();
+const std::vector<TSettingDecl>& SettingsCatalogue();
 // By its name; nullptr when no setting has it.
-const TSettingDecl *FindSetting(std::string_view name);
-const TSettingDecl *FindSettingOption(std::string_view option);
+const TSettingDecl* FindSetting(std::string_view name);
+const TSettingDecl* FindSettingOption(std::string_view option);
 
 // Every setting at its default.
-void SetDefaultSettings(TWorkspace &ws);
+void SetDefaultSettings(TWorkspace& ws);
 
 // The tooltip: what it does and when it takes effect.
-std::string SettingTooltip(const TSettingDecl &setting);
+std::string SettingTooltip(const TSettingDecl& setting);
 
 // The number a setting's text reads as, by its rule; nullopt when it is none
 // (or the setting is no number).
-std::optional<double> SettingNumber(const TSettingDecl &setting, const std::string &text);
+std::optional<double> SettingNumber(const TSettingDecl& setting, const std::string& text);
 // The error for a text that is no number of the setting's kind, naming the
 // field by its caption; empty when the text reads.
-std::string SettingError(const TSettingDecl &setting, const std::string &text);
+std::string SettingError(const TSettingDecl& setting, const std::string& text);
 
 // A list's entries from its text: one a line, blank lines dropped.
-std::vector<std::string> SettingEntries(const std::string &text);
-std::string SettingText(const std::vector<std::string> &entries);
+std::vector<std::string> SettingEntries(const std::string& text);
+std::string SettingText(const std::vector<std::string>& entries);
 
 // The option's value as the setting's text: a choice by its item in lower
 // case; nullopt when the value is none of the items.
-std::optional<std::string> SettingFromOption(const TSettingDecl &setting, const std::string &value);
+std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value);
 // ASCII letters in lower case.
 std::string LowerCase(std::string text);
 // The option's usage: "--factor TEXT", "--profile-fallback none|first", "--pine
 // NAME".
-std::string SettingUsage(const TSettingDecl &setting);
+std::string SettingUsage(const TSettingDecl& setting);

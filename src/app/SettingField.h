@@ -7,10 +7,10 @@
 class QWidget;
 struct TSettingDecl;
 
-QWidget *CreateSettingField(const TSettingDecl &setting);
+QWidget* CreateSettingField(const TSettingDecl& setting);
 // The setting's text as the field holds it.
-std::string SettingFieldText(const QWidget *field, const TSettingDecl &setting);
-void ShowSettingFieldText(QWidget *field, const TSettingDecl &setting, const std::string &text);
+std::string SettingFieldText(const QWidget* field, const TSettingDecl& setting);
+void ShowSettingFieldText(QWidget* field, const TSettingDecl& setting, const std::string& text);
 // Marks a field whose text the setting cannot read, with the reason as its
 // tooltip.
-void MarkSettingField(QWidget *field, const TSettingDecl &setting, const std::string &error);
+void MarkSettingField(QWidget* field, const TSettingDecl& setting, const std::string& error);

@@ -39,8 +39,8 @@ TEST(SettingsCatalogue, EverySettingReachesTheOptionsTheStoreAndTheExports) {
         EXPECT_EQ(s.get(restored), text);
 
         const TExportFacts facts = CollectExportFacts(ws);
-        const auto fact = std::find_if(facts.facts.begin(), facts.facts.end(),
-                                       [&](const TFact& f) { return f.label == s.caption; });
+        const auto fact =
+            std::find_if(facts.facts.begin(), facts.facts.end(), [&](const TFact& f) { return f.label == s.caption; });
         ASSERT_NE(fact, facts.facts.end());
         EXPECT_EQ(fact->value, text);
         EXPECT_EQ(fact->number.has_value(), s.number != TSettingNumber::None);
