@@ -1,6 +1,6 @@
 #pragma once
-// Diameter-profile ordering and the flat-section measure: the pieces of the
-// triangle-area computation that need no window state.
+// Diameter-profile ordering and the flat-section measure, and the workspace
+// operation that runs them over every stem after an open.
 //
 // A badly measuring harvester head repeats one diameter over a stretch and
 // then jumps; such a flat run followed by a step is a "flat section", and the

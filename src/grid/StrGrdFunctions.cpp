@@ -211,6 +211,9 @@ void SortingStringGridAlfa(TStringGrid& GenStrGrid, int ThatCol, bool AscendingO
 // Numbers sorted as text put 10 before 9; a column of numbers reads better by
 // value.
 void SortingStringGrid(TStringGrid& GenStrGrid, int ThatCol, bool AscendingOrder) {
-    if (SortableColumn(GenStrGrid, ThatCol))
-        SortByColumn(GenStrGrid, ThatCol, AscendingOrder, ColumnIsNumeric(GenStrGrid, ThatCol));
+    if (!SortableColumn(GenStrGrid, ThatCol)) return;
+    if (ColumnIsNumeric(GenStrGrid, ThatCol))
+        SortByColumn(GenStrGrid, ThatCol, AscendingOrder, true);
+    else
+        SortingStringGridAlfa(GenStrGrid, ThatCol, AscendingOrder);
 }

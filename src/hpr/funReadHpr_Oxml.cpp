@@ -677,7 +677,7 @@ void THprReader::WriteBunchCount() {
     bunchCount = {};
 }
 
-// Steps 2 to 10 of storing a stem: values gathered so far, bunch, DBH, reference diameter.
+// Stores a stem: the values gathered so far, its bunch, DBH and reference diameter.
 void THprReader::StoreStem(TStem& S) {
     usedUnassigned |= kCarriedAll & ~assigned;
     S.stemKey = stemKey;

@@ -1,9 +1,9 @@
 #pragma once
 // The in-memory model of everything read from production files.
 //
-// Texts are UTF-8. Fields that no part of the program ever fills are left out;
-// the record layouts otherwise follow the production-file reader and the
-// analysis that extends them.
+// Texts are UTF-8. The record layouts follow the production-file reader and
+// the analysis that extends them; every field is there, filled or not (the
+// JSON writes those the program fills).
 
 #include <array>
 #include <cstdint>
