@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFile>
 #include <QSettings>
 #include <QScreen>
 #include <QSignalSpy>
@@ -403,6 +404,34 @@ private slots:
         auto window = ShownWindow();
         int n = 0;
         for (const char* name : names) QCOMPARE(Child<QLineEdit>(window.get(), name)->text(), text + QString::number(n++));
+    }
+
+    // A value written by hand without quotes, "2,0", comes back as written.
+    void settingWrittenByHandComesBackAsWritten() {
+        const QString path = QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")).fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[Settings]\nUpperLimitFactor=2,0\n");
+        }
+        auto window = ShownWindow();
+        QCOMPARE(Child<QLineEdit>(window.get(), "edtUpperLimitFactor")->text(), QStringLiteral("2,0"));
+        window->close();
+    }
+
+    // The exports hold the figures of a calculation of the files now open, or refuse.
+    void exportsWaitForACalculationOfTheFilesOpen() {
+        TBoxAnswerer boxes;
+        auto window = ShownWindow();
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnWorkbook"), Qt::LeftButton);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("Run calculation")), qPrintable(boxes.texts[0]));
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        QVERIFY(window->Workspace().ExportRefusal().empty());
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
+        QVERIFY(!window->Workspace().ExportRefusal().empty());
     }
 
     // The profile choice and the species lists: defaults at first start, and

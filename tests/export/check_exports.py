@@ -361,6 +361,27 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("/nonexistent-folder/r.pdf", done.stderr)
 
+    def test_no_report_for_nothing(self):
+        """No input, a missing input or a file of no kind: a message, exit 1 and no PDF."""
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "r.pdf")
+            notes = os.path.join(tmp, "notes.txt")
+            with open(notes, "w") as f:
+                f.write("nothing to see")
+            for inputs in ([], [os.path.join(tmp, "missing.hpr")], [notes]):
+                done = run([GUI, "--report", path, *inputs], env=env)
+                self.assertEqual(done.returncode, 1, inputs)
+                self.assertTrue(done.stderr.strip(), inputs)
+                self.assertFalse(os.path.exists(path), inputs)
+
+    def test_help_and_version_need_no_display(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+        for option, text in (("--version", "hprTrevald"), ("--help", "--report")):
+            done = run([GUI, option], env=env)
+            self.assertEqual(done.returncode, 0, (option, done.stderr))
+            self.assertIn(text, done.stdout, option)
+
 
 def csv_name(sheet_name):
     return re.sub(r"[^a-z0-9]+", "-", sheet_name.lower()).strip("-") + ".csv"
