@@ -22,7 +22,7 @@
 #include "analysis/Workspace.h"
 #include "hpr/ProductionText.h"
 #include "hpr/WholeFile.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 namespace {
 

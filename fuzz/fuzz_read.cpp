@@ -11,8 +11,8 @@
 #include "hpr/Errors.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/ReadHpr.h"
+#include "hpr/HprData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

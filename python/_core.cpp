@@ -24,8 +24,8 @@
 #include "cli/CalcSelection.h"
 #include "cli/WorkspaceArgs.h"
 #include "hpr/ProductionText.h"
-#include "hpr/XMLFun.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/DatesAndRounding.h"
+#include "hpr/HprData.h"
 
 namespace py = pybind11;
 

@@ -20,7 +20,7 @@
 #include "hpr/Errors.h"
 #include "hpr/ProductionText.h"
 #include "hpr/WholeFile.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
-#include "grid/StrGrdFunctions.h"
-#include "hpr/XMLFun.h"
+#include "grid/GridOperations.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

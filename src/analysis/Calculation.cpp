@@ -19,7 +19,7 @@
 #include "analysis/Workspace.h"
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 // ---- stand-alone pieces -----------------------------------------------------
 

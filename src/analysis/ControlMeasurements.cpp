@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/Calculation.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 std::map<int32_t, std::optional<double>> ControlDiameters(const THqcMeasurement& m) {
     struct TAt {

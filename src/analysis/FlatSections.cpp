@@ -8,7 +8,7 @@
 #include "grid/DisplayFormat.h"
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grid/StrGrid.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 // Count of positions strictly smaller than stemDiamPos[n]: the index element n
 // takes in the ascending order when positions are distinct.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "grid/DisplayFormat.h"
-#include "grid/StrGrdFunctions.h"
+#include "grid/GridOperations.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "hpr/ReadAhead.h"
 #include "hpr/SplitRead.h"
 #include "hpr/TextDecode.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 #include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ReadHpr.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "analysis/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
-#include "grid/StrGrdFunctions.h"
+#include "grid/GridOperations.h"
 #include "hpr/ReadHqc.h"
 #include "hpr/ProductionText.h"
 #include "hpr/TextDecode.h"

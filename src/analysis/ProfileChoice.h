@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 // What a stem without an "Average" profile is analysed on.
 enum class TProfileFallback {

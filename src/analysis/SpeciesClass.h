@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 // Entries name species groups: a group's user ID exactly, or the start of its
 // name without regard to letter case. Empty entries name nothing.

@@ -5,7 +5,7 @@
 
 #include "analysis/FlatSections.h"
 #include "analysis/Workspace.h"
-#include "grid/StrGrdFunctions.h"
+#include "grid/GridOperations.h"
 
 void TWorkspace::SetUpDownMax(int max) {
     UpDown1.max = max;

@@ -8,9 +8,9 @@
 #include "analysis/CalcResult.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
-#include "grid/StrGrdFunctions.h"
+#include "grid/GridOperations.h"
 #include "hpr/Errors.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "analysis/SpeciesClass.h"
 #include "analysis/UserInterface.h"
 #include "grid/StrGrid.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 struct TCheckListItem {
     std::string text;

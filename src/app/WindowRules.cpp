@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 // Every file the open reads comes first, so that no chosen file is left out
 // by the filter; the filters of the harvester's file types follow.

@@ -11,10 +11,10 @@
 #include <QTimer>
 
 #include "Version.h"
-#include "app/MainFormTrevald.h"
+#include "app/MainWindow.h"
 #include "app/Report.h"
 
-#include "app/ftpLoaderForm.h"
+#include "app/DownloadWindow.h"
 
 // The icon in every size the resources hold (one folder per size).
 static QIcon ProgramIcon() {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "analysis/Workspace.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

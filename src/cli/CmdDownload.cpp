@@ -8,7 +8,7 @@
 #include "hpr/Errors.h"
 #include "hpr/Utf8.h"
 #include "hpr/WholeFile.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

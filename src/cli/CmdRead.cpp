@@ -10,7 +10,7 @@
 #include "cli/HprDataJson.h"
 #include "cli/Json.h"
 #include "hpr/ProductionText.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 namespace {
 

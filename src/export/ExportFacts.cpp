@@ -9,7 +9,7 @@
 #include "analysis/FlatSections.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

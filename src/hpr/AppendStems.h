@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 // Why `part`'s stems may not follow `data`'s, empty when they may: within
 // the stem limit, no key that the same machine delivered before (the reader

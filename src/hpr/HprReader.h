@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hpr/funReadHpr_Oxml.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/ReadHpr.h"
+#include "hpr/HprData.h"
 
 class TXMLNode;
 class TXMLSeqParser;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ReadHpr.h"
 
 // Largest text a production file may unpack to, and the largest file read:
 // either is refused before it can exhaust memory.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hpr/funReadHpr_Oxml.h"
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/ReadHpr.h"
+#include "hpr/HprData.h"
 
 // Data ready to read one document into on its own: the dictionaries, and the
 // header fields marked as not read yet.

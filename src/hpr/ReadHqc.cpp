@@ -4,7 +4,7 @@
 
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 #include "hpr/XmlSeqParser.h"
 
 size_t THqcData::StemCount() const {

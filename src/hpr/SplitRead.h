@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 // Reads the document `text` (before its first NUL character) into `data`,
 // prepared by PrepareReadAhead, in up to `parts` parts, the reader's messages

@@ -10,7 +10,7 @@
 
 #include "analysis/Calculation.h"
 #include "hpr/Errors.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 #include "test_calc_support.h"
 
 namespace calctest {

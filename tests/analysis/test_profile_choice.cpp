@@ -10,7 +10,7 @@
 
 #include "TestSupport.h"
 #include "analysis/Workspace.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

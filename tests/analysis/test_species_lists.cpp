@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Workspace.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <QtTest>
 
 #include "TestSupport.h"
-#include "app/ftpLoaderForm.h"
+#include "app/DownloadWindow.h"
 
 #ifndef HPR_SOURCE_DIR
 #define HPR_SOURCE_DIR HPR_SAMPLES_DIR "/.."

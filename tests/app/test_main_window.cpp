@@ -58,12 +58,12 @@
 #include "analysis/OutputCatalogue.h"
 #include "app/ChartView.h"
 #include "app/HelpMenu.h"
-#include "app/MainFormTrevald.h"
+#include "app/MainWindow.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
 #include "app/WindowRules.h"
-#include "grid/StrGrdFunctions.h"
-#include "hpr/XMLFun.h"
+#include "grid/GridOperations.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

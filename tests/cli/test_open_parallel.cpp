@@ -15,7 +15,7 @@
 #include "hpr/SplitRead.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ReadHpr.h"
 
 namespace {
 

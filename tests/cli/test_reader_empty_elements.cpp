@@ -12,7 +12,7 @@
 #include "analysis/Workspace.h"
 #include "cli/HprDataJson.h"
 #include "hpr/XmlSeqParser.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ReadHpr.h"
 
 namespace {
 

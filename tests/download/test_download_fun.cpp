@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "download/DownloadFun.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 TEST(Split, FieldsAreTakenExactly) {
     using V = std::vector<std::string>;

@@ -15,7 +15,7 @@
 #include "FtpTestServer.h"
 #include "TestSupport.h"
 #include "download/DownloadFun.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 #include "download/FtpDownload.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "hpr/ProductionText.h"
 #include "hpr/TextDecode.h"
 #include "hpr/WholeFile.h"
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ReadHpr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grid/StrGrdFunctions.h"
+#include "grid/GridOperations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -1,4 +1,4 @@
-#include "app/MainFormTrevald.h"
+#include "app/MainWindow.h"
 
 #include <algorithm>
 

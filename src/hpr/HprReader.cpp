@@ -1,4 +1,4 @@
-#include "hpr/funReadHpr_Oxml.h"
+#include "hpr/ReadHpr.h"
 
 #include "hpr/HprReader.h"
 
@@ -11,7 +11,7 @@
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
 #include "hpr/Utf8.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 #include "hpr/XmlSeqParser.h"
 
 // Number texts follow the one rule of hpr/NumberText.h.

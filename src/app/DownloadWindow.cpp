@@ -1,4 +1,4 @@
-#include "app/ftpLoaderForm.h"
+#include "app/DownloadWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
 #include "download/ProtectedPassword.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 

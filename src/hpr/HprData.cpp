@@ -1,4 +1,4 @@
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 void THprData::Clear() { *this = THprData{}; }
 

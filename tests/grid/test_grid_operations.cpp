@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/StrGrdFunctions.h"
+#include "grid/GridOperations.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "hpr/Errors.h"
-#include "hpr/XMLFun.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(XMLTimeStamp, AroundDaylightSavingChange) {
     EXPECT_NEAR(XMLTimeStamp2DateTime("2024-03-31T01:30:00Z"), DT(2024, 3, 31, 3, 30), 0.2 * kMs);
 }
 
-TEST(XMLFun, CountOccurrences) {
+TEST(DatesAndRounding, CountOccurrences) {
     EXPECT_EQ(CountOccurrences("-", "2019-05-14T10:35:12-05:00"), 3);
     EXPECT_EQ(CountOccurrences("", "abc"), 0);
     EXPECT_EQ(CountOccurrences("aa", "aaa"), 2);
@@ -116,7 +116,7 @@ TEST(XMLFun, CountOccurrences) {
     EXPECT_EQ(CountOccurrences("A", "aaa"), 0);
 }
 
-TEST(XMLFun, RoundingAndFloor) {
+TEST(DatesAndRounding, RoundingAndFloor) {
     EXPECT_EQ(RoundProper(999.5), 1000);
     EXPECT_EQ(RoundProper(2.5), 3);
     EXPECT_EQ(RoundProper(2.4), 2);
@@ -133,7 +133,7 @@ TEST(XMLFun, RoundingAndFloor) {
     EXPECT_THROW(RoundHalfEven(1e12), ERangeError);
 }
 
-TEST(XMLFun, TolerantComparisons) {
+TEST(DatesAndRounding, TolerantComparisons) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::nan("");
     EXPECT_FALSE(RealLessThan(1, 1 + 0.5e-8));
@@ -154,7 +154,7 @@ TEST(XMLFun, TolerantComparisons) {
     EXPECT_FALSE(IsNegInf(nan));
 }
 
-TEST(XMLFun, LocalTimeToUtcTime) {
+TEST(DatesAndRounding, LocalTimeToUtcTime) {
     {
         testsupport::ScopedTZ tz("Europe/Stockholm");
         EXPECT_NEAR(LocalTimeToUtcTime(DT(2019, 5, 14, 10)), DT(2019, 5, 14, 8), 0.2 * kMs);
@@ -164,7 +164,7 @@ TEST(XMLFun, LocalTimeToUtcTime) {
     EXPECT_NEAR(LocalTimeToUtcTime(DT(2019, 1, 14, 22)), DT(2019, 1, 15, 3), 0.2 * kMs);
 }
 
-TEST(XMLFun, CalendarHelpers) {
+TEST(DatesAndRounding, CalendarHelpers) {
     EXPECT_EQ(EncodeDateTime(1899, 12, 30), 0.0);
     EXPECT_EQ(EncodeDateTime(100, 1, 1), MinDateTime);
     EXPECT_DOUBLE_EQ(EncodeDateTime(2024, 2, 12, 18), 45334.75);
@@ -206,7 +206,7 @@ double LocalTimeToUtcByMktime(double local) {
 
 // The zone is read once; every answer stays what mktime gives, also in the
 // hours a change of offset skips or repeats, and after TZ changes.
-TEST(XMLFun, LocalTimeToUtcTimeMatchesMktimeAcrossZonesAndChanges) {
+TEST(DatesAndRounding, LocalTimeToUtcTimeMatchesMktimeAcrossZonesAndChanges) {
     struct Stretch {
         double from, to, step;
     };
@@ -239,7 +239,7 @@ TEST(XMLFun, LocalTimeToUtcTimeMatchesMktimeAcrossZonesAndChanges) {
 }
 
 // TZ set after a conversion, without tzset, takes effect at the next one.
-TEST(XMLFun, TimeStampsFollowTZChanges) {
+TEST(DatesAndRounding, TimeStampsFollowTZChanges) {
     const char* text = "2024-06-01T12:00:00Z";
     testsupport::ScopedTZ tz("Europe/Stockholm");
     EXPECT_NEAR(XMLTimeStamp2DateTime(text), DT(2024, 6, 1, 14), 0.2 * kMs);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "hpr/typedefsReadHpr.h"
+#include "hpr/HprData.h"
 
 class TXMLSeqParser;
 
