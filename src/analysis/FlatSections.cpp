@@ -6,6 +6,7 @@
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
+#include "grid/GridOperations.h"
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
 #include "hpr/DatesAndRounding.h"
@@ -234,7 +235,6 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
 
     TFlatSettings settings;
     if (!myMachine.stem.empty()) settings = ReadFlatSettings();  // read when the first stem needs them
-    int row = 1;
     for (size_t i = 0; i < myMachine.stem.size(); ++i) {
         TStem& stem = myMachine.stem[i];
         const TStemAnalysisLog log = AnalyseStem(stem, settings);
@@ -244,16 +244,20 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
         if (log.dbhDiff)
             Memo1.push_back("StemKey " + key + "; DBH=" + std::to_string(stem.dbh) +
                             "; DiaVector[12]=" + std::to_string(log.dia12));
-        if (i != 0) continue;
-        // The first stem's triangles are shown at once; the browser shows the others.
-        for (const auto& section : stem.FlatSections) {
-            const TTriangle triangle = SectionTriangle(section);
-            if (!SectionQualifies(section, triangle, settings)) continue;
-            WriteGridRow(sgDataTriangle, row++, TriangleGridRow(stem.stemKey, section, triangle, decimalSeparator));
-        }
     }
+    if (!myMachine.stem.empty()) ShowFirstStemTriangles(myMachine.stem.front(), settings);
     SetUpDownMax(static_cast<int>(myMachine.stem.size()) - 1);
     appliedAtOpen_ = OpenSettingsTexts();
+}
+
+// The first stem's triangles are shown at once; the browser shows the others.
+void TWorkspace::ShowFirstStemTriangles(const TStem& stem, const TFlatSettings& settings) {
+    int row = 1;
+    for (const auto& section : stem.FlatSections) {
+        const TTriangle triangle = SectionTriangle(section);
+        if (!SectionQualifies(section, triangle, settings)) continue;
+        WriteGridRow(sgDataTriangle, row++, TriangleGridRow(stem.stemKey, section, triangle, decimalSeparator));
+    }
 }
 
 std::vector<std::string> TWorkspace::OpenSettingsTexts() const {
@@ -270,5 +274,8 @@ void TWorkspace::ReanalyseStems() {
         AnalyseStem(stem, settings);
     }
     appliedAtOpen_ = OpenSettingsTexts();
-    UpDown1Click();
+    // The browser starts again at the first stem, as after an open.
+    ClearStrGrd(sgDataTriangle, 0, 1, sgDataTriangle.ColCount() - 1, sgDataTriangle.RowCount() - 1);
+    UpDown1.position = 0;
+    ShowFirstStemTriangles(hprData.stem.front(), settings);
 }

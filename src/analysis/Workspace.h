@@ -245,6 +245,7 @@ private:
     // Working profiles and flat sections of every stem again, with the
     // settings as they are now.
     void ReanalyseStems();
+    void ShowFirstStemTriangles(const TStem& stem, const TFlatSettings& settings);
     void SetUpDownMax(int max);
     // groupSummaries and weekYears from a calculation's result.
     void SummariseGroups(const TCalcResult& result);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "TestSupport.h"
+#include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 
 namespace {
@@ -47,6 +51,49 @@ TEST(CalcFiles, TwoHarvestersAreToldApart) {
     // The head that measures badly steps further from a smooth profile.
     EXPECT_GT(KeyFigure(ws, "Nordhem"), KeyFigure(ws, "Torvik"));
     EXPECT_EQ(ws.Memo2.size(), 2u);
+}
+
+// Settings that take effect at open, changed afterwards: "Run calculation"
+// gives what Reset and a new open with them give; a text that is no number
+// is refused naming its field.
+TEST(CalcFiles, RunCalculationAppliesOpenSettingsChangedSinceTheOpen) {
+    const auto outputs = [](const TWorkspace& ws) {
+        return std::make_tuple(ws.sgData.Row(1), ws.sgData.Row(20), ws.sgKeyFigure.Row(1), ws.sgKeyFigure.Row(2),
+                               ws.Series("Series1").Points().size(), ws.sgDataTriangle.Row(1));
+    };
+    const std::vector<std::string> samples = {kGoodHead, kPoorHead};
+    const std::vector<std::string> firstOnly = {testsupport::RealFile("HPR_V0303_MaxiXplorer_0324_20220424.hpr")};
+    const std::vector<std::tuple<const char*, const char*, std::vector<std::string>>> changes = {
+        {"lbledtStartH", "300", samples}, {"lbledtMinDia", "100", samples}, {"cbxProfileFallback", "First", firstOnly}};
+    for (const auto& [name, value, files] : changes) {
+        SCOPED_TRACE(name);
+        const TSettingDecl* setting = FindSetting(name);
+        TCollectingUserInterface ui;
+        TWorkspace changed(ui);
+        changed.bttnOpenClick(files);
+        setting->set(changed, value);
+        changed.bttnCalculateClick();
+        ASSERT_EQ(changed.lastError, "");
+
+        TWorkspace fresh(ui);
+        setting->set(fresh, value);
+        fresh.bttnOpenClick(files);
+        fresh.bttnCalculateClick();
+        ASSERT_EQ(fresh.lastError, "");
+        EXPECT_EQ(outputs(changed), outputs(fresh));
+
+        TWorkspace before(ui);  // the change matters on these files
+        before.bttnOpenClick(files);
+        before.bttnCalculateClick();
+        EXPECT_NE(outputs(before), outputs(fresh));
+    }
+
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.bttnOpenClick(std::vector<std::string>{kGoodHead});
+    ws.lbledtStartH = "25O";
+    ws.bttnCalculateClick();
+    EXPECT_EQ(ws.lastError, "'25O' is not a valid integer value (Start height (cm))");
 }
 
 TEST(CalcFiles, AClickInTheGroupListRecalculatesWithoutTheUncheckedGroup) {
