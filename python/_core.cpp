@@ -608,12 +608,21 @@ const T* Column(const py::dict& rows, const char* name, py::ssize_t n) {
 
 void AddF(float& sum, double value) { sum = static_cast<float>(static_cast<double>(sum) + value); }
 
-// Adds one harvester's analysed stems, in the order given, to its sums with
-// the calculation's rules: each float sum added in double and stored back,
-// the class limits and the points where the calculation stops taking a stem.
-// Sums added in the calculation's stem order are its sums bit for bit.
-void FoldStems(py::dict state, const py::dict& rows) {
+// Adds stems, in the order given, to sums with the calculation's rules: each
+// float sum added in double and stored back, the class limits and the points
+// where the calculation stops taking a stem. Sums added in the calculation's
+// stem order are its sums bit for bit. Only analysed stems (stage measured)
+// count; rows of other stages are passed over, or counted in the table cells.
+//
+// A harvester's fold also keeps its trend line's sums, which stop taking a
+// stem when full as a group's do, and its table cells (state["cell*"], one per
+// year and week, the row's "cell" column indexing them). The fleet's fold
+// (fleet true) adds the stems of every harvester to the sums over all groups;
+// it has no group whose trend line fills: where the files fit one calculation
+// the open holds fewer stems than a full group.
+void FoldStems(py::dict state, const py::dict& rows, bool fleet) {
     const py::ssize_t n = py::len(rows["dbh"]);
+    const auto* stage = Column<int32_t>(rows, "stage", n);
     const auto* dbh = Column<int32_t>(rows, "dbh", n);
     const auto* m3sub = Column<double>(rows, "m3sub", n);
     const auto* aud = Column<double>(rows, "PredDiamStdDevAud", n);
@@ -642,11 +651,37 @@ void FoldStems(py::dict state, const py::dict& rows) {
     int64_t* counts = Data<int64_t>(state, "counts", 3);  // AntStam, minDbh, maxDbh
     double* reg = Data<double>(state, "regression", 5);    // SumY, SumYY, SumX, SumXX, SumXY
 
+    // The table's cells: counts, the week sums' float volumes and double sums of the measures.
+    const int32_t* cell = nullptr;
+    py::ssize_t cells = 0;
+    int64_t *cellSelected = nullptr, *cellAnalysed = nullptr;
+    float *cellVolume = nullptr, *cellAccepted = nullptr;
+    double *cellSd = nullptr, *cellDeviation = nullptr;
+    if (!fleet) {
+        cell = Column<int32_t>(rows, "cell", n);
+        cells = py::len(state["cellAnalysed"]);
+        cellSelected = Data<int64_t>(state, "cellSelected", cells);
+        cellAnalysed = Data<int64_t>(state, "cellAnalysed", cells);
+        cellVolume = Data<float>(state, "cellVolume", cells);
+        cellAccepted = Data<float>(state, "cellAccepted", cells);
+        cellSd = Data<double>(state, "cellSd", cells);
+        cellDeviation = Data<double>(state, "cellDeviation", cells);
+        for (py::ssize_t i = 0; i < n; ++i)
+            if (cell[i] < 0 || cell[i] >= cells) throw py::value_error("rows: a cell outside the table");
+    }
+
     TRegSums sums{static_cast<int32_t>(counts[0]), reg[0], reg[1], reg[2], reg[3], reg[4]};
     int64_t minDbh = counts[1], maxDbh = counts[2];
     for (py::ssize_t i = 0; i < n; ++i) {
+        if (!fleet && stage[i] >= static_cast<int32_t>(TStemStage::Selected)) ++cellSelected[cell[i]];
+        if (stage[i] != static_cast<int32_t>(TStemStage::Measured)) continue;
         const double a = aud[i];
         const double dev = a - ref[i];
+        if (!fleet) {
+            ++cellAnalysed[cell[i]];
+            cellSd[cell[i]] += a;
+            cellDeviation[cell[i]] += dev;
+        }
         minDbh = std::min<int64_t>(minDbh, dbh[i]);
         maxDbh = std::max<int64_t>(maxDbh, dbh[i]);
         const int d2 = std::min(dbh[i] / 20, maxDiaCl);
@@ -660,23 +695,33 @@ void FoldStems(py::dict state, const py::dict& rows) {
         AddF(SumMchnPredStdDev[d2], dev);
         AddF(SumMchnPredNo[d2], 1);
         AddF(SumMchnPredVol[d2], m3sub[i]);
-        if (sums.n >= MaxAntObs) continue;
-        sums.Add(dbh[i], a);
+        // A full trend line stops the group's stem here; the table's cells still take it.
+        const bool room = fleet || sums.n < MaxAntObs;
+        if (room && !fleet) sums.Add(dbh[i], a);
         const double volume = m3sub[i] * 20;
         if (!(volume >= 0)) continue;
         const int v = volume > maxVolCl ? maxVolCl : static_cast<int>(volume);
-        AddF(SumMchnPredStdV[v], a);
-        AddF(SumMchnPredStdDevV[v], dev);
-        AddF(SumMchnPredNoV[v], 1);
-        AddF(SumMchnPredVolV[v], m3sub[i]);
+        if (room) {
+            AddF(SumMchnPredStdV[v], a);
+            AddF(SumMchnPredStdDevV[v], dev);
+            AddF(SumMchnPredNoV[v], 1);
+            AddF(SumMchnPredVolV[v], m3sub[i]);
+        }
         const int d4 = dbh[i] / 40;
         if (d4 > maxDiaCl) continue;
-        AddF(SumPredVol_DBH[d4], m3sub[i]);
-        AddF(SumPredNoStms_DBH[d4], 1);
         const bool accepted = IsAcceptable(static_cast<float>(limit[i]), static_cast<float>(a));
-        if (accepted) AddF(SumPredVol_Accept_DBH[d4], m3sub[i]);
+        if (room) {
+            AddF(SumPredVol_DBH[d4], m3sub[i]);
+            AddF(SumPredNoStms_DBH[d4], 1);
+            if (accepted) AddF(SumPredVol_Accept_DBH[d4], m3sub[i]);
+        }
         const int w = week[i];
         if (w < 0 || w > maxWeek) continue;
+        if (!fleet) {
+            AddF(cellVolume[cell[i]], m3sub[i]);
+            if (accepted) AddF(cellAccepted[cell[i]], m3sub[i]);
+        }
+        if (!room) continue;
         AddF(SumPredVol_Week[w], m3sub[i]);
         AddF(SumPredNoStms_Week[w], 1);
         if (accepted) AddF(SumPredVol_Accept_Week[w], m3sub[i]);
@@ -725,7 +770,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("HprError") = HprError;
     m.def("read_file", &ReadFile, py::arg("path"), py::arg("include_felled") = false);
     m.def("run_workspace", &RunWorkspace, py::arg("args"), py::arg("command"));
-    m.def("fold_stems", &FoldStems, py::arg("state"), py::arg("rows"));
+    m.def("fold_stems", &FoldStems, py::arg("state"), py::arg("rows"), py::arg("fleet") = false);
     m.def("trend_line", &TrendLine, py::arg("n"), py::arg("sums"));
     m.attr("constants") = Constants();
 }

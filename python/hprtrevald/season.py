@@ -1,24 +1,27 @@
 """A fleet's season on Dask.
 
-Every file is read and measured on a worker (one task per file, so a worker
-holds one file's stems with their profiles at a time). The stems of one
-harvester then go through one chain of tasks, file after file in delivery
-order (the order of `paths`): a stem whose key the harvester delivered before
-is passed over and counted, and the rest are added to the harvester's sums with
-the calculation's own rules, in the calculation's stem order. What comes back
-is small: per harvester its sums per class and week, its least-squares sums and
-its table rows. The harvesters' partial results are merged pairwise (a tree).
+The files are read and measured on the workers in batches: consecutive files
+in delivery order (the order of `paths`) up to a bound in bytes, one task a
+batch, so that many small files do not cost a task each and a worker holds one
+file's stems with their profiles at a time plus its batch's compact rows.
 
-Each harvester's sums are added one stem after another in the order
-`hprtrevald-cli calc` adds them (each float sum added in double and rounded to
-float, as the calculation does), so they are the calculation's sums to the
-last digit for a calculation over that harvester's files, and its group's sums
-in a calculation where the harvester is one of the groups. Sums over several
-harvesters (per species class, per DBH class and per week for the whole fleet)
-are merged in double from the harvesters' sums: the calculation rounds each of
-those to float after every stem in file order across harvesters, which no
-merge of partial results can repeat, so they agree with calc's to float
-precision, not to the last digit.
+The stems of one harvester then go through one chain of tasks, batch after
+batch in delivery order: a stem whose key the harvester delivered before is
+passed over and counted, and the rest are added to the harvester's sums and
+table cells with the calculation's own rules, in the calculation's stem order
+(each float sum added in double and rounded to float, as the calculation
+does). So a harvester's sums are the calculation's to the last digit for a
+calculation over that harvester's files, and its group's in a calculation
+where the harvester is one of the groups. The harvesters' results are merged
+pairwise (a tree); they are disjoint, so merging adds no rounding.
+
+The sums over all harvesters (per species class, DBH class and week) are
+rounded to float after every stem in file order across harvesters, which no
+merge of partial results repeats. One more chain, the fleet's, therefore adds
+each batch's kept stems (the harvester chains say which) in delivery order to
+the fleet's sums: they are the calculation's over the same files to the last
+digit wherever the files fit one calculation. That chain costs little: it adds
+the compact rows of stems already measured, and carries only the sums.
 """
 
 from __future__ import annotations
@@ -35,7 +38,6 @@ from .api import check_settings
 
 _K = _core.constants
 _C, _D, _V, _W = _K["maxTrslg"] + 1, _K["maxDiaCl"] + 1, _K["maxVolCl"] + 1, _K["maxWeek"] + 1
-_MEASURED = _K["stageMeasured"]
 _SELECTED = _K["stageSelected"]
 
 # The calculation's sums of one group, with their shapes.
@@ -49,94 +51,158 @@ _SUM_SHAPES = {
 # Sums over the whole fleet: the species, DBH-class and week sums.
 _FLEET_SUMS = ["SumPredStd", "SumPredStdDev", "SumPredNo", "SumPredVol_DBH", "SumPredNoStms_DBH",
                "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week"]
-_TABLE_SUMS = ["selected", "analysed", "volume", "acceptable_volume", "sum_sd", "sum_deviation"]
+# A harvester's table, one cell per year and week, and the types the fold keeps them in.
+_CELLS = {"cellSelected": np.int64, "cellAnalysed": np.int64, "cellVolume": np.float32,
+          "cellAccepted": np.float32, "cellSd": np.float64, "cellDeviation": np.float64}
 _ROW_COLUMNS = ["stemKey", "stage", "accepted", "dbh", "m3sub", "PredDiamStdDevAud", "PredDiamStdDevReference",
                 "PredDiamStdDevLimit", "chartClass", "selectionClass", "year", "week"]
+BATCH_BYTES = 64 << 20
 
 
-def measure_file(path: str, args: list[str]) -> dict:
-    """Task: one file opened and calculated alone, as calc would with `args`.
+def batches(paths: list[str], limit: int) -> list[list[int]]:
+    """Consecutive files (their indexes in `paths`) up to `limit` bytes a batch; a larger file alone."""
+    out: list[list[int]] = []
+    size = 0
+    for i, path in enumerate(paths):
+        try:
+            n = os.path.getsize(path)
+        except OSError:
+            n = 0  # its task names what is wrong with it
+        if not out or size + n > limit:
+            out.append([])
+            size = 0
+        out[-1].append(i)
+        size += n
+    return out
+
+
+def measure_file(index: int, path: str, args: list[str]) -> dict:
+    """One file opened and calculated alone, as calc would with `args`.
 
     Returns the file's harvester and one compact row per stem (no profiles).
     """
     result = _core.run_workspace(list(args) + ["--", path], "calc")
     if result["error"] is not None:
         raise HprError(result["error"])
-    groups = result["groups"]
-    machine, name = groups[0] if groups else ("", "")
+    groups = dict(result["groups"])
     stems = result.get("stems")
-    if stems is None:
+    if stems is None or not len(stems["machKey"]):
+        machine = next(iter(groups), "")
         rows = {c: np.zeros(0, np.int64) for c in _ROW_COLUMNS}
     else:
+        machine = stems["machKey"][0]
         rows = {c: np.asarray(stems[c]) for c in _ROW_COLUMNS if c in stems}
         rows["accepted"] = np.asarray(stems["Status"]) == "Acceptable stddev"
     rows["stemKey"] = rows["stemKey"].astype(np.int64)
-    return {"path": path, "machine": machine, "name": name, "rows": rows,
+    return {"index": index, "path": path, "machine": machine, "name": groups.get(machine, ""), "rows": rows,
             "messages": [text for _, text in result["messages"]]}
 
 
-def machine_of(part: dict) -> tuple[str, str]:
-    return part["machine"], part["name"]
+def measure_batch(indexes: list[int], paths: list[str], args: list[str]) -> list[dict]:
+    """Task: the files of a batch measured one after another."""
+    return [measure_file(i, p, args) for i, p in zip(indexes, paths)]
 
 
-def new_harvester(machine: str, name: str, keep_stems: bool = False) -> dict:
+def owners(batch: list[dict]) -> list[tuple[str, str]]:
+    """Task: the harvester (machine key and name) of each file of a batch."""
+    return [(part["machine"], part["name"]) for part in batch]
+
+
+def new_sums() -> dict:
     sums = {k: np.zeros(shape, np.float32) for k, shape in _SUM_SHAPES.items()}
     sums["AntStamTrslg"] = np.zeros(3, np.int64)
     sums["counts"] = np.array([0, 99999, 0], np.int64)  # observations, smallest and largest DBH
     sums["regression"] = np.zeros(5)  # SumY, SumYY, SumX, SumXX, SumXY of the trend line
-    return {"machine": machine, "name": name, "sums": sums, "keys": np.zeros(0, np.int64),
-            "table": {}, "files": [], "stems": [] if keep_stems else None}
+    return sums
 
 
-def fold(state: dict, part: dict) -> dict:
-    """Task: the next file of a harvester's chain added to its state."""
+def new_harvester(machine: str, name: str, keep_stems: bool = False) -> dict:
+    return {"machine": machine, "name": name, "sums": new_sums(), "keys": np.zeros(0, np.int64),
+            "weeks": [], "cells": {k: np.zeros(0, t) for k, t in _CELLS.items()},
+            "files": [], "stems": [] if keep_stems else None}
+
+
+def _cells_of(state: dict, year: np.ndarray, week: np.ndarray) -> np.ndarray:
+    """Each row's table cell, new cells added for weeks not met before."""
+    weeks = state["weeks"]
+    code = year.astype(np.int64) * 100 + week
+    found = np.unique(code)
+    index = {c: i for i, c in enumerate(weeks)}
+    new = [int(c) for c in found if int(c) not in index]
+    if new:
+        for c in new:
+            index[c] = len(weeks)
+            weeks.append(c)
+        state["cells"] = {k: np.concatenate([v, np.zeros(len(new), v.dtype)]) for k, v in state["cells"].items()}
+    lookup = np.array([index[int(c)] for c in found], np.int32)
+    return lookup[np.searchsorted(found, code)] if len(code) else np.zeros(0, np.int32)
+
+
+def _fold_file(state: dict, part: dict) -> np.ndarray:
+    """A file's stems added to its harvester's state; returns which stems were kept."""
     rows = part["rows"]
     keys = rows["stemKey"]
-    new = ~np.isin(keys, state["keys"], assume_unique=False)
+    new = ~np.isin(keys, state["keys"])
     state["keys"] = np.union1d(state["keys"], keys)
     rows = {c: v[new] for c, v in rows.items()}
     stage = rows["stage"]
     selected = stage >= _SELECTED
-    measured = stage == _MEASURED
-    analysed = {c: rows[c][measured] for c in rows}
-    _core.fold_stems(state["sums"], analysed)
+    rows["cell"] = _cells_of(state, rows["year"], rows["week"])
+    _core.fold_stems({**state["sums"], **state["cells"]}, rows)
     cls = rows["selectionClass"][selected]
     state["sums"]["AntStamTrslg"] += np.bincount(np.clip(cls, 1, 3) - 1, minlength=3)[:3]
-
-    frame = pd.DataFrame({
-        "year": rows["year"], "week": rows["week"],
-        "selected": selected.astype(np.int64), "analysed": measured.astype(np.int64),
-        "volume": np.where(measured, rows["m3sub"], 0.0),
-        "acceptable_volume": np.where(measured & rows["accepted"], rows["m3sub"], 0.0),
-        "sum_sd": np.where(measured, rows["PredDiamStdDevAud"], 0.0),
-        "sum_deviation": np.where(measured, rows["PredDiamStdDevAud"] - rows["PredDiamStdDevReference"], 0.0),
-    })
-    for (year, week), sums in frame.groupby(["year", "week"], sort=True)[_TABLE_SUMS].sum().iterrows():
-        cell = state["table"].setdefault((int(year), int(week)), np.zeros(len(_TABLE_SUMS)))
-        cell += sums.to_numpy(dtype=float)
+    del rows["cell"]
     if state["stems"] is not None:
         kept = pd.DataFrame(rows)
         kept.insert(0, "path", part["path"])
         kept.insert(0, "harvester", state["machine"])
         state["stems"].append(kept)
-    state["files"].append({"path": part["path"], "machine": state["machine"], "stems": int(len(keys)),
+    state["files"].append({"index": part["index"], "path": part["path"], "machine": state["machine"],
+                           "stems": int(len(keys)),
                            "duplicates": int((~new).sum()), "selected": int(selected.sum()),
-                           "analysed": int(measured.sum()), "messages": part["messages"]})
-    return state
+                           "analysed": int((stage == _K["stageMeasured"]).sum()), "messages": part["messages"]})
+    return new
 
 
-def partial(state: dict) -> dict:
+def fold(previous, batch: list[dict], machine: str):
+    """Task: a harvester's files of the next batch added to its state.
+
+    `previous` is the state, or the previous step's (state, kept); returns
+    (state, kept), kept saying by file index which of its stems were kept.
+    """
+    state = previous[0] if isinstance(previous, tuple) else previous
+    kept = {part["index"]: _fold_file(state, part) for part in batch if part["machine"] == machine}
+    return state, kept
+
+
+def kept_of(step) -> dict:
+    """Task: what a harvester's step kept, without its state (which carries the keys)."""
+    return step[1]
+
+
+def fold_fleet(sums: dict, batch: list[dict], *kept: dict) -> dict:
+    """Task: a batch's kept stems, in delivery order, added to the fleet's sums."""
+    masks = {}
+    for k in kept:
+        masks.update(k)
+    for part in batch:
+        mask = masks[part["index"]]
+        _core.fold_stems(sums, {c: v[mask] for c, v in part["rows"].items()}, fleet=True)
+    return sums
+
+
+def partial(step) -> dict:
     """Task: a harvester's state as a partial result, without its keys."""
-    sums = state["sums"]
-    return {"harvesters": {state["machine"]: {k: state[k] for k in ("name", "sums", "table", "files", "stems")}},
-            "fleet": {k: sums[k].astype(np.float64) for k in _FLEET_SUMS + ["AntStamTrslg"]}}
+    state = step[0]
+    keep = ("name", "sums", "weeks", "cells", "files", "stems")
+    return {"harvesters": {state["machine"]: {k: state[k] for k in keep}}}
 
 
 def merge(a: dict, b: dict) -> dict:
     """Task: two partial results as one (their harvesters are disjoint)."""
     harvesters = dict(a["harvesters"])
     harvesters.update(b["harvesters"])
-    return {"harvesters": harvesters, "fleet": {k: a["fleet"][k] + b["fleet"][k] for k in a["fleet"]}}
+    return {"harvesters": harvesters}
 
 
 @dataclass
@@ -145,9 +211,13 @@ class SeasonResult:
 
     table: harvester, name, year, week (the week label's calendar year and
       ISO week of the file's creation date), selected and analysed (stems),
-      volume and acceptable_volume (m³ under bark), acceptable_share (%),
-      mean_sd (mean predicted diameter standard deviation, mm) and
-      mean_deviation (mean deviation from the reference level, mm).
+      volume and acceptable_volume (m³ under bark, the calculation's float
+      week sums: for a harvester whose season has each week number once they
+      are calc's SumPredVol_Week and SumPredVol_Accept_Week over its files),
+      acceptable_share (%, 100 · acceptable_volume / volume), mean_sd (mean
+      predicted diameter standard deviation, mm) and mean_deviation (mean
+      deviation from the reference level, mm), both over the analysed stems,
+      summed in double in delivery order.
     trends: harvester, name, stems (observations), a (mm), b (mm per mm DBH):
       PredDiamStdDevAud = a + b · DBH, as calc's trend line of that harvester.
     files: path, harvester, stems, duplicates (stems passed over, their key
@@ -157,7 +227,8 @@ class SeasonResult:
       PredDiamStdDevReference, PredDiamStdDevLimit, chartClass,
       selectionClass, year, week) for every stem kept, duplicates left out.
     sums: harvester -> the calculation's sums of that harvester (as calc's
-      group arrays). fleet: the species, DBH-class and week sums of the fleet.
+      group arrays). fleet: the species, DBH-class and week sums over all
+      harvesters (float32, as calc's), and AntStamTrslg.
     """
 
     table: pd.DataFrame
@@ -168,46 +239,62 @@ class SeasonResult:
     stems: pd.DataFrame | None = None
 
 
-def _result(merged: dict) -> SeasonResult:
-    rows, trends, files, stems = [], [], [], []
+_TABLE = ["harvester", "name", "year", "week", "selected", "analysed", "volume", "acceptable_volume",
+          "acceptable_share", "mean_sd", "mean_deviation"]
+
+
+def _table(machine: str, h: dict) -> pd.DataFrame:
+    c = h["cells"]
+    code = np.asarray(h["weeks"], np.int64)
+    analysed = c["cellAnalysed"]
+    volume = c["cellVolume"].astype(np.float64)
+    accepted = c["cellAccepted"].astype(np.float64)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        t = pd.DataFrame({
+            "harvester": machine, "name": h["name"], "year": code // 100, "week": code % 100,
+            "selected": c["cellSelected"], "analysed": analysed, "volume": volume, "acceptable_volume": accepted,
+            "acceptable_share": np.where(volume > 0, 100 * accepted / volume, np.nan),
+            "mean_sd": np.where(analysed > 0, c["cellSd"] / analysed, np.nan),
+            "mean_deviation": np.where(analysed > 0, c["cellDeviation"] / analysed, np.nan),
+        }, columns=_TABLE)
+    return t.sort_values(["year", "week"])
+
+
+def _result(merged: dict, fleet: dict) -> SeasonResult:
+    tables, trends, files, stems = [], [], [], []
     for machine, h in sorted(merged["harvesters"].items()):
-        for (year, week), v in sorted(h["table"].items()):
-            s = dict(zip(_TABLE_SUMS, v))
-            analysed = s["analysed"]
-            rows.append({
-                "harvester": machine, "name": h["name"], "year": year, "week": week,
-                "selected": int(s["selected"]), "analysed": int(analysed), "volume": s["volume"],
-                "acceptable_volume": s["acceptable_volume"],
-                "acceptable_share": 100 * s["acceptable_volume"] / s["volume"] if s["volume"] > 0 else np.nan,
-                "mean_sd": s["sum_sd"] / analysed if analysed else np.nan,
-                "mean_deviation": s["sum_deviation"] / analysed if analysed else np.nan,
-            })
+        tables.append(_table(machine, h))
         n = int(h["sums"]["counts"][0])
         a, b, _ = _core.trend_line(n, list(h["sums"]["regression"]))
         trends.append({"harvester": machine, "name": h["name"], "stems": n, "a": a, "b": b})
         files += [{**f, "harvester": f["machine"]} for f in h["files"]]
         stems += h.get("stems") or []
-    table = pd.DataFrame(rows, columns=["harvester", "name", "year", "week", "selected", "analysed", "volume",
-                                        "acceptable_volume", "acceptable_share", "mean_sd", "mean_deviation"])
+    files.sort(key=lambda f: f["index"])
+    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=_TABLE)
+    fleet = {k: fleet[k] for k in _FLEET_SUMS}
+    fleet["AntStamTrslg"] = sum((h["sums"]["AntStamTrslg"] for h in merged["harvesters"].values()),
+                                np.zeros(3, np.int64))
     return SeasonResult(
         table=table,
         trends=pd.DataFrame(trends, columns=["harvester", "name", "stems", "a", "b"]),
         files=pd.DataFrame(files, columns=["path", "harvester", "stems", "duplicates", "selected", "analysed",
                                            "messages"]),
         sums={m: h["sums"] for m, h in merged["harvesters"].items()},
-        fleet=merged["fleet"],
+        fleet=fleet,
         stems=pd.concat(stems, ignore_index=True) if stems else None,
     )
 
 
-def season(paths, client=None, settings=None, stems=False) -> SeasonResult:
+def season(paths, client=None, settings=None, stems=False, batch_bytes=BATCH_BYTES) -> SeasonResult:
     """The season of a fleet's files on a Dask cluster.
 
     paths: the files in delivery order. client: a distributed.Client; None
     starts a LocalCluster of two worker processes for the call. settings: a
     dict with the CLI's names, as for calc. A file that cannot be read raises
     HprError naming it. stems=True also brings back one row per stem kept
-    (without profiles) as SeasonResult.stems.
+    (without profiles) as SeasonResult.stems. batch_bytes: the most bytes of
+    files one task reads (a larger file is a task alone); batches are also
+    kept small enough to give every worker four of them.
     """
     paths = [os.fspath(p) for p in ([paths] if isinstance(paths, (str, os.PathLike)) else paths)]
     args = check_settings(settings)
@@ -218,20 +305,33 @@ def season(paths, client=None, settings=None, stems=False) -> SeasonResult:
         client = Client(cluster)
     try:
         if not paths:
-            return _result({"harvesters": {}, "fleet": partial(new_harvester("", ""))["fleet"]})
-        parts = client.map(measure_file, paths, args=args, pure=False)
-        owners = client.gather(client.map(machine_of, parts, pure=False))
+            return _result({"harvesters": {}}, new_sums())
+        workers = max(1, len(client.scheduler_info().get("workers", {})))
+        total = sum(os.path.getsize(p) for p in paths if os.path.isfile(p))
+        limit = max(1, min(batch_bytes, total // (4 * workers)))
+        groups = batches(paths, limit)
+        measured = [client.submit(measure_batch, g, [paths[i] for i in g], args, pure=False) for g in groups]
+        owned = client.gather(client.map(owners, measured, pure=False))
         chains: dict[str, object] = {}
-        for part, (machine, name) in zip(parts, owners):
-            state = chains.get(machine)
-            if state is None:
-                state = client.submit(new_harvester, machine, name, stems, pure=False)
-            chains[machine] = client.submit(fold, state, part, pure=False)
+        fleet = client.submit(new_sums, pure=False)
+        for batch, machines in zip(measured, owned):
+            kept = []
+            names: dict[str, str] = {}
+            for machine, name in machines:
+                names.setdefault(machine, name)
+            for machine, name in names.items():
+                step = chains.get(machine)
+                if step is None:
+                    step = client.submit(new_harvester, machine, name, stems, pure=False)
+                chains[machine] = client.submit(fold, step, batch, machine, pure=False)
+                kept.append(client.submit(kept_of, chains[machine], pure=False))
+            fleet = client.submit(fold_fleet, fleet, batch, *kept, pure=False)
         level = [client.submit(partial, s, pure=False) for s in chains.values()]
         while len(level) > 1:
             level = [client.submit(merge, level[i], level[i + 1], pure=False) if i + 1 < len(level) else level[i]
                      for i in range(0, len(level), 2)]
-        return _result(level[0].result())
+        merged, fleet_sums = client.gather([level[0], fleet])
+        return _result(merged, fleet_sums)
     finally:
         if own:
             client.close()

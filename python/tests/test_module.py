@@ -172,15 +172,24 @@ def fleet(tmp_path_factory):
     return files[:2] + [again] + files[2:]
 
 
-def test_season_on_a_cluster_is_calc_per_harvester(fleet):
+_FLEET_SUMS = ("SumPredStd", "SumPredStdDev", "SumPredNo", "SumPredVol_DBH", "SumPredNoStms_DBH",
+               "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week")
+_GROUP_SUMS = ("SumMchnPredStd", "SumMchnPredStdDev", "SumMchnPredNo", "SumMchnPredVol",
+               "SumMchnPredStdV", "SumMchnPredStdDevV", "SumMchnPredNoV", "SumMchnPredVolV")
+
+
+def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet):
     from distributed import Client, LocalCluster
 
     settings = {"factor": "1.3"}
     with LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None) as cluster, \
             Client(cluster) as client:
-        result = hprtrevald.season(fleet, client=client, settings=settings, stems=True)
+        # A file a batch (chains of several steps), and every file in one batch.
+        result = hprtrevald.season(fleet, client=client, settings=settings, stems=True, batch_bytes=1)
+        one_batch = hprtrevald.season(fleet, client=client, settings=settings)
 
     files = result.files.set_index("path")
+    assert result.files.path.tolist() == fleet
     assert len(result.sums) == 3
     # The copy adds nothing: every stem of it was delivered before by its harvester.
     assert files.loc[fleet[2], "duplicates"] == files.loc[fleet[2], "stems"] > 0
@@ -192,35 +201,52 @@ def test_season_on_a_cluster_is_calc_per_harvester(fleet):
     keys_a = np.concatenate([hprtrevald.read(p).stems.stemKey for p in fleet[:5]])
     assert hprtrevald.read(fleet[5]).stems.stemKey.isin(keys_a).any()
 
+    # Batching changes nothing.
+    assert one_batch.table.equals(result.table) and one_batch.trends.equals(result.trends)
+    for name in _FLEET_SUMS:
+        assert np.array_equal(one_batch.fleet[name], result.fleet[name]), name
+
     for machine, sums in result.sums.items():
         mine = [p for p in fleet if files.loc[p, "harvester"] == machine]
         want = hprtrevald.calc(mine, settings).sums
-        for name in ("SumPredStd", "SumPredStdDev", "SumPredNo", "SumPredVol_DBH", "SumPredNoStms_DBH",
-                     "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week"):
+        for name in _FLEET_SUMS:
             assert np.array_equal(sums[name], want[name]), (machine, name)
-        for name in ("SumMchnPredStd", "SumMchnPredStdDev", "SumMchnPredNo", "SumMchnPredVol",
-                     "SumMchnPredStdV", "SumMchnPredStdDevV", "SumMchnPredNoV", "SumMchnPredVolV"):
+        for name in _GROUP_SUMS:
             assert np.array_equal(sums[name], want[name][0]), (machine, name)
         assert sums["counts"][0] == want["AntStam"][0]
         assert list(sums["AntStamTrslg"]) == list(want["AntStamTrslg"])
         trend = result.trends.set_index("harvester").loc[machine]
         assert (trend.a, trend.b) == (want["trendA"][0], want["trendB"][0])
-        table = result.table[result.table.harvester == machine]
-        assert table.analysed.sum() == want["AntStam"][0]
-        assert table.volume.sum() == pytest.approx(float(want["SumMchnPredVol"][0].sum()), rel=1e-6)
 
-    # Where the fleet fits one calculation, the fleet's sums are calc's to float precision.
-    distinct = [p for p in fleet[:5] if p != fleet[2]]
-    fleet_calc = hprtrevald.calc(fleet[:5], settings).sums
-    two = hprtrevald.season(distinct, settings=settings)
-    for name in ("SumPredNo", "SumPredNoStms_Week", "SumPredVol_Week"):
-        assert np.allclose(two.fleet[name], fleet_calc[name], rtol=1e-6), name
-    # ... and each harvester's sums are its group's, to the last digit.
-    groups = [key for key, _ in hprtrevald.calc(fleet[:5], settings).groups]
-    for machine, sums in two.sums.items():
+        # The table: calc's week sums of the harvester's files, and means over measure()'s rows in order.
+        table = result.table[result.table.harvester == machine]
+        assert table.selected.sum() == sum(want["AntStamTrslg"])
+        assert table.volume.sum() == pytest.approx(float(want["SumMchnPredVol"][0].sum()), rel=1e-6)
+        stems = hprtrevald.measure(mine, settings)
+        stems = stems[stems.stage == "measured"]
+        assert len(table) == len(set(stems.week)) > 1
+        for row in table.itertuples():
+            w = row.week
+            volume, accepted = float(want["SumPredVol_Week"][w]), float(want["SumPredVol_Accept_Week"][w])
+            assert (row.volume, row.acceptable_volume) == (volume, accepted)
+            assert row.acceptable_share == 100 * accepted / volume
+            assert row.analysed == want["SumPredNoStms_Week"][w]
+            sd = deviation = 0.0
+            week = stems[(stems.week == w) & (stems.year == row.year)]
+            for aud, ref in zip(week.PredDiamStdDevAud, week.PredDiamStdDevReference):
+                sd += aud
+                deviation += aud - ref
+            assert (row.mean_sd, row.mean_deviation) == (sd / len(week), deviation / len(week))
+
+    # The fleet fits one calculation: its sums over all harvesters are calc's, and each harvester's its group's.
+    fleet_calc = hprtrevald.calc(fleet, settings)
+    for name in _FLEET_SUMS + ("AntStamTrslg",):
+        assert np.array_equal(result.fleet[name], fleet_calc.sums[name]), name
+    groups = [key for key, _ in fleet_calc.groups]
+    for machine, sums in result.sums.items():
         m = groups.index(machine)
-        for name in ("SumMchnPredStd", "SumMchnPredStdDev", "SumMchnPredVol", "SumMchnPredStdV"):
-            assert np.array_equal(sums[name], fleet_calc[name][m]), (machine, name)
+        for name in _GROUP_SUMS:
+            assert np.array_equal(sums[name], fleet_calc.sums[name][m]), (machine, name)
 
 
 def test_season_command_prints_the_table(fleet, tmp_path):
