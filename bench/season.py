@@ -1,18 +1,23 @@
 #!/usr/bin/python3
-"""The season of a generated fleet on Dask beside hprtrevald-cli open.
+"""The season of generated fleets on Dask beside hprtrevald-cli open.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/season.py [--build build] [--data /tmp/hpr-fleet] [--mb 1000]
+        [--small-data /tmp/hpr-fleet-small] [--small-files 100]
 
-Generates (once, kept in --data) a fleet of 10 harvesters: two groups of five
-made with different seeds, so each harvester shares its stem keys with one of
-the other group; one file of each harvester is delivered twice. Then runs, in
-this order and once each:
+Generates (once, kept in the data folders) two fleets of 10 harvesters: two
+groups of five made with different seeds, so each harvester shares its stem
+keys with one of the other group; one file of each harvester is delivered
+twice. The large fleet has 5 files of about --mb/50 MB a harvester, the small
+one --small-files files of 10 stems (about 0.2 MB) a harvester, a day apart.
+For each fleet it runs, in this order and once each:
 
 - `hprtrevald-cli open --no-stems` over every file (wall time, peak memory);
-- `hprtrevald.season` on a LocalCluster of 2 worker processes: wall time, the
-  peak resident memory of each worker, the tasks' own compute time against
-  wall × workers (the rest is Dask: scheduling, transfers, waiting), the
-  scheduler's CPU time, and the size of what travels back.
+- `hprtrevald.season` on a fresh LocalCluster of 2 worker processes, with
+  one file a task (batch_bytes=1) and with the default batches: wall time,
+  the peak resident memory of each worker, the tasks' own compute time
+  against wall × workers (the rest is Dask: scheduling, transfers, waiting),
+  the scheduler's CPU time, the number of tasks and the size of what comes
+  back to the client.
 """
 
 import argparse
@@ -28,13 +33,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def generate(gen, data, total_mb):
-    per_file = total_mb / 10 / 5  # 10 harvesters, 5 files each, before the copies
+def generate(gen, data, size_args):
     for group, seed in (("a", 11), ("b", 12)):
         if not glob.glob(os.path.join(data, group, "*.hpr")):
-            subprocess.run([gen, "--seed", str(seed), "--machines", "5", "--files", "5", "--target-mb",
-                            str(per_file), "--dup-stems", "0.01", "--quiet", "--out", os.path.join(data, group)],
-                           check=True)
+            subprocess.run([gen, "--seed", str(seed), "--machines", "5", "--dup-stems", "0.01", "--quiet",
+                            "--out", os.path.join(data, group)] + size_args, check=True)
     files = sorted(glob.glob(os.path.join(data, "*", "*.hpr")))
     if not any("_again" in f for f in files):
         # The third file of every harvester is delivered a second time.
@@ -69,64 +72,75 @@ def worker_peak():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--build", default=os.path.join(HERE, "..", "build"))
-    p.add_argument("--data", default="/tmp/hpr-fleet")
-    p.add_argument("--mb", type=float, default=1000)
-    p.add_argument("--skip-open", action="store_true")
-    o = p.parse_args()
-    sys.path.insert(0, os.path.join(o.build, "python"))
-    import hprtrevald
-    from distributed import Client, LocalCluster
-
-    files = delivery_order(generate(os.path.join(o.build, "tools", "hprgen"), o.data, o.mb))
-    size = sum(os.path.getsize(f) for f in files) / 1e6
-    print(f"fleet: {len(files)} files, {size:.0f} MB")
-
-    open_wall, open_rss = (float("nan"), float("nan"))
-    if not o.skip_open:
-        open_wall, open_rss = run_open(os.path.join(o.build, "src", "cli", "hprtrevald-cli"), files)
-        print(f"hprtrevald-cli open: {open_wall:.1f} s wall, peak {open_rss:.0f} MB")
+def run_season(hprtrevald, files, batch_bytes):
+    from distributed import Client, LocalCluster, get_task_stream
 
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
             Client(cluster) as client:
         client.run(lambda: None)
         sched_cpu0 = time.process_time()  # the scheduler runs in this process
         start = time.perf_counter()
-        from distributed import get_task_stream
         with get_task_stream(client) as ts:
-            result = hprtrevald.season(files, client=client)
+            result = hprtrevald.season(files, client=client, batch_bytes=batch_bytes)
         wall = time.perf_counter() - start
         sched_cpu = time.process_time() - sched_cpu0
         peaks = client.run(worker_peak)
-        compute = {}
-        for task in ts.data:
-            prefix = task["key"].split("-")[0]
-            for s in task["startstops"]:
-                if s["action"] == "compute":
-                    compute[prefix] = compute.get(prefix, 0) + s["stop"] - s["start"]
+    compute = {}
+    for task in ts.data:
+        prefix = task["key"].split("-")[0]
+        for s in task["startstops"]:
+            if s["action"] == "compute":
+                compute[prefix] = compute.get(prefix, 0) + s["stop"] - s["start"]
     busy = sum(compute.values())
-    workers = 2
-    stems = int(result.files.stems.sum())
-    dropped = int(result.files.duplicates.sum())
-    travel = len(pickle.dumps({m: s for m, s in result.sums.items()})) + len(pickle.dumps(result.table))
-    print(f"season: {len(result.sums)} harvesters, {stems} stems read, {dropped} passed over as delivered twice, "
-          f"{int(result.table.analysed.sum())} analysed")
-    print(f"season on LocalCluster(2 processes): {wall:.1f} s wall; "
-          + ", ".join(f"{k} {v:.1f} s" for k, v in sorted(compute.items())))
-    print(f"  task compute {busy:.1f} s of {wall * workers:.1f} s worker time: "
-          f"{100 * (1 - busy / (wall * workers)):.1f} % in Dask (scheduling, transfers, idle); "
-          f"scheduler process CPU {sched_cpu:.1f} s ({100 * sched_cpu / wall:.1f} % of wall)")
-    print("  peak memory per worker: " + ", ".join(f"{v:.0f} MB" for v in peaks.values()))
-    print(f"  result travelling back: {travel / 1e3:.0f} kB; tasks: {len(ts.data)}")
+    travel = len(pickle.dumps((result.sums, result.table, result.trends, result.files, result.fleet)))
+    return {"result": result, "wall": wall, "sched_cpu": sched_cpu, "peak": max(peaks.values()),
+            "dask": 100 * (1 - busy / (wall * 2)), "tasks": len(ts.data), "travel": travel, "compute": compute}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    p.add_argument("--data", default="/tmp/hpr-fleet")
+    p.add_argument("--mb", type=float, default=1000)
+    p.add_argument("--small-data", default="/tmp/hpr-fleet-small")
+    p.add_argument("--small-files", type=int, default=100)
+    p.add_argument("--skip-open", action="store_true")
+    o = p.parse_args()
+    sys.path.insert(0, os.path.join(o.build, "python"))
+    import hprtrevald
+
+    gen = os.path.join(o.build, "tools", "hprgen")
+    fleets = [
+        ("large", generate(gen, o.data, ["--files", "5", "--target-mb", str(o.mb / 50)])),
+        ("small", generate(gen, o.small_data, ["--files", str(o.small_files), "--stems", "10", "--date-step", "1"])),
+    ]
+    rows = []
+    for name, files in fleets:
+        files = delivery_order(files)
+        size = sum(os.path.getsize(f) for f in files) / 1e6
+        print(f"{name} fleet: {len(files)} files, {size:.0f} MB")
+        open_wall, open_rss = (float("nan"), float("nan"))
+        if not o.skip_open:
+            open_wall, open_rss = run_open(os.path.join(o.build, "src", "cli", "hprtrevald-cli"), files)
+            print(f"  hprtrevald-cli open: {open_wall:.1f} s wall, peak {open_rss:.0f} MB")
+        for label, batch_bytes in (("a file a task", 1), ("batched", sys.modules["hprtrevald.season"].BATCH_BYTES)):
+            r = run_season(hprtrevald, files, batch_bytes)
+            result = r["result"]
+            stems = int(result.files.stems.sum())
+            print(f"  season, {label}: {r['wall']:.1f} s wall, {r['tasks']} tasks; "
+                  + ", ".join(f"{k} {v:.1f} s" for k, v in sorted(r["compute"].items())))
+            print(f"    {stems} stems read, {int(result.files.duplicates.sum())} passed over as delivered twice, "
+                  f"{int(result.table.analysed.sum())} analysed; Dask {r['dask']:.1f} % of worker time, "
+                  f"scheduler CPU {r['sched_cpu']:.1f} s, worker peak {r['peak']:.0f} MB, "
+                  f"back to the client {r['travel'] / 1e3:.0f} kB")
+            rows.append(f"| {name}, {label} | {len(files)} | {size:.0f} | {stems} | {open_wall:.1f} | {open_rss:.0f} | "
+                        f"{r['wall']:.1f} | {r['wall'] / open_wall:.2f} | {r['tasks']} | {r['peak']:.0f} | "
+                        f"{r['dask']:.1f} % | {r['sched_cpu']:.1f} s | {r['travel'] / 1e3:.0f} kB |")
     print()
-    print("| files | MB | stems | cli open s | cli open peak MB | season s | season/open | worker peak MB | "
-          "Dask share | scheduler CPU |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    print(f"| {len(files)} | {size:.0f} | {stems} | {open_wall:.1f} | {open_rss:.0f} | {wall:.1f} | "
-          f"{wall / open_wall:.2f} | {max(peaks.values()):.0f} | {100 * (1 - busy / (wall * workers)):.1f} % | "
-          f"{sched_cpu:.1f} s |")
+    print("| fleet | files | MB | stems | cli open s | cli open peak MB | season s | season/open | tasks | "
+          "worker peak MB | Dask share | scheduler CPU | to client |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("\n".join(rows))
 
 
 if __name__ == "__main__":
