@@ -247,12 +247,14 @@ def _table(machine: str, h: dict) -> pd.DataFrame:
     c = h["cells"]
     code = np.asarray(h["weeks"], np.int64)
     analysed = c["cellAnalysed"]
+    # The volumes stay float32, as calc keeps them (and print as such); the share is worked out in double.
     volume = c["cellVolume"].astype(np.float64)
     accepted = c["cellAccepted"].astype(np.float64)
     with np.errstate(divide="ignore", invalid="ignore"):
         t = pd.DataFrame({
             "harvester": machine, "name": h["name"], "year": code // 100, "week": code % 100,
-            "selected": c["cellSelected"], "analysed": analysed, "volume": volume, "acceptable_volume": accepted,
+            "selected": c["cellSelected"], "analysed": analysed, "volume": c["cellVolume"],
+            "acceptable_volume": c["cellAccepted"],
             "acceptable_share": np.where(volume > 0, 100 * accepted / volume, np.nan),
             "mean_sd": np.where(analysed > 0, c["cellSd"] / analysed, np.nan),
             "mean_deviation": np.where(analysed > 0, c["cellDeviation"] / analysed, np.nan),
