@@ -178,15 +178,19 @@ _GROUP_SUMS = ("SumMchnPredStd", "SumMchnPredStdDev", "SumMchnPredNo", "SumMchnP
                "SumMchnPredStdV", "SumMchnPredStdDevV", "SumMchnPredNoV", "SumMchnPredVolV")
 
 
-def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet):
+def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet, tmp_path):
     from distributed import Client, LocalCluster
 
     settings = {"factor": "1.3"}
+    bad = tmp_path / "broken.hpr"
+    bad.write_text(open(fleet[0], encoding="utf-8-sig").read()[:3000], encoding="utf-8")
     with LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None) as cluster, \
             Client(cluster) as client:
         # A file a batch (chains of several steps), and every file in one batch.
         result = hprtrevald.season(fleet, client=client, settings=settings, stems=True, batch_bytes=1)
         one_batch = hprtrevald.season(fleet, client=client, settings=settings)
+        with pytest.raises(hprtrevald.HprError, match="broken.hpr"):
+            hprtrevald.season([fleet[0], str(bad)] + fleet[1:], client=client)
 
     files = result.files.set_index("path")
     assert result.files.path.tolist() == fleet
