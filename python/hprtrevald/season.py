@@ -117,7 +117,9 @@ def new_sums() -> dict:
 
 
 def new_harvester(machine: str, name: str, keep_stems: bool = False) -> dict:
+    # keys: the stem keys delivered, sorted; weeks_of: each one's year * 100 + week.
     return {"machine": machine, "name": name, "sums": new_sums(), "keys": np.zeros(0, np.int64),
+            "weeks_of": np.zeros(0, np.int64),
             "weeks": [], "cells": {k: np.zeros(0, t) for k, t in _CELLS.items()},
             "files": [], "stems": [] if keep_stems else None}
 
@@ -142,8 +144,20 @@ def _fold_file(state: dict, part: dict) -> np.ndarray:
     """A file's stems added to its harvester's state; returns which stems were kept."""
     rows = part["rows"]
     keys = rows["stemKey"]
+    code = rows["year"].astype(np.int64) * 100 + rows["week"]
     new = ~np.isin(keys, state["keys"])
-    state["keys"] = np.union1d(state["keys"], keys)
+    messages = list(part["messages"])
+    # calc dates a stem delivered again with an earlier creation date by the earlier one; the season
+    # has counted it in its first week already.
+    at = np.searchsorted(state["keys"], keys[~new])
+    earlier = int(((code[~new] > 0) & (code[~new] < state["weeks_of"][at])).sum())
+    if earlier:
+        messages.append(f"{earlier} stems delivered before with a later creation date stay in the week of "
+                        "their first delivery (calc moves them to the earlier week)")
+    merged = np.concatenate([state["keys"], keys[new]])
+    order = np.argsort(merged, kind="stable")
+    state["keys"] = merged[order]
+    state["weeks_of"] = np.concatenate([state["weeks_of"], code[new]])[order]
     rows = {c: v[new] for c, v in rows.items()}
     stage = rows["stage"]
     selected = stage >= _SELECTED
@@ -160,7 +174,7 @@ def _fold_file(state: dict, part: dict) -> np.ndarray:
     state["files"].append({"index": part["index"], "path": part["path"], "machine": state["machine"],
                            "stems": int(len(keys)),
                            "duplicates": int((~new).sum()), "selected": int(selected.sum()),
-                           "analysed": int((stage == _K["stageMeasured"]).sum()), "messages": part["messages"]})
+                           "analysed": int((stage == _K["stageMeasured"]).sum()), "messages": messages})
     return new
 
 

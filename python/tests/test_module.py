@@ -4,6 +4,7 @@ import glob
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 
@@ -191,6 +192,12 @@ def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet, tmp_path):
         one_batch = hprtrevald.season(fleet, client=client, settings=settings)
         with pytest.raises(hprtrevald.HprError, match="broken.hpr"):
             hprtrevald.season([fleet[0], str(bad)] + fleet[1:], client=client)
+        # A file delivered again, dated a week before its first delivery.
+        earlier = tmp_path / "earlier.hpr"
+        text = open(fleet[1], encoding="utf-8-sig").read()
+        earlier.write_text(re.sub("<CreationDate>[^<]*", "<CreationDate>2024-03-01T16:37:00+01:00", text, count=1),
+                           encoding="utf-8")
+        redated = hprtrevald.season(fleet + [str(earlier)], client=client, settings=settings)
 
     files = result.files.set_index("path")
     assert result.files.path.tolist() == fleet
@@ -251,6 +258,16 @@ def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet, tmp_path):
         m = groups.index(machine)
         for name in _GROUP_SUMS:
             assert np.array_equal(sums[name], fleet_calc.sums[name][m]), (machine, name)
+
+    # calc moves the stems of the redated file to its week; the season says it keeps them where they were.
+    assert redated.table.equals(result.table)
+    last = redated.files.iloc[-1]
+    assert last.duplicates == last.stems > 0
+    assert last.messages == [f"{last.stems} stems delivered before with a later creation date stay in the week of "
+                             "their first delivery (calc moves them to the earlier week)"]
+    assert all(not m for m in redated.files.messages[:-1])
+    moved = hprtrevald.calc(fleet + [str(earlier)], settings).sums["SumPredVol_Week"]
+    assert not np.array_equal(moved, fleet_calc.sums["SumPredVol_Week"])
 
 
 def test_season_command_prints_the_table(fleet, tmp_path):
