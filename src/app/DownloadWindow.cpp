@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/OpenRunner.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
 #include "download/ProtectedPassword.h"
@@ -39,35 +40,44 @@ QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split
 
 }  // namespace
 
-// The run's way back into the window: boxes, and the log shown line by line.
+// The run's way back into the window. The run works on a thread of its own
+// while the window keeps painting; boxes and the log are shown on the
+// window's thread: a box holds the run until it is answered, a log line not.
 class TFormListener : public IDownloadListener {
 public:
     explicit TFormListener(TForm1& form) : form_(form) {}
 
     void ShowMessage(const std::string& text) override {
-        // Plain box with OK, centred on the screen; owned by the window so that
-        // a window manager keeps it in front of it.
-        QMessageBox box(QMessageBox::NoIcon, form_.windowTitle(), Q(text), QMessageBox::Ok, &form_);
-        box.adjustSize();
-        if (QScreen* screen = form_.screen())
-            box.move(screen->availableGeometry().center() - QPoint(box.width() / 2, box.height() / 2));
-        box.exec();
+        QMetaObject::invokeMethod(
+            &form_, [this, &text] { ShowBox(Q(text)); }, Qt::BlockingQueuedConnection);
     }
 
     void LogChanged(const std::vector<std::string>& lines) override {
         QStringList text;
         for (const auto& line : lines) text << Q(line);
-        form_.MemoLogg->setPlainText(text.join(QLatin1Char('\n')));
-        form_.MemoLogg->verticalScrollBar()->setValue(form_.MemoLogg->verticalScrollBar()->maximum());
-        // Show progress, but take no clicks: the run owns the window until it ends.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QMetaObject::invokeMethod(&form_, [this, text] { ShowLog(text); }, Qt::QueuedConnection);
     }
 
     std::string NowText() override {
         return S(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     }
 
+    void ShowLog(const QStringList& text) {
+        form_.MemoLogg->setPlainText(text.join(QLatin1Char('\n')));
+        form_.MemoLogg->verticalScrollBar()->setValue(form_.MemoLogg->verticalScrollBar()->maximum());
+    }
+
 private:
+    void ShowBox(const QString& text) {
+        // Plain box with OK, centred on the screen; owned by the window so that
+        // a window manager keeps it in front of it.
+        QMessageBox box(QMessageBox::NoIcon, form_.windowTitle(), text, QMessageBox::Ok, &form_);
+        box.adjustSize();
+        if (QScreen* screen = form_.screen())
+            box.move(screen->availableGeometry().center() - QPoint(box.width() / 2, box.height() / 2));
+        box.exec();
+    }
+
     TForm1& form_;
 };
 
@@ -247,9 +257,12 @@ void TForm1::Button1Click() {
     p.SkipExisting = chkbxSkipExisting->isChecked();
 
     TFormListener listener(*this);
-    repaint();
-    const TDownloadResult result = DownloadFiles(p, listener);
-    listener.LogChanged(result.MemoLogg);
+    TDownloadResult result;
+    // The download has no stop of its own: a close waits for the run's end.
+    RunOffGuiThread(this, [&] { result = DownloadFiles(p, listener); }, [] {});
+    QStringList log;
+    for (const auto& line : result.MemoLogg) log << Q(line);
+    listener.ShowLog(log);
     running_ = false;
     if (result.error) QMessageBox::critical(this, windowTitle(), Q(*result.error));
 }

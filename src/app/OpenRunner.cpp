@@ -41,10 +41,11 @@ bool IsUserInput(QEvent::Type type) {
 
 // Keeps user input away from one window while the worker runs (the window's
 // data is the worker's then); other windows, the boxes and the progress
-// dialog take input as usual. A close of the window becomes a cancel.
+// dialog take input as usual. A close of the window becomes a stop request.
 class TInputBlock : public QObject {
 public:
-    TInputBlock(QWidget* window, TQtUserInterface& ui) : window_(window), ui_(ui) {
+    TInputBlock(QWidget* window, const std::function<void()>& requestStop)
+        : window_(window), requestStop_(requestStop) {
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~TInputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -56,7 +57,7 @@ protected:
         if (!widget || !window_ || widget->window() != window_) return false;
         if (event->type() == QEvent::Close && widget == window_) {
             closeRequested_ = true;
-            ui_.RequestCancel();
+            if (requestStop_) requestStop_();
             event->ignore();
             return true;
         }
@@ -65,19 +66,19 @@ protected:
 
 private:
     QPointer<QWidget> window_;
-    TQtUserInterface& ui_;
+    const std::function<void()>& requestStop_;
     bool closeRequested_ = false;
 };
 
 }  // namespace
 
-void RunOffGuiThread(QWidget* window, TQtUserInterface& ui, const std::function<void()>& work) {
-    ui.BeginOpen();
+void RunOffGuiThread(QWidget* window, const std::function<void()>& work, const std::function<void()>& requestStop,
+                     const std::function<void()>& takingLong) {
     bool closeRequested = false;
     {
-        TInputBlock block(window, ui);
+        TInputBlock block(window, requestStop);
         QEventLoop loop;
-        QTimer::singleShot(kProgressDelayMs, &loop, [&ui] { ui.ShowProgress(); });
+        if (takingLong) QTimer::singleShot(kProgressDelayMs, &loop, takingLong);
         std::thread worker([&] {
             work();
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -86,6 +87,12 @@ void RunOffGuiThread(QWidget* window, TQtUserInterface& ui, const std::function<
         worker.join();
         closeRequested = block.CloseRequested();
     }
-    ui.EndProgress();
     if (closeRequested && window) QTimer::singleShot(0, window, &QWidget::close);
+}
+
+void RunOffGuiThread(QWidget* window, TQtUserInterface& ui, const std::function<void()>& work) {
+    ui.BeginOpen();
+    RunOffGuiThread(
+        window, work, [&ui] { ui.RequestCancel(); }, [&ui] { ui.ShowProgress(); });
+    ui.EndProgress();
 }
