@@ -30,6 +30,8 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 
+#include "analysis/Translation.h"
+
 namespace {
 
 // Bars spread over more integer positions than this are drawn at their
@@ -41,6 +43,8 @@ constexpr qreal kDefaultBarWidth = 0.8;
 bool Finite(const TSeriesPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+// A title or label in the interface language.
+QString Shown(const std::string& s) { return QString::fromStdString(Tr("hpr", s)); }
 
 const TChartSeries& Find(const std::map<std::string, TChartSeries>& series, const std::string& name) {
     static const TChartSeries kEmpty;
@@ -121,7 +125,7 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
             if (!std::isfinite(p.x)) continue;
             const qsizetype at = indexOf(std::llround(p.x));
             values[at] = std::isfinite(p.y) ? p.y : 0.0;
-            if (labels[at].isEmpty()) labels[at] = Text(p.label);
+            if (labels[at].isEmpty()) labels[at] = Shown(p.label);
         }
         layout.values[i] = values;
     }
@@ -129,7 +133,7 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
     for (const TChartSeries* s : series)
         for (const auto& [x, label] : s->Categories()) {
             const qsizetype at = indexOf(x);
-            if (at < n && positions[static_cast<size_t>(at)] == x && labels[at].isEmpty()) labels[at] = Text(label);
+            if (at < n && positions[static_cast<size_t>(at)] == x && labels[at].isEmpty()) labels[at] = Shown(label);
         }
     layout.categories = labels;
     return layout;
@@ -303,7 +307,7 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
         shownRevisions_[name] = now.Revision();
     }
 
-    const QString title = Text(titles.Title), sub = Text(titles.SubTitle);
+    const QString title = Shown(titles.Title), sub = Shown(titles.SubTitle);
     titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
     QString html = title.toHtmlEscaped();
     if (!sub.isEmpty())
@@ -322,8 +326,8 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
     PlaceHint();
 
     QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
-    if (bottom) bottom->setTitleText(Text(titles.BottomAxisTitle));
-    if (yAxis_) yAxis_->setTitleText(Text(titles.LeftAxisTitle));
+    if (bottom) bottom->setTitleText(Shown(titles.BottomAxisTitle));
+    if (yAxis_) yAxis_->setTitleText(Shown(titles.LeftAxisTitle));
 }
 
 void TChartView::SetAutoYRange(double minY, double maxY) {
@@ -355,7 +359,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         }
         QXYSeries* s = xySeries_.at(name);
         s->replace(points);
-        s->setName(Text(data.ShownTitle()));
+        s->setName(Shown(data.ShownTitle()));
         if (points.isEmpty())
             withPoints_.erase(name);
         else
@@ -389,7 +393,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
         QBarSet* set = barSets_.at(order_[i]);
         if (set->count() > 0) set->remove(0, set->count());
         set->append(layout.values[i]);
-        set->setLabel(Text(data[i]->ShownTitle()));
+        set->setLabel(Shown(data[i]->ShownTitle()));
         if (!data[i]->Points().empty()) withPoints.insert(set);
         if (data[i]->Points().empty())
             withPoints_.erase(order_[i]);

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include "analysis/Translation.h"
+
 namespace {
 
 constexpr int kRowHeight = 18;
@@ -40,7 +42,8 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const std::string& cell = shown_->Cell(index.column(), index.row() + 1);
         if (role == Qt::ToolTipRole && cell.empty()) return {};
-        return QString::fromStdString(cell);
+        // A row's label in the interface language.
+        return QString::fromStdString(index.column() == 0 ? Tr("hpr", cell) : cell);
     }
     if (role == Qt::BackgroundRole && index.column() == 0) return QApplication::palette().button();
     return {};
@@ -48,7 +51,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    return QString::fromStdString(shown_->Cell(section, 0));
+    return QString::fromStdString(Tr("hpr", shown_->Cell(section, 0)));
 }
 
 void TStringGridModel::Reload() {
