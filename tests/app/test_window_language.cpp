@@ -1,6 +1,6 @@
 // The interface language: the program's own texts by default, English from
 // the translation compiled into the program when chosen; the choice is stored
-// with the settings.
+// with the settings, and the report follows it.
 
 #include <memory>
 #include <stdexcept>
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -75,6 +76,13 @@ TShownTexts ShownTexts(TfrmMainFormTrevald& window) {
     t.groupLabel = Child<QLabel>(&window, "lblGrpCategory")->text();
     t.logLine = Child<QPlainTextEdit>(&window, "Memo1")->toPlainText();
     return t;
+}
+
+QString PdfText(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000)) throw std::runtime_error("pdftotext did not finish");
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
 }  // namespace
@@ -145,6 +153,30 @@ private slots:
         QCOMPARE(LanguageOfWord(QStringLiteral("EN")), QStringLiteral("English"));
         QCOMPARE(LanguageOfWord(QStringLiteral("default")), QStringLiteral("Default"));
         QVERIFY(LanguageOfWord(QStringLiteral("sv")).isEmpty());
+    }
+
+    void theReportIsInOneLanguage() {
+        QTemporaryDir dir;
+        const QString english = dir.filePath(QStringLiteral("en.pdf")), own = dir.filePath(QStringLiteral("own.pdf"));
+        QVERIFY(InstallLanguage(QStringLiteral("English")));
+        {
+            auto window = CalculatedWindow();
+            QCOMPARE(window->ExportReport(english), QString());
+        }
+        QVERIFY(InstallLanguage(QStringLiteral("Default")));
+        {
+            auto window = CalculatedWindow();
+            QCOMPARE(window->ExportReport(own), QString());
+        }
+        const QString ownText = PdfText(own), text = PdfText(english);
+        const QStringList swedish = {QStringLiteral("Predikterad"), QStringLiteral("DBH-klass"),
+                                     QStringLiteral("Antal stam"), QStringLiteral("stamhack"), QStringLiteral("Medel")};
+        for (const QString& word : swedish) {
+            QVERIFY2(ownText.contains(word), qPrintable(word));  // the words are there to translate
+            QVERIFY2(!text.contains(word), qPrintable(word));
+        }
+        for (const char* word : {"Predicted stdev diameter", "DBH class, cm", "Deviation from the reference level"})
+            QVERIFY2(text.contains(QLatin1String(word)), word);
     }
 };
 
