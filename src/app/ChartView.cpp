@@ -83,6 +83,18 @@ QStringList UniqueCategories(const QStringList& labels) {
     return unique;
 }
 
+// The label's words on lines of at most `room` pixels (a longer word on its own line).
+QStringList WrappedLines(const QString& label, const QFontMetrics& metrics, int room) {
+    QStringList lines;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= room)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines.isEmpty() ? QStringList{label} : lines;
+}
+
 QColor Color(const TRgb& rgb) { return rgb.Valid() ? QColor(rgb.r, rgb.g, rgb.b) : QColor(); }
 
 Qt::PenStyle PenStyle(TLineStyle style) {
@@ -408,7 +420,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     categories_ = layout.categories;
     xCategoryAxis_->clear();
     xCategoryAxis_->append(UniqueCategories(layout.categories));
-    FitCategoryLabels();
+    FitCategoryLabels();  // may show them on lines
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
     if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(minY, maxY);
 
@@ -452,12 +464,31 @@ QString TChartView::BottomAxisTitle() const {
 void TChartView::FitCategoryLabels() {
     if (!xCategoryAxis_ || categories_.isEmpty()) return;
     const QFontMetrics metrics(xCategoryAxis_->labelsFont());
-    int widest = 0;
-    for (const QString& label : categories_) widest = std::max(widest, metrics.horizontalAdvance(label));
     const qreal plotWidth = chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.7;
-    // Labels that do not fit their category are turned upright rather than cut.
     // Qt Charts elides a label short of its category's full width, hence the margin.
-    xCategoryAxis_->setLabelsAngle(widest + 24 > plotWidth / categories_.size() ? -90 : 0);
+    const int room = int(plotWidth / categories_.size()) - 24;
+    // Labels that do not fit their category go on up to three lines, as names
+    // of machines do; else they are turned upright rather than cut.
+    QStringList shown;
+    bool fits = true;
+    for (const QString& label : categories_) {
+        const QStringList lines = WrappedLines(label, metrics, room);
+        fits = fits && lines.size() <= 3;
+        for (const QString& line : lines) fits = fits && metrics.horizontalAdvance(line) <= room;
+        if (lines.size() == 1) {
+            shown << label;
+            continue;
+        }
+        QStringList escaped;
+        for (const QString& line : lines) escaped << line.toHtmlEscaped();
+        shown << escaped.join(QStringLiteral("<br>"));
+    }
+    shown = UniqueCategories(fits ? shown : categories_);
+    if (xCategoryAxis_->categories() != shown) {
+        xCategoryAxis_->clear();
+        xCategoryAxis_->append(shown);
+    }
+    xCategoryAxis_->setLabelsAngle(fits ? 0 : -90);
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {

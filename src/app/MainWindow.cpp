@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -486,6 +487,8 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
         view->FitColumnsShown();  // the weeks with values, not twenty columns
     } else if (grid.Name() == "sgKeyFigure") {
         view->setFixedHeight(24 + 6 * 18 + 20);
+    } else if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcStems") {
+        view->WrapHeadings();
     }
     return view;
 }
@@ -873,6 +876,7 @@ void TfrmMainFormTrevald::ShowWorkspace() {
 
     ShowCheckList(CheckListBoxMachineName_, ws_.CheckListBoxMachineName);
     ShowCheckList(CheckListBoxMachine_, ws_.CheckListBoxMachine);
+    FitLeftPanelToNames();
     ShowMemo(Memo1_, ws_.Memo1);
     ShowMemo(Memo2_, ws_.Memo2);
     {  // The trend equations whole, one a line.
@@ -888,6 +892,21 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);
     MarkSettingFields();
     ShowPageNames();
+}
+
+// The harvester names whole: the left panel widens to the longest, up to a
+// third of the window; it never narrows what the user widened.
+void TfrmMainFormTrevald::FitLeftPanelToNames() {
+    QListWidget* list = CheckListBoxMachineName_;
+    if (list->count() == 0) return;
+    const QMargins margins = panels_->widget(0)->layout()->contentsMargins();
+    const int wanted = list->sizeHintForColumn(0) + 2 * list->frameWidth() + margins.left() + margins.right() +
+                       list->verticalScrollBar()->sizeHint().width();
+    QList<int> sizes = panels_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int width = std::min(wanted, std::max(kLeftPanelWidth, total / 3));
+    if (sizes.size() != 2 || total <= 0 || width <= sizes[0]) return;
+    panels_->setSizes({width, total - width});
 }
 
 void TfrmMainFormTrevald::MarkSettingFields() {
