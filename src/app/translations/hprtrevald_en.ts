@@ -123,5 +123,53 @@
         <source>V.</source>
         <translation>Week</translation>
     </message>
+    <message>
+        <source>Ned-laddning av hpr från Verdalo_FTP</source>
+        <translation>Download of hpr files from Verdalo FTP</translation>
+    </message>
+    <message>
+        <source>Välj mapp ...</source>
+        <translation>Choose folder ...</translation>
+    </message>
+    <message>
+        <source>Enbart fyra siffro, t.ex. 1234</source>
+        <translation>Only four digits, e.g. 1234</translation>
+    </message>
+    <message>
+        <source>Ladda ner filer</source>
+        <translation>Download files</translation>
+    </message>
+    <message>
+        <source>Lösenord:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Användarnamn:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>Destination (mapp):</source>
+        <translation>Destination (folder):</translation>
+    </message>
+    <message>
+        <source>Filtyper:</source>
+        <translation>File types:</translation>
+    </message>
+    <message>
+        <source>Startdatum:</source>
+        <translation>Start date:</translation>
+    </message>
+    <message>
+        <source>Slutdatum:</source>
+        <translation>End date:</translation>
+    </message>
+    <message>
+        <source>Aktuella maskiner (sdcgpx);</source>
+        <translation>Current machines (sdcgpx):</translation>
+    </message>
+    <message>
+        <source>Logg:</source>
+        <translation>Log:</translation>
+    </message>
 </context>
 </TS>
