@@ -466,7 +466,8 @@ void TChartView::FitCategoryLabels() {
     const QFontMetrics metrics(xCategoryAxis_->labelsFont());
     const qreal plotWidth = chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.7;
     // Qt Charts elides a label short of its category's full width, hence the margin.
-    const int room = int(plotWidth / categories_.size()) - 24;
+    const qreal span = plotWidth / categories_.size();
+    const int room = int(std::min(span - 24, span * 0.8 - 8));
     // Labels that do not fit their category go on up to three lines, as names
     // of machines do; else they are turned upright rather than cut.
     QStringList shown;
@@ -484,11 +485,13 @@ void TChartView::FitCategoryLabels() {
         shown << escaped.join(QStringLiteral("<br>"));
     }
     shown = UniqueCategories(fits ? shown : categories_);
-    if (xCategoryAxis_->categories() != shown) {
-        xCategoryAxis_->clear();
-        xCategoryAxis_->append(shown);
-    }
-    xCategoryAxis_->setLabelsAngle(fits ? 0 : -90);
+    const int angle = fits ? 0 : -90;
+    if (xCategoryAxis_->categories() == shown && xCategoryAxis_->labelsAngle() == angle) return;
+    // Labels made anew after the angle changed: Qt Charts would keep those
+    // elided for the former angle.
+    xCategoryAxis_->setLabelsAngle(angle);
+    xCategoryAxis_->clear();
+    xCategoryAxis_->append(shown);
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {

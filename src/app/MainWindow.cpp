@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -421,6 +420,10 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     lblGrpCategory_ = Named(new QLabel(Shown(ws_.lblGrpCategory)), "lblGrpCategory");
     layout->addWidget(lblGrpCategory_);
     CheckListBoxMachineName_ = Named(new QListWidget, "CheckListBoxMachineName");
+    // A name wider than the panel shows its start and end, whole in its tooltip,
+    // rather than a scroll bar; the splitter widens the panel.
+    CheckListBoxMachineName_->setTextElideMode(Qt::ElideMiddle);
+    CheckListBoxMachineName_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(CheckListBoxMachineName_, 1);
     CheckListBoxMachine_ = Named(new QListWidget, "CheckListBoxMachine");
     CheckListBoxMachine_->hide();
@@ -876,7 +879,6 @@ void TfrmMainFormTrevald::ShowWorkspace() {
 
     ShowCheckList(CheckListBoxMachineName_, ws_.CheckListBoxMachineName);
     ShowCheckList(CheckListBoxMachine_, ws_.CheckListBoxMachine);
-    FitLeftPanelToNames();
     ShowMemo(Memo1_, ws_.Memo1);
     ShowMemo(Memo2_, ws_.Memo2);
     {  // The trend equations whole, one a line.
@@ -892,21 +894,6 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);
     MarkSettingFields();
     ShowPageNames();
-}
-
-// The harvester names whole: the left panel widens to the longest, up to a
-// third of the window; it never narrows what the user widened.
-void TfrmMainFormTrevald::FitLeftPanelToNames() {
-    QListWidget* list = CheckListBoxMachineName_;
-    if (list->count() == 0) return;
-    const QMargins margins = panels_->widget(0)->layout()->contentsMargins();
-    const int wanted = list->sizeHintForColumn(0) + 2 * list->frameWidth() + margins.left() + margins.right() +
-                       list->verticalScrollBar()->sizeHint().width();
-    QList<int> sizes = panels_->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    const int width = std::min(wanted, std::max(kLeftPanelWidth, total / 3));
-    if (sizes.size() != 2 || total <= 0 || width <= sizes[0]) return;
-    panels_->setSizes({width, total - width});
 }
 
 void TfrmMainFormTrevald::MarkSettingFields() {

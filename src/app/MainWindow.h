@@ -85,7 +85,6 @@ private:
     QWidget* BuildPageBar();
     // The page bar and the View menu follow the pages' captions, visibility and the current page.
     void ShowPageNames();
-    void FitLeftPanelToNames();
     // Files opened lately, newest first, in File > Open recent.
     void RememberRecentFiles(const QStringList& paths);
     void ShowRecentFiles();

@@ -1,5 +1,5 @@
-// What a laptop screen shows whole at the window's default layout: the
-// harvester names in the left panel, the machine labels of the control
+// What a laptop screen shows at the window's default layout: the harvester
+// names in the left panel (whole in their tooltips), the machine labels of the control
 // measurements' share chart, the control measurements' machine table.
 
 #include <memory>
@@ -54,10 +54,13 @@ private slots:
         pages->setCurrentWidget(Child<QWidget>(&window, "TabSheetHqc"));
         QApplication::processEvents();
 
+        // A harvester name wider than the panel: its start and end, whole in its tooltip.
         auto* names = Child<QListWidget>(&window, "CheckListBoxMachineName");
         QVERIFY(names->count() > 0);
-        QVERIFY2(names->viewport()->width() >= names->sizeHintForColumn(0),
-                 qPrintable(QStringLiteral("%1 < %2").arg(names->viewport()->width()).arg(names->sizeHintForColumn(0))));
+        QVERIFY(names->sizeHintForColumn(0) > names->viewport()->width());  // the case that matters
+        QVERIFY(!names->horizontalScrollBar()->isVisible());
+        QCOMPARE(names->textElideMode(), Qt::ElideMiddle);
+        for (int i = 0; i < names->count(); ++i) QCOMPARE(names->item(i)->toolTip(), names->item(i)->text());
 
         // Machine names on lines under their bars, not turned upright and cut.
         auto* share = Child<TChartView>(&window, "ChartHqcShare");
@@ -65,8 +68,10 @@ private slots:
         QVERIFY(axis);
         QCOMPARE(axis->labelsAngle(), 0);
         QCOMPARE(axis->categories().size(), 3);
-        QVERIFY2(axis->categories().constFirst().contains(QStringLiteral("<br>")),
-                 qPrintable(axis->categories().join(QLatin1Char('|'))));
+        // Whole, on one line or on several where the bars are narrow.
+        const QString labels =
+            axis->categories().join(QLatin1Char('|')).replace(QStringLiteral("<br>"), QStringLiteral(" "));
+        QCOMPARE(labels, QStringLiteral("Rottneindusri 75801|Vimek viek / T5330LS|All"));
 
         // The figures of the machine table without scrolling sideways (the
         // last calibration dates may need it).
