@@ -126,6 +126,10 @@ void ShowCheckList(QListWidget* list, const std::vector<TCheckListItem>& items) 
         list->item(i)->setCheckState(items[size_t(i)].checked ? Qt::Checked : Qt::Unchecked);
 }
 
+// Leading words of log lines the open writes, for the translation (TrLine
+// translates them where the log is shown).
+[[maybe_unused]] const char* const kOpenLogWords[] = {TrMark("hpr", "Sista avverknignstidpunkt")};
+
 void ShowMemo(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(lines.size()));

@@ -171,5 +171,9 @@
         <source>Logg:</source>
         <translation>Log:</translation>
     </message>
+    <message>
+        <source>Sista avverknignstidpunkt</source>
+        <translation>Last harvest time</translation>
+    </message>
 </context>
 </TS>
