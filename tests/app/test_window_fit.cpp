@@ -17,18 +17,12 @@
 #include <QtTest>
 
 #include "TestSupport.h"
+#include "WindowChild.h"
 #include "app/ChartView.h"
 #include "app/MainWindow.h"
 #include "app/StringGridView.h"
 
 namespace {
-
-template <typename T>
-T* Child(QObject* window, const char* name) {
-    auto* child = window->findChild<T*>(QLatin1String(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
 
 QString RealPath(const char* name) { return QString::fromStdString(testsupport::RealFile(name)); }
 

@@ -18,19 +18,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "WindowChild.h"
 #include "app/ChartView.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
 #include "app/StringGridView.h"
 
 namespace {
-
-template <typename T>
-T* Child(QObject* window, const char* name) {
-    auto* child = window->findChild<T*>(QLatin1String(name));
-    if (!child) throw std::runtime_error(std::string("no control named ") + name);
-    return child;
-}
 
 QStringList SamplePaths() {
     QDir dir(QStringLiteral(HPR_SAMPLES_DIR));
