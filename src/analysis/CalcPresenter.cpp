@@ -5,6 +5,7 @@
 
 #include "analysis/CalcResult.h"
 #include "analysis/OutputCatalogue.h"
+#include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
 #include "grid/GridOperations.h"
@@ -120,7 +121,8 @@ void TPresenter::StemRows() {
         }
         sg.SetCell(8, row, StatusText(st.status));
     }
-    for (int index : r_.unreadStems) ws_.Memo1.push_back("Ej inläst stam (nr: " + std::to_string(index) + ")");
+    for (int index : r_.unreadStems)
+        ws_.Memo1.push_back(WithArg(Tr("hpr", "Ej inläst stam (nr: %1)"), std::to_string(index)));
     static const char* const scatter[] = {"Series1", "Series2", "Series3"};
     for (int c = 1; c <= maxTrslg; ++c) {
         TChartSeries& series = ws_.Series(scatter[c - 1]);
@@ -155,8 +157,8 @@ void TPresenter::AcceptancePerDbh() {
         Add(total, all);
         Add(totalAccept, accepted);
     }
-    acc.AddXY(16, totalAccept, "Medel");
-    notAcc.AddXY(16, static_cast<double>(total) - totalAccept, "Medel");
+    acc.AddXY(16, totalAccept, TrMark("hpr", "Medel"));
+    notAcc.AddXY(16, static_cast<double>(total) - totalAccept, TrMark("hpr", "Medel"));
 }
 
 void TPresenter::AcceptancePerWeek() {
@@ -188,8 +190,8 @@ void TPresenter::AcceptancePerWeek() {
     }
     // The table grows rather than hiding weeks beyond its 19 columns.
     grid.SetColCount(std::max(20, n + 1));
-    acc.AddXY(n + 1, totalAccept, "Medel");
-    notAcc.AddXY(n + 1, static_cast<double>(total) - totalAccept, "Medel");
+    acc.AddXY(n + 1, totalAccept, TrMark("hpr", "Medel"));
+    notAcc.AddXY(n + 1, static_cast<double>(total) - totalAccept, TrMark("hpr", "Medel"));
 }
 
 void TPresenter::SpeciesBars() {
@@ -256,8 +258,8 @@ void TPresenter::KeyFigures() {
     auto& grid = ws_.sgKeyFigure;
     ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
     grid.SetCell(0, 0, perWeek_ ? "Week" : "Machine");
-    grid.SetCell(1, 0, "Avvikelse fr stam utan stamhack (mm)");
-    grid.SetCell(2, 0, "Medelstam");
+    grid.SetCell(1, 0, TrMark("hpr", "Avvikelse fr stam utan stamhack (mm)"));
+    grid.SetCell(2, 0, TrMark("hpr", "Medelstam"));
     for (int m = 0; m < maxMachine; ++m) {
         const TKeyFigures& k = r_.keyFigures[static_cast<size_t>(m)];
         grid.SetCell(0, m + 1, r_.groupNames[static_cast<size_t>(m)]);
@@ -284,9 +286,9 @@ void TPresenter::TrendLines() {
         if (fit.Finite())
             ws_.Memo2.push_back(name + " = " + Fixed(fit.a, 7, 4) + "+" + Fixed(fit.b, 7, 5) + "*DBH");
         else if (fit.count == 1)
-            ws_.Memo2.push_back(name + ": för få observationer för en trendlinje");
+            ws_.Memo2.push_back(name + ": " + Tr("hpr", "för få observationer för en trendlinje"));
         else
-            ws_.Memo2.push_back(name + ": alla stammar har samma DBH, ingen trendlinje");
+            ws_.Memo2.push_back(name + ": " + Tr("hpr", "alla stammar har samma DBH, ingen trendlinje"));
     }
 }
 
@@ -297,9 +299,9 @@ void PresentCalcResult(const TCalcResult& result, const TPresentOptions& options
 }
 
 void PresentInitialTexts(TWorkspace& ws) {
-    ws.sgAntStam.SetCell(1, 0, "Antal stam");
-    ws.sgAntStam.SetCell(0, 1, "Tall");
-    ws.sgAntStam.SetCell(0, 2, "Gran");
-    ws.sgAntStam.SetCell(0, 3, "Övr");
+    ws.sgAntStam.SetCell(1, 0, TrMark("hpr", "Antal stam"));
+    ws.sgAntStam.SetCell(0, 1, TrMark("hpr", "Tall"));
+    ws.sgAntStam.SetCell(0, 2, TrMark("hpr", "Gran"));
+    ws.sgAntStam.SetCell(0, 3, TrMark("hpr", "Övr"));
     ws.Memo2.push_back("Regression lines");
 }

@@ -16,10 +16,11 @@
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Stat.h"
+#include "analysis/Translation.h"
 #include "analysis/Workspace.h"
+#include "hpr/DatesAndRounding.h"
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
-#include "hpr/DatesAndRounding.h"
 
 // ---- stand-alone pieces -----------------------------------------------------
 
@@ -189,7 +190,7 @@ void TCalculation::Run() {
     for (const TSpGrDef& spGr : hpr_.spGrDef) r_.speciesNames.push_back(spGr.spGrName);
 
     if (sel_.groups.size() > static_cast<size_t>(maxMachine))
-        ui_.ShowMessage("För många veckor eller maskiner! Enbart de första 6 visas!");
+        ui_.ShowMessage(Tr("hpr", "För många veckor eller maskiner! Enbart de första 6 visas!"));
 
     const int count = static_cast<int>(hpr_.stem.size());
     r_.stems.resize(static_cast<size_t>(count));

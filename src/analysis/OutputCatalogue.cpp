@@ -26,7 +26,7 @@ std::vector<TPageDecl> Pages() {
             {"TabSheet8", "Diagram deviation per ", L::Stacked, grouped},
             {"TabSheetHqc", "Control measurements", L::Row, !grouped, TOutputSource::ControlMeasurements},
             {"TabSheet11", "Settings", L::Controls, !grouped},
-            {"TabSheet6", "Logg", L::Controls, !grouped},
+            {"TabSheet6", TrMark("hpr", "Logg"), L::Controls, !grouped},
             {"TabSheet2", "Raw data", L::Controls, !grouped},
             {"TabSheet12", "Raw data per Triangle", L::Controls, !grouped}};
 }
@@ -93,23 +93,23 @@ TChartDecl HqcChart(const char* name, int place, TChartTitles titles, std::optio
 }
 
 std::vector<TChartDecl> Charts() {
-    const std::string stdavv = "Predikterad stdavv diameter";
-    const std::string devSub = "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)";
+    const std::string stdavv = TrMark("hpr", "Predikterad stdavv diameter");
+    const std::string devSub = TrMark("hpr", "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)");
     return {
         StdDevChart("Chart1", "TabSheet1", {"Predicted stdev diameter", "", "DBH", ""}, "Each stem that passes the selection, after \"Run calculation\""),
-        StdDevChart("Chart2", "TabSheet3", {stdavv, "", "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
-        StdDevChart("Chart3", "TabSheet4", {stdavv, "", "DBH-klass", ""}, "A bar per group and class with at least 5 stems"),
+        StdDevChart("Chart2", "TabSheet3", {stdavv, "", TrMark("hpr", "DBH-klass"), ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
+        StdDevChart("Chart3", "TabSheet4", {stdavv, "", TrMark("hpr", "DBH-klass"), ""}, "A bar per group and class with at least 5 stems"),
         StdDevChart("Chart4", "TabSheet5", {stdavv, "", "DBH", ""}, "A line per group with stems of at least two DBH values"),
-        DeviationChart("Chart5", "TabSheet7", {stdavv, devSub, "DBH-klass", ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
-        DeviationChart("Chart6", "TabSheet8", {stdavv, devSub, "DBH-klass", ""}, "A bar per group and 2-cm DBH class with at least 5 stems"),
-        VolumeChart("Chart7", "TabSheet9", 1, {"Volume distribution per DBH-class (total m3sub)", "", "DBH-klass", ""},
-                    "Volume  per DBH-class (total m3sub)", false,
+        DeviationChart("Chart5", "TabSheet7", {stdavv, devSub, TrMark("hpr", "DBH-klass"), ""}, "A bar per species and 2-cm DBH class with at least 5 stems"),
+        DeviationChart("Chart6", "TabSheet8", {stdavv, devSub, TrMark("hpr", "DBH-klass"), ""}, "A bar per group and 2-cm DBH class with at least 5 stems"),
+        VolumeChart("Chart7", "TabSheet9", 1, {"Volume distribution per DBH-class (total m3sub)", "", TrMark("hpr", "DBH-klass"), ""},
+                    TrMark("hpr", "Volume  per DBH-class (total m3sub)"), false,
                     "The volume of the analysed stems per 4-cm DBH class"),
         VolumeChart("Chart8", "TabSheet9", 0,
-                    {"Proportion of acceptable diameter measuring per DBH-class  (%)", "", "DBH-klass", ""},
+                    {TrMark("hpr", "Proportion of acceptable diameter measuring per DBH-class  (%)"), "", TrMark("hpr", "DBH-klass"), ""},
                     "Volume acceptable diameter measurements per DBH-class (%)", true,
                     "The acceptable share of the analysed volume per 4-cm DBH class"),
-        VolumeChart("Chart9", "TabSheet10", 0, {"Proportion of acceptable diameter measuring per week (%)", "", "Week", ""},
+        VolumeChart("Chart9", "TabSheet10", 0, {TrMark("hpr", "Proportion of acceptable diameter measuring per week (%)"), "", "Week", ""},
                     "Volume acceptable diameter measurements per week (%)", true,
                     "The acceptable share of the analysed volume per week"),
         VolumeChart("Chart10", "TabSheet10", 1, {"Mean stem volume per week (m3sub)", "", "Week", ""},
@@ -128,20 +128,20 @@ std::vector<TSeriesDecl> Series() {
     using K = TSeriesKind;
     using M = TMarker;
     std::vector<TSeriesDecl> s = {
-        {"Series1", "Chart1", K::Points, "Tall/Mänty/SPF", 0, {kRed, M::DiagonalCross}},
-        {"Series2", "Chart1", K::Points, "Gran/Kuusi/Cedar", 0, {kLime, M::Cross}},
-        {"Series3", "Chart1", K::Points, "Övrigt/Muu/Other", 0, {kOrange, M::HollowSquare}},
-        {"Series7", "Chart1", K::Lines, "Gräns godkänt", 0, {kDarkRed, M::Default, 2}},
-        {"Series8", "Chart1", K::Lines, "Ref.nivå", 0, {kGreen, M::Default, 2}},
+        {"Series1", "Chart1", K::Points, TrMark("hpr", "Tall/Mänty/SPF"), 0, {kRed, M::DiagonalCross}},
+        {"Series2", "Chart1", K::Points, TrMark("hpr", "Gran/Kuusi/Cedar"), 0, {kLime, M::Cross}},
+        {"Series3", "Chart1", K::Points, TrMark("hpr", "Övrigt/Muu/Other"), 0, {kOrange, M::HollowSquare}},
+        {"Series7", "Chart1", K::Lines, TrMark("hpr", "Gräns godkänt"), 0, {kDarkRed, M::Default, 2}},
+        {"Series8", "Chart1", K::Lines, TrMark("hpr", "Ref.nivå"), 0, {kGreen, M::Default, 2}},
         {"SerieAccDBH", "Chart8", K::PercentBars, "Acceptable", 0, {kGreen}},
         {"SerieNotAccDBH", "Chart8", K::PercentBars, "Not acceptable", 0, {kRed}},
         {"SerieVolDBH", "Chart7", K::Bars, "", 0, {}},
         {"SerieAccWeek", "Chart9", K::PercentBars, "Acceptable", 0, {kGreen}},
         {"SerieNotAccWeek", "Chart9", K::PercentBars, "Not acceptable", 0, {kRed}},
         {"SerieVolWeek", "Chart10", K::Bars, "", 0, {}},
-        {"Series1Tall", "Chart2", K::Bars, "Tall", 0, {kRed}},
-        {"Series2Gran", "Chart2", K::Bars, "Gran", 0, {kGreen}},
-        {"Series3Ovr", "Chart2", K::Bars, "Övr", 0, {kOrange}},
+        {"Series1Tall", "Chart2", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}},
+        {"Series2Gran", "Chart2", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}},
+        {"Series3Ovr", "Chart2", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}},
     };
     const auto perGroup = [&s](const std::string& prefix, const std::string& suffix, const std::string& chart,
                                TSeriesKind kind, bool trend) {
@@ -153,9 +153,9 @@ std::vector<TSeriesDecl> Series() {
     };
     perGroup("SeriesMachine", "", "Chart3", K::Bars, false);
     perGroup("serRegr", "", "Chart4", K::Lines, true);
-    s.push_back({"Series1TallDev", "Chart5", K::Bars, "Tall", 0, {kRed}});
-    s.push_back({"Series2GranDev", "Chart5", K::Bars, "Gran", 0, {kGreen}});
-    s.push_back({"Series3OvrDev", "Chart5", K::Bars, "Övr", 0, {kOrange}});
+    s.push_back({"Series1TallDev", "Chart5", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}});
+    s.push_back({"Series2GranDev", "Chart5", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}});
+    s.push_back({"Series3OvrDev", "Chart5", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}});
     perGroup("SeriesMachine", "Dev", "Chart6", K::Bars, false);
     s.push_back({"SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
     s.push_back({"SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});

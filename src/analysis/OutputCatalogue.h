@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/ChartData.h"
+#include "analysis/Translation.h"
 
 // What fills an output.
 enum class TOutputSource {
@@ -130,5 +131,5 @@ std::string PageCaption(const TPageDecl& page, bool perWeek);
 std::string SheetName(const std::string& sheet, bool perWeek);
 
 // Bottom-axis texts of the per-group chart, by the layout of its classes.
-inline constexpr const char* kAxisDbhClass = "DBH-class, cm";
+inline constexpr const char* kAxisDbhClass = TrMark("hpr", "DBH-class, cm");
 inline constexpr const char* kAxisStemVolume = "Stem volume, m3sub";

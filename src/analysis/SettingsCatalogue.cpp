@@ -38,6 +38,11 @@ void SetProfileFallback(TWorkspace& ws, const std::string& text) {
     ws.ProfileFallback = text == "First" ? TProfileFallback::First : TProfileFallback::None;
 }
 
+std::string GetLanguage(const TWorkspace& ws) { return ws.Language; }
+void SetLanguage(TWorkspace& ws, const std::string& text) {
+    ws.Language = text == "English" ? "English" : "Default";
+}
+
 const char* const kSpeciesHelp = "One entry a line: a species group's user ID, or the start of its name";
 
 // In the order they are stored, listed and exported. Each row: name, key,
@@ -100,6 +105,12 @@ const std::vector<TSettingDecl> kSettings = {
      F::List, N::None, T::Calculation, G::Species, S::Calculation,
      kSpeciesHelp, {},
      GetList<&TSpeciesLists::spruce>, SetList<&TSpeciesLists::spruce>},
+    {"cbxLanguage", "Language", "--lang",
+     "Language", "Language:", "Default",
+     F::Choice, N::None, T::Start, G::Interface, S::Calculation,
+     "\"English\": the window, its messages, the workbook and the report in English; "
+     "\"Default\": the program's own texts", {"Default", "English"},
+     GetLanguage, SetLanguage, {"default", "en"}},
 };
 // clang-format on
 
@@ -126,10 +137,17 @@ void SetDefaultSettings(TWorkspace& ws) {
 std::string SettingTooltip(const TSettingDecl& setting) {
     std::string tip = setting.help;
     if (setting.form == TSettingForm::Line) tip += std::string(". Default ") + setting.defaultText;
-    tip += setting.takesEffect == TSettingTakesEffect::Open
-               ? ". Takes effect when files are opened; \"Run calculation\" "
-                 "applies a change."
-               : ". Takes effect at \"Run calculation\".";
+    switch (setting.takesEffect) {
+        case TSettingTakesEffect::Open:
+            tip += ". Takes effect when files are opened; \"Run calculation\" applies a change.";
+            break;
+        case TSettingTakesEffect::Calculation:
+            tip += ". Takes effect at \"Run calculation\".";
+            break;
+        case TSettingTakesEffect::Start:
+            tip += ". Takes effect when the program starts again.";
+            break;
+    }
     return tip;
 }
 
@@ -176,9 +194,14 @@ std::string SettingText(const std::vector<std::string>& entries) {
 
 std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value) {
     if (setting.form != TSettingForm::Choice) return value;
-    for (const std::string& item : setting.choices)
-        if (LowerCase(item) == value) return item;
+    for (size_t i = 0; i < setting.choices.size(); ++i)
+        if (LowerCase(setting.choices[i]) == value || OptionWord(setting, i) == value) return setting.choices[i];
     return std::nullopt;
+}
+
+std::string OptionWord(const TSettingDecl& setting, size_t index) {
+    if (index < setting.optionWords.size() && !setting.optionWords[index].empty()) return setting.optionWords[index];
+    return LowerCase(setting.choices.at(index));
 }
 
 std::string LowerCase(std::string text) {
@@ -198,6 +221,6 @@ std::string SettingUsage(const TSettingDecl& setting) {
             break;
     }
     usage += ' ';
-    for (size_t i = 0; i < setting.choices.size(); ++i) usage += (i ? "|" : "") + LowerCase(setting.choices[i]);
+    for (size_t i = 0; i < setting.choices.size(); ++i) usage += (i ? "|" : "") + OptionWord(setting, i);
     return usage;
 }

@@ -32,10 +32,11 @@ enum class TSettingNumber { None, Integer, Decimal };
 enum class TSettingTakesEffect {
     Open,         // when files are opened ("Run calculation" redoes what it changes)
     Calculation,  // at "Run calculation"
+    Start,        // when the program starts again
 };
 
 // Where the window shows the field.
-enum class TSettingGroup { Stems, Limit, Profile, Species, Control };
+enum class TSettingGroup { Stems, Limit, Profile, Species, Control, Interface };
 
 struct TSettingDecl {
     const char* name;     // the field's name, as the window and the workspace call it
@@ -57,6 +58,9 @@ struct TSettingDecl {
     // joined by "\n".
     std::string (*get)(const TWorkspace&);
     void (*set)(TWorkspace&, const std::string&);
+    // Choice: the option's word for each item, where it is not the item in
+    // lower case (which the option takes too).
+    std::vector<std::string> optionWords = {};
 };
 
 const std::vector<TSettingDecl>& SettingsCatalogue();
@@ -82,8 +86,12 @@ std::vector<std::string> SettingEntries(const std::string& text);
 std::string SettingText(const std::vector<std::string>& entries);
 
 // The option's value as the setting's text: a choice by its item in lower
-// case; nullopt when the value is none of the items.
+// case or its option word; nullopt when the value is none of the items.
+
 std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value);
+// What the option takes for the choice's item at `index`: its option word, else
+// the item in lower case.
+std::string OptionWord(const TSettingDecl& setting, size_t index);
 // ASCII letters in lower case.
 std::string LowerCase(std::string text);
 // The option's usage: "--factor TEXT", "--profile-fallback none|first", "--pine

@@ -8,6 +8,7 @@
 #include "analysis/CalcResult.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
+#include "analysis/Translation.h"
 #include "grid/GridOperations.h"
 #include "hpr/Errors.h"
 #include "hpr/DatesAndRounding.h"
@@ -94,7 +95,7 @@ void TWorkspace::RadioGroup1Click(int itemIndex) {
     }
     if (itemIndex != 0 && itemIndex != 1) return;
     const bool week = itemIndex == 1;
-    lblGrpCategory = week ? "Weeks/Veckor" : "Harvester/Skördare";
+    lblGrpCategory = week ? TrMark("hpr", "Weeks/Veckor") : TrMark("hpr", "Harvester/Skördare");
     const std::string groupWord = week ? "Week " : "Machine ";
     for (const TSeriesDecl& s : Outputs().series)
         if (s.group > 0) Series(s.name).SetLegendTitle(groupWord + std::to_string(s.group));

@@ -15,6 +15,7 @@
 #include "analysis/OutputCatalogue.h"
 #include "analysis/ProfileChoice.h"
 #include "analysis/SpeciesClass.h"
+#include "analysis/Translation.h"
 #include "analysis/UserInterface.h"
 #include "grid/StrGrid.h"
 #include "hpr/HprData.h"
@@ -107,6 +108,8 @@ public:
     TProfileFallback ProfileFallback = TProfileFallback::None;
     // Species names that join the pine and spruce classes.
     TSpeciesLists speciesLists;
+    // The interface language: "Default" (the program's own texts) or "English".
+    std::string Language = "Default";
 
     // Selection inputs of the left panel and the per-machine page.
     std::array<bool, 3> chkbxSpecies{true, true, true};  // classes 1, 2, 3
@@ -162,7 +165,7 @@ public:
     TStringGrid& sgKeyFigure;
 
     // Texts the grouping mode changes.
-    std::string lblGrpCategory = "Harvester/Skördare:";
+    std::string lblGrpCategory = TrMark("hpr", "Harvester/Skördare:");
     std::map<std::string, std::string> tabCaptions;  // TabSheet name -> caption
 
     TUpDown UpDown1;

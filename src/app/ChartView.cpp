@@ -30,6 +30,8 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 
+#include "analysis/Translation.h"
+
 namespace {
 
 // Bars spread over more integer positions than this are drawn at their
@@ -41,6 +43,8 @@ constexpr qreal kDefaultBarWidth = 0.8;
 bool Finite(const TSeriesPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+// A title or label in the interface language.
+QString Shown(const std::string& s) { return QString::fromStdString(Tr("hpr", s)); }
 
 const TChartSeries& Find(const std::map<std::string, TChartSeries>& series, const std::string& name) {
     static const TChartSeries kEmpty;
@@ -77,6 +81,18 @@ QStringList UniqueCategories(const QStringList& labels) {
         unique << text;
     }
     return unique;
+}
+
+// The label's words on lines of at most `room` pixels (a longer word on its own line).
+QStringList WrappedLines(const QString& label, const QFontMetrics& metrics, int room) {
+    QStringList lines;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= room)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines.isEmpty() ? QStringList{label} : lines;
 }
 
 QColor Color(const TRgb& rgb) { return rgb.Valid() ? QColor(rgb.r, rgb.g, rgb.b) : QColor(); }
@@ -121,7 +137,7 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
             if (!std::isfinite(p.x)) continue;
             const qsizetype at = indexOf(std::llround(p.x));
             values[at] = std::isfinite(p.y) ? p.y : 0.0;
-            if (labels[at].isEmpty()) labels[at] = Text(p.label);
+            if (labels[at].isEmpty()) labels[at] = Shown(p.label);
         }
         layout.values[i] = values;
     }
@@ -129,7 +145,7 @@ TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series) {
     for (const TChartSeries* s : series)
         for (const auto& [x, label] : s->Categories()) {
             const qsizetype at = indexOf(x);
-            if (at < n && positions[static_cast<size_t>(at)] == x && labels[at].isEmpty()) labels[at] = Text(label);
+            if (at < n && positions[static_cast<size_t>(at)] == x && labels[at].isEmpty()) labels[at] = Shown(label);
         }
     layout.categories = labels;
     return layout;
@@ -303,7 +319,7 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
         shownRevisions_[name] = now.Revision();
     }
 
-    const QString title = Text(titles.Title), sub = Text(titles.SubTitle);
+    const QString title = Shown(titles.Title), sub = Shown(titles.SubTitle);
     titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
     QString html = title.toHtmlEscaped();
     if (!sub.isEmpty())
@@ -322,8 +338,8 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
     PlaceHint();
 
     QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
-    if (bottom) bottom->setTitleText(Text(titles.BottomAxisTitle));
-    if (yAxis_) yAxis_->setTitleText(Text(titles.LeftAxisTitle));
+    if (bottom) bottom->setTitleText(Shown(titles.BottomAxisTitle));
+    if (yAxis_) yAxis_->setTitleText(Shown(titles.LeftAxisTitle));
 }
 
 void TChartView::SetAutoYRange(double minY, double maxY) {
@@ -355,7 +371,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         }
         QXYSeries* s = xySeries_.at(name);
         s->replace(points);
-        s->setName(Text(data.ShownTitle()));
+        s->setName(Shown(data.ShownTitle()));
         if (points.isEmpty())
             withPoints_.erase(name);
         else
@@ -389,7 +405,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
         QBarSet* set = barSets_.at(order_[i]);
         if (set->count() > 0) set->remove(0, set->count());
         set->append(layout.values[i]);
-        set->setLabel(Text(data[i]->ShownTitle()));
+        set->setLabel(Shown(data[i]->ShownTitle()));
         if (!data[i]->Points().empty()) withPoints.insert(set);
         if (data[i]->Points().empty())
             withPoints_.erase(order_[i]);
@@ -404,7 +420,7 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     categories_ = layout.categories;
     xCategoryAxis_->clear();
     xCategoryAxis_->append(UniqueCategories(layout.categories));
-    FitCategoryLabels();
+    FitCategoryLabels();  // may show them on lines
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
     if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(minY, maxY);
 
@@ -448,12 +464,34 @@ QString TChartView::BottomAxisTitle() const {
 void TChartView::FitCategoryLabels() {
     if (!xCategoryAxis_ || categories_.isEmpty()) return;
     const QFontMetrics metrics(xCategoryAxis_->labelsFont());
-    int widest = 0;
-    for (const QString& label : categories_) widest = std::max(widest, metrics.horizontalAdvance(label));
     const qreal plotWidth = chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.7;
-    // Labels that do not fit their category are turned upright rather than cut.
     // Qt Charts elides a label short of its category's full width, hence the margin.
-    xCategoryAxis_->setLabelsAngle(widest + 24 > plotWidth / categories_.size() ? -90 : 0);
+    const qreal span = plotWidth / categories_.size();
+    const int room = int(std::min(span - 24, span * 0.8 - 8));
+    // Labels that do not fit their category go on up to three lines, as names
+    // of machines do; else they are turned upright rather than cut.
+    QStringList shown;
+    bool fits = true;
+    for (const QString& label : categories_) {
+        const QStringList lines = WrappedLines(label, metrics, room);
+        fits = fits && lines.size() <= 3;
+        for (const QString& line : lines) fits = fits && metrics.horizontalAdvance(line) <= room;
+        if (lines.size() == 1) {
+            shown << label;
+            continue;
+        }
+        QStringList escaped;
+        for (const QString& line : lines) escaped << line.toHtmlEscaped();
+        shown << escaped.join(QStringLiteral("<br>"));
+    }
+    shown = UniqueCategories(fits ? shown : categories_);
+    const int angle = fits ? 0 : -90;
+    if (xCategoryAxis_->categories() == shown && xCategoryAxis_->labelsAngle() == angle) return;
+    // Labels made anew after the angle changed: Qt Charts would keep those
+    // elided for the former angle.
+    xCategoryAxis_->setLabelsAngle(angle);
+    xCategoryAxis_->clear();
+    xCategoryAxis_->append(shown);
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "analysis/Translation.h"
 #include "app/OpenRunner.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
@@ -82,7 +83,7 @@ private:
 };
 
 TForm1::TForm1(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Ned-laddning av hpr från Verdalo_FTP"));
+    setWindowTitle(QCoreApplication::translate("hpr", "Ned-laddning av hpr från Verdalo_FTP"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     QFont f(QStringLiteral("Tahoma"));
@@ -103,7 +104,7 @@ void TForm1::BuildLayout() {
         return w;
     };
     auto label = [this](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
+        auto* l = new QLabel(QCoreApplication::translate("hpr", text), this);  // the interface language
         l->setBuddy(buddy);
         return l;
     };
@@ -114,7 +115,7 @@ void TForm1::BuildLayout() {
     edtPassword->setEchoMode(QLineEdit::Password);
     edtUserName = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtUserName"));
     edtDestination = static_cast<QLineEdit*>(named(new QLineEdit(this), "edtDestination"));
-    Button3 = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Välj mapp ..."), this), "Button3"));
+    Button3 = static_cast<QPushButton*>(named(new QPushButton(QCoreApplication::translate("hpr", "Välj mapp ..."), this), "Button3"));
     cmbbxFileType = static_cast<QComboBox*>(named(new QComboBox(this), "cmbbxFileType"));
     cmbbxFileType->setEditable(true);
     cmbbxFileType->setInsertPolicy(QComboBox::NoInsert);
@@ -137,28 +138,28 @@ void TForm1::BuildLayout() {
     spnMaxUnpackedMB->setRange(1, 1024 * 1024);
     spnMaxUnpackedMB->setSuffix(QStringLiteral(" MB"));
     MemoSdcGpx = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "MemoSdcGpx"));
-    MemoSdcGpx->setToolTip(QStringLiteral("Enbart fyra siffro, t.ex. 1234"));
+    MemoSdcGpx->setToolTip(QCoreApplication::translate("hpr", "Enbart fyra siffro, t.ex. 1234"));
     MemoSdcGpx->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLogg = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "MemoLogg"));
     MemoLogg->setReadOnly(true);
     MemoLogg->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Button1 = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Ladda ner filer"), this), "Button1"));
+    Button1 = static_cast<QPushButton*>(named(new QPushButton(QCoreApplication::translate("hpr", "Ladda ner filer"), this), "Button1"));
 
     auto* fields = new QVBoxLayout;
     fields->addWidget(label("FTP-server:", edtFtpServer));
     fields->addWidget(edtFtpServer);
-    fields->addWidget(label("Lösenord:", edtPassword));
+    fields->addWidget(label(TrMark("hpr", "Lösenord:"), edtPassword));
     fields->addWidget(edtPassword);
-    fields->addWidget(label("Användarnamn:", edtUserName));
+    fields->addWidget(label(TrMark("hpr", "Användarnamn:"), edtUserName));
     fields->addWidget(edtUserName);
-    fields->addWidget(label("Destination (mapp):", edtDestination));
+    fields->addWidget(label(TrMark("hpr", "Destination (mapp):"), edtDestination));
     fields->addWidget(edtDestination);
     fields->addWidget(Button3);
-    fields->addWidget(label("Filtyper:", cmbbxFileType));
+    fields->addWidget(label(TrMark("hpr", "Filtyper:"), cmbbxFileType));
     fields->addWidget(cmbbxFileType);
-    fields->addWidget(label("Startdatum:", DatePickStart));
+    fields->addWidget(label(TrMark("hpr", "Startdatum:"), DatePickStart));
     fields->addWidget(DatePickStart);
-    fields->addWidget(label("Slutdatum:", DatePickEnd));
+    fields->addWidget(label(TrMark("hpr", "Slutdatum:"), DatePickEnd));
     fields->addWidget(DatePickEnd);
     fields->addWidget(label("Max unpacked size:", spnMaxUnpackedMB));
     fields->addWidget(spnMaxUnpackedMB);
@@ -168,9 +169,9 @@ void TForm1::BuildLayout() {
 
     auto* grid = new QGridLayout(this);
     grid->addLayout(fields, 0, 0, 2, 1);
-    grid->addWidget(label("Aktuella maskiner (sdcgpx);", MemoSdcGpx), 0, 1);
+    grid->addWidget(label(TrMark("hpr", "Aktuella maskiner (sdcgpx);"), MemoSdcGpx), 0, 1);
     grid->addWidget(MemoSdcGpx, 1, 1);
-    grid->addWidget(label("Logg:", MemoLogg), 0, 2);
+    grid->addWidget(label(TrMark("hpr", "Logg:"), MemoLogg), 0, 2);
     grid->addWidget(MemoLogg, 1, 2);
     grid->addWidget(Button1, 2, 0, 1, 3);
     grid->setColumnStretch(0, 3);

@@ -47,6 +47,7 @@
 #include "Version.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
+#include "analysis/Translation.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
 #include "app/FlowLayout.h"
@@ -78,6 +79,8 @@ const char* const kWindowGroup = "Window";
 QSettings WindowStore() { return QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")); }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+// A text of the core in the interface language.
+QString Shown(const std::string& s) { return QString::fromStdString(Tr("hpr", s)); }
 
 char LocaleDecimalSeparator() {
     const QString point = QLocale().decimalPoint();
@@ -123,10 +126,14 @@ void ShowCheckList(QListWidget* list, const std::vector<TCheckListItem>& items) 
         list->item(i)->setCheckState(items[size_t(i)].checked ? Qt::Checked : Qt::Unchecked);
 }
 
+// Leading words of log lines the open writes, for the translation (TrLine
+// translates them where the log is shown).
+[[maybe_unused]] const char* const kOpenLogWords[] = {TrMark("hpr", "Sista avverknignstidpunkt")};
+
 void ShowMemo(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) texts << Text(line);
+    for (const std::string& line : lines) texts << Text(TrLine(line));
     const QString text = texts.join(QLatin1Char('\n'));
     if (memo->toPlainText() != text) memo->setPlainText(text);
 }
@@ -414,9 +421,13 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     radioItems_->button(0)->setChecked(true);
     layout->addWidget(RadioGroup1_);
 
-    lblGrpCategory_ = Named(new QLabel(Text(ws_.lblGrpCategory)), "lblGrpCategory");
+    lblGrpCategory_ = Named(new QLabel(Shown(ws_.lblGrpCategory)), "lblGrpCategory");
     layout->addWidget(lblGrpCategory_);
     CheckListBoxMachineName_ = Named(new QListWidget, "CheckListBoxMachineName");
+    // A name wider than the panel shows its start and end, whole in its tooltip,
+    // rather than a scroll bar; the splitter widens the panel.
+    CheckListBoxMachineName_->setTextElideMode(Qt::ElideMiddle);
+    CheckListBoxMachineName_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(CheckListBoxMachineName_, 1);
     CheckListBoxMachine_ = Named(new QListWidget, "CheckListBoxMachine");
     CheckListBoxMachine_->hide();
@@ -425,7 +436,7 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     auto* speciesLabel = Named(new QLabel(QStringLiteral("Species:")), "Label2");
     chkbxSpecies_ = Named(new QListWidget, "chkbxSpecies");
     for (const char* species : {"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", "Övr/Muu/Other"})
-        chkbxSpecies_->addItem(CheckItem(QString::fromUtf8(species), true));
+        chkbxSpecies_->addItem(CheckItem(Shown(species), true));
     chkbxSpecies_->setFixedHeight(3 * chkbxSpecies_->sizeHintForRow(0) + 2 * chkbxSpecies_->frameWidth() + 4);
     layout->addWidget(speciesLabel);
     layout->addWidget(chkbxSpecies_);
@@ -467,7 +478,7 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
             case TPageLayout::Controls: LayOutControls(widget, page.name); break;
             case TPageLayout::Row: LayOutRow(widget, page.name); break;
         }
-        PageControl1_->addTab(widget, Text(ws_.tabCaptions[page.name]));
+        PageControl1_->addTab(widget, Shown(ws_.tabCaptions[page.name]));
     }
     return PageControl1_;
 }
@@ -483,6 +494,8 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
         view->FitColumnsShown();  // the weeks with values, not twenty columns
     } else if (grid.Name() == "sgKeyFigure") {
         view->setFixedHeight(24 + 6 * 18 + 20);
+    } else if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcStems") {
+        view->WrapHeadings();
     }
     return view;
 }
@@ -560,7 +573,7 @@ QWidget* TfrmMainFormTrevald::BuildPanel5() {
     auto* options = new QHBoxLayout;
     rbtnDBH_ = Named(new QRadioButton(QStringLiteral("DBH")), "rbtnDBH");
     rbtnVol_ = Named(new QRadioButton(QStringLiteral("Stem volume (m3sub) ")), "rbtnVol");
-    CheckBox1_ = Named(new QCheckBox(QStringLiteral("Visa antal stammar")), "CheckBox1");
+    CheckBox1_ = Named(new QCheckBox(QCoreApplication::translate("hpr", "Visa antal stammar")), "CheckBox1");
     rbtnDBH_->setChecked(true);
     CheckBox1_->setChecked(true);
     for (QWidget* w : std::initializer_list<QWidget*>{rbtnDBH_, rbtnVol_, CheckBox1_}) options->addWidget(w);
@@ -578,7 +591,8 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
             {TSettingGroup::Limit, "GroupBox1", "Adjustments for upper limit for acceptable values:"},
             {TSettingGroup::Profile, "GroupBox2", "Profile when Average is missing"},
             {TSettingGroup::Species, "GroupBox3", "Species names (in addition to the built-in ones)"},
-            {TSettingGroup::Control, "GroupBoxHqc", "Control measurements (hqc files):"}};
+            {TSettingGroup::Control, "GroupBoxHqc", "Control measurements (hqc files):"},
+            {TSettingGroup::Interface, "GroupBoxLanguage", "Interface (when the program starts again):"}};
         for (const auto& [which, boxName, title] : groups) {
             auto* box = Named(new QGroupBox(QString::fromUtf8(title)), boxName);
             auto* form = new QFormLayout(box);
@@ -857,10 +871,10 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     RadioGroup1_->setEnabled(ws_.RadioGroup1Enabled && !groupingFixed);
     RadioGroup1_->setToolTip(groupingFixed ? QStringLiteral("Fixed while files are open: \"Reset\" unlocks it.")
                                            : QString());
-    lblGrpCategory_->setText(Text(ws_.lblGrpCategory));
+    lblGrpCategory_->setText(Shown(ws_.lblGrpCategory));
     for (const auto& [name, caption] : ws_.tabCaptions) {
         auto page = pages_.find(name);
-        if (page != pages_.end()) PageControl1_->setTabText(PageControl1_->indexOf(page->second), Text(caption));
+        if (page != pages_.end()) PageControl1_->setTabText(PageControl1_->indexOf(page->second), Shown(caption));
     }
     // Pages of the control measurements only while hqc files are open.
     for (const TPageDecl& page : Outputs().pages)

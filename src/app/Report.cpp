@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 
 #include "analysis/OutputCatalogue.h"
+#include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "app/ChartView.h"
 #include "export/ExportFacts.h"
@@ -61,7 +62,11 @@ TTable GridTable(const TStringGrid& grid, const std::vector<int>& weekYears) {
         for (int c = 1; c < grid.ColCount() && emptySlot; ++c) emptySlot = grid.Cell(c, r).empty();
         if (emptySlot) continue;
         QStringList row;
-        for (int c : columns) row << Text(WeekLabelWithYear(grid.Cell(c, r), weekYears));
+        // The headings and the rows' labels in the interface language.
+        for (int c : columns) {
+            const std::string cell = WeekLabelWithYear(grid.Cell(c, r), weekYears);
+            row << Text(r == 0 || c == 0 ? Tr("hpr", cell) : cell);
+        }
         table.push_back(row);
     }
     return table;
@@ -69,6 +74,7 @@ TTable GridTable(const TStringGrid& grid, const std::vector<int>& weekYears) {
 
 // The chart's titles as printed: the axes name their units.
 TChartTitles PrintedTitles(const TChartDecl& decl, TChartTitles titles) {
+    titles.BottomAxisTitle = Tr("hpr", titles.BottomAxisTitle);  // before its unit is added
     if (!decl.bottomUnit.empty() && titles.BottomAxisTitle.find(',') == std::string::npos)
         titles.BottomAxisTitle += ", " + decl.bottomUnit;
     if (!decl.leftAxis.empty()) titles.LeftAxisTitle = decl.leftAxis;
@@ -358,7 +364,7 @@ void SummaryPages(TReport& report, const TWorkspace& ws) {
         table.push_back({QStringLiteral("Volume analysed (m³sub)"), Fixed(g.volume, 3)});
         table.push_back({QStringLiteral("Share of acceptable volume (%)"),
                          g.volume > 0 ? Fixed(100 * g.acceptedVolume / g.volume, 1) : QStringLiteral("-")});
-        table.push_back({QStringLiteral("Key figure: Avvikelse fr stam utan stamhack (mm)"),
+        table.push_back({QStringLiteral("Key figure: ") + Text(Tr("hpr", "Avvikelse fr stam utan stamhack (mm)")),
                          g.keyFigure ? Fixed(*g.keyFigure, 2) : QStringLiteral("-")});
         table.push_back({QStringLiteral("Trend line: predicted stdev (mm) ="),
                          g.trend ? Fixed((*g.trend)[0], 4) + QStringLiteral(" + ") + Fixed((*g.trend)[1], 5) +
@@ -410,11 +416,11 @@ void ChartHeading(TReport& report, const TChartDecl& chart, const TWorkspace& ws
     const bool perWeek = ws.RadioGroup1ItemIndex == 1;
     QString page;
     for (const TPageDecl& p : Outputs().pages)
-        if (p.name == chart.page) page = Text(PageCaption(p, perWeek));
+        if (p.name == chart.page) page = Text(Tr("hpr", PageCaption(p, perWeek)));
     const auto titles = ws.charts.find(chart.name);
     const TChartTitles& t = titles != ws.charts.end() ? titles->second : chart.titles;
-    report.Heading(page + QStringLiteral(" — ") + Text(t.Title), 13);
-    if (!t.SubTitle.empty()) report.Line(Text(t.SubTitle), 10);
+    report.Heading(page + QStringLiteral(" — ") + Text(Tr("hpr", t.Title)), 13);
+    if (!t.SubTitle.empty()) report.Line(Text(Tr("hpr", t.SubTitle)), 10);
 }
 
 }  // namespace

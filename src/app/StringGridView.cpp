@@ -1,6 +1,7 @@
 #include "app/StringGridView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -9,11 +10,25 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include "analysis/Translation.h"
+
 namespace {
 
 constexpr int kRowHeight = 18;
 
 int DataRows(const TStringGrid& grid) { return std::max(0, grid.RowCount() - 1); }
+
+// The heading broken at the space nearest its middle; a short one stays whole.
+QString TwoLines(const QString& heading) {
+    constexpr int kShortHeading = 10;
+    if (heading.size() <= kShortHeading) return heading;
+    const int middle = int(heading.size()) / 2;
+    int best = -1;
+    for (int i = 0; i < heading.size(); ++i)
+        if (heading[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) best = i;
+    if (best < 0) return heading;
+    return heading.left(best) + QLatin1Char('\n') + heading.mid(best + 1);
+}
 
 }  // namespace
 
@@ -40,7 +55,8 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const std::string& cell = shown_->Cell(index.column(), index.row() + 1);
         if (role == Qt::ToolTipRole && cell.empty()) return {};
-        return QString::fromStdString(cell);
+        // A row's label in the interface language.
+        return QString::fromStdString(index.column() == 0 ? Tr("hpr", cell) : cell);
     }
     if (role == Qt::BackgroundRole && index.column() == 0) return QApplication::palette().button();
     return {};
@@ -48,7 +64,8 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    return QString::fromStdString(shown_->Cell(section, 0));
+    const QString heading = QString::fromStdString(Tr("hpr", shown_->Cell(section, 0)));
+    return wrapHeadings_ && role == Qt::DisplayRole ? TwoLines(heading) : heading;
 }
 
 void TStringGridModel::Reload() {
@@ -197,6 +214,12 @@ void TStringGridView::FitColumnsShown() {
     Reload();
 }
 
+void TStringGridView::WrapHeadings() {
+    model_->WrapHeadings();
+    shownRevision_.reset();
+    Reload();
+}
+
 void TStringGridView::ShowSortOrder(int col, bool ascending) {
     for (QHeaderView* header : {horizontalHeader(), frozen_->horizontalHeader()}) {
         header->setSortIndicatorShown(col >= 0);
@@ -205,7 +228,7 @@ void TStringGridView::ShowSortOrder(int col, bool ascending) {
 }
 
 QString TStringGridView::CellText(int col, int row) const {
-    if (row == 0) return model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (row == 0) return model()->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString();  // whole
     return model()->index(row - 1, col).data(Qt::DisplayRole).toString();
 }
 

@@ -28,6 +28,8 @@ public:
     // paint while another thread changes the grid.
     void Freeze();
     void Thaw();
+    // Long headings on two lines, so their columns need half the width.
+    void WrapHeadings() { wrapHeadings_ = true; }
 
 private:
     const TStringGrid& grid_;
@@ -35,6 +37,7 @@ private:
     const TStringGrid* shown_;
     int rows_;  // data rows shown (the grid's rows below the header)
     int cols_;
+    bool wrapHeadings_ = false;
 };
 
 class TStringGridView : public QTableView {
@@ -50,6 +53,8 @@ public:
     // Shows only the columns with a text in some cell, and is as wide as they
     // are, for short grids of many columns of which few are filled.
     void FitColumnsShown();
+    // Long headings on two lines: a table of many figures fits a laptop's width.
+    void WrapHeadings();
 
     // Keeps the cell clear of the fixed column shown over the scrolled view.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -15,6 +15,7 @@
 #include "app/Report.h"
 
 #include "app/DownloadWindow.h"
+#include "app/Language.h"
 
 // The icon in every size the resources hold (one folder per size).
 static QIcon ProgramIcon() {
@@ -47,6 +48,10 @@ bool AsksHelpOrVersion(int argc, char* argv[]) {
 struct TOptions {
     QCommandLineOption calculate{QStringLiteral("calculate")};
     QCommandLineOption screenshotDir{QStringLiteral("screenshot-dir"), QString(), QStringLiteral("folder")};
+    QCommandLineOption lang{QStringLiteral("lang"),
+                            QStringLiteral("The interface language for this run: en (English) or default (the "
+                                           "program's own texts); else the one chosen on the Settings page."),
+                            QStringLiteral("language")};
     QCommandLineOption report{QStringLiteral("report"),
                               QStringLiteral("Opens the files, runs the calculation, writes a PDF report and quits."),
                               QStringLiteral("file.pdf")};
@@ -66,6 +71,7 @@ void SetUpParser(QCommandLineParser& parser, TOptions& options) {
     parser.addOption(options.calculate);
     parser.addOption(options.screenshotDir);
     parser.addOption(options.report);
+    parser.addOption(options.lang);
 }
 
 // Opens the files, calculates and writes the report; the error that stopped
@@ -107,6 +113,18 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& report = options.report;
     const QCommandLineOption& calculate = options.calculate;
     const QCommandLineOption& screenshotDir = options.screenshotDir;
+
+    QString language = StoredLanguage();
+    if (parser.isSet(options.lang)) {
+        language = LanguageOfWord(parser.value(options.lang));
+        if (language.isEmpty()) {
+            std::cerr << "hprtrevald: --lang takes en or default, not '" << parser.value(options.lang).toStdString()
+                      << "'\n";
+            return 2;
+        }
+    }
+    if (!InstallLanguage(language))
+        std::cerr << "hprtrevald: the " << language.toStdString() << " translation could not be loaded\n";
 
     TfrmMainFormTrevald window;
     TForm1 downloadWindow(&window);  // hidden until Button1 asks for it

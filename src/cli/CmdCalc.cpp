@@ -8,6 +8,7 @@
 #include "analysis/Workspace.h"
 #include "cli/CalcSelection.h"
 #include "cli/Commands.h"
+#include "cli/ExportLanguage.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
 #include "export/Csv.h"
@@ -44,6 +45,11 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
 
     const int status = PrintWorkspaceResult(out, err, ws, ui.messages, !parsed.noStems, true);
+    const TExportLanguage language(ws.Language);  // after the JSON, which keeps the program's own texts
+    if (!language.Error().empty()) {
+        err << "hprtrevald-cli calc: " << language.Error() << "\n";
+        return 1;
+    }
     if (const auto workbook = parsed.Extra("--xlsx")) {
         if (const std::string error = WriteWorkbook(ws, *workbook); !error.empty()) {
             err << "hprtrevald-cli calc: " << error << "\n";

@@ -14,7 +14,7 @@ bool SetSetting(TWorkspaceArgs& out, const TSettingDecl& setting, const std::str
     const std::optional<std::string> text = SettingFromOption(setting, value);
     if (!text) {
         std::string items;
-        for (const std::string& item : setting.choices) items += (items.empty() ? "" : " or ") + LowerCase(item);
+        for (size_t i = 0; i < setting.choices.size(); ++i) items += (i ? " or " : "") + OptionWord(setting, i);
         error = std::string(setting.option) + " takes " + items + ", not '" + value + "'";
         return false;
     }

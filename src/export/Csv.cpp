@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "analysis/OutputCatalogue.h"
+#include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "export/ExportFacts.h"
 
@@ -43,8 +44,10 @@ TRows GridRows(const std::string& name, const TStringGrid& grid) {
             const TGridCell* number = grid.NumberCell(c, r);
             if (LeftEmptyInExports(name, grid, c, r))
                 row.emplace_back();
-            else
-                row.push_back(number ? CellText(*number) : grid.Cell(c, r));
+            else if (number)
+                row.push_back(CellText(*number));
+            else  // headings and rows' labels in the interface language
+                row.push_back(r == 0 || c == 0 ? Tr("hpr", grid.Cell(c, r)) : grid.Cell(c, r));
         }
     }
     return rows;
@@ -54,8 +57,9 @@ TRows ChartRows(const TChartDecl& chart, const TWorkspace& ws) {
     TRows rows{{"series", "x", "y", "label"}};
     for (const TSeriesDecl* decl : Outputs().SeriesOf(chart.name)) {
         const TChartSeries& series = ws.Series(decl->name);
-        const std::string title = series.ShownTitle().empty() ? decl->name : series.ShownTitle();
-        for (const TSeriesPoint& p : series.Points()) rows.push_back({title, ValueText(p.x), ValueText(p.y), p.label});
+        const std::string title = series.ShownTitle().empty() ? decl->name : Tr("hpr", series.ShownTitle());
+        for (const TSeriesPoint& p : series.Points())
+            rows.push_back({title, ValueText(p.x), ValueText(p.y), Tr("hpr", p.label)});
     }
     return rows;
 }

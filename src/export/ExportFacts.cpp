@@ -8,13 +8,14 @@
 #include "analysis/Calculation.h"
 #include "analysis/FlatSections.h"
 #include "analysis/SettingsCatalogue.h"
+#include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
 
 namespace {
 
 // The species list of the left panel, in class order.
-constexpr std::array<const char*, 3> kSpecies{"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", "Övr/Muu/Other"};
+constexpr std::array<const char*, 3> kSpecies{"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", TrMark("hpr", "Övr/Muu/Other")};
 
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;
@@ -47,7 +48,7 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
         if (item.checked) groups.push_back(item.text);
     std::vector<std::string> species;
     for (size_t i = 0; i < kSpecies.size(); ++i)
-        if (ws.chkbxSpecies[i]) species.push_back(kSpecies[i]);
+        if (ws.chkbxSpecies[i]) species.push_back(Tr("hpr", kSpecies[i]));
 
     TExportFacts out;
     out.facts.push_back({"Program", "hprTrevald " HPRTREVALD_VERSION});
@@ -107,5 +108,5 @@ std::string WeekLabelWithYear(const std::string& label, const std::vector<int>& 
         week = week * 10 + static_cast<size_t>(label[i] - '0');
     }
     if (week >= weekYears.size() || weekYears[week] == 0) return label;
-    return std::to_string(weekYears[week]) + " V. " + std::to_string(week);
+    return std::to_string(weekYears[week]) + " " + Tr("hpr", "V.") + " " + std::to_string(week);
 }

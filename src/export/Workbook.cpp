@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/OutputCatalogue.h"
+#include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "export/ExportFacts.h"
 
@@ -174,7 +175,9 @@ void WriteGrid(TSheet& sheet, const TStringGrid& grid, const std::string& name) 
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) {
             if (row == 0)
-                sheet.Text(row, col, grid.Cell(col, row), true);
+                sheet.Text(row, col, Tr("hpr", grid.Cell(col, row)), true);
+            else if (const std::string label = Tr("hpr", grid.Cell(col, row)); col == 0 && label != grid.Cell(col, row))
+                sheet.Text(row, col, label);  // a row's label in the interface language
             else if (!LeftEmptyInExports(name, grid, col, row))
                 sheet.Cell(row, col, grid, col, row);
         }
@@ -204,7 +207,7 @@ std::string WriteAllTriangles(TSheet& sheet, const TWorkspace& ws) {
 // chart shows (y is the volume, m3sub).
 void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
     const auto titles = ws.charts.find(chart.name);
-    sheet.Text(0, 0, titles != ws.charts.end() ? titles->second.Title : chart.titles.Title, true);
+    sheet.Text(0, 0, Tr("hpr", titles != ws.charts.end() ? titles->second.Title : chart.titles.Title), true);
     const std::vector<const TSeriesDecl*> decls = Outputs().SeriesOf(chart.name);
     std::map<double, double> stacks;  // x -> the sum of the shares' bars there
     for (const TSeriesDecl* decl : decls)
@@ -214,7 +217,7 @@ void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
     for (const TSeriesDecl* decl : decls) {
         const TChartSeries& series = ws.Series(decl->name);
         const bool shares = decl->kind == TSeriesKind::PercentBars;
-        sheet.Text(1, col, series.ShownTitle().empty() ? decl->name : series.ShownTitle(), true);
+        sheet.Text(1, col, series.ShownTitle().empty() ? decl->name : Tr("hpr", series.ShownTitle()), true);
         sheet.Text(2, col, "x", true);
         sheet.Text(2, col + 1, "y", true);
         sheet.Text(2, col + 2, "label", true);
@@ -224,7 +227,7 @@ void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
             sheet.Number(row, col, ShortestOfFloat(p.x), "", 8);
             sheet.Number(row, col + 1, ShortestOfFloat(p.y), "", 8);
             if (shares && stacks[p.x] > 0) sheet.Number(row, col + 3, 100 * p.y / stacks[p.x], "0.0", 6);
-            sheet.Text(row++, col + 2, p.label);
+            sheet.Text(row++, col + 2, Tr("hpr", p.label));
         }
         col += shares ? 4 : 3;
     }

@@ -110,7 +110,7 @@ NOT_DEFAULT = {
     "--start-h": ("260", 260.0), "--min-dia": ("110", 110.0), "--max-dbh": ("900", 900.0),
     "--factor": ("1.5", 1.5), "--intercept": ("0.25", 0.25), "--hqc-dia-limit": ("5", 5.0),
     "--hqc-len-low": ("-2", -2.0), "--hqc-len-high": ("3", 3.0), "--profile-fallback": ("first", "First"),
-    "--pine": ("Furu", "Furu"), "--spruce": ("Kuusi", "Kuusi"),
+    "--pine": ("Furu", "Furu"), "--spruce": ("Kuusi", "Kuusi"), "--lang": ("en", "English"),
 }
 
 
@@ -422,6 +422,21 @@ class CsvTest(unittest.TestCase):
         self.assertEqual(settings["Date filter: end"], "2026-01-01")
         files = [row[1] for row in tables["settings.csv"] if row[0] == "File read"]
         self.assertEqual(len(files), len(SAMPLES) + len(HQC))
+
+    def test_english_files_and_the_same_json(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            own = run([CLI, "calc", "--end-date", "2026-01-01", *SAMPLES])
+            done = run([CLI, "calc", "--end-date", "2026-01-01", "--lang", "en", "--csv", tmp, *SAMPLES])
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stdout, own.stdout)
+            with open(os.path.join(tmp, csv_name(sheet("sgAntStam"))), encoding="utf-8", newline="") as f:
+                stems = list(csv.reader(f))
+            with open(os.path.join(tmp, csv_name(sheet("Chart8"))), encoding="utf-8", newline="") as f:
+                labels = {row[3] for row in csv.reader(f)}
+        self.assertEqual(stems[0][1], "Stems")
+        self.assertEqual([row[0] for row in stems[1:]], ["Pine", "Spruce", "Other"])
+        self.assertIn("Mean", labels)
+        self.assertNotIn("Medel", labels)
 
     def test_unwritable_folder_is_reported(self):
         done = run([CLI, "calc", "--no-stems", "--csv", "/proc/no-such-folder", SAMPLES[0]])

@@ -1,0 +1,50 @@
+#include "app/Language.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTranslator>
+
+#include "analysis/SettingsCatalogue.h"
+#include "analysis/Translation.h"
+
+namespace {
+
+std::string TranslateText(const char* context, const std::string& text) {
+    return QCoreApplication::translate(context, text.c_str()).toStdString();
+}
+
+const TSettingDecl& LanguageSetting() { return *FindSetting("cbxLanguage"); }
+
+}  // namespace
+
+bool InstallLanguage(const QString& language) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    SetTranslator(nullptr);
+    if (language != QLatin1String("English")) return true;
+    auto* translator = new QTranslator;
+    if (!translator->load(QStringLiteral(":/i18n/hprtrevald_en.qm"))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    SetTranslator(TranslateText);
+    return true;
+}
+
+QString StoredLanguage() {
+    QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    store.beginGroup(QStringLiteral("Settings"));
+    const TSettingDecl& setting = LanguageSetting();
+    return store.value(QLatin1String(setting.key), QString::fromUtf8(setting.defaultText)).toString();
+}
+
+QString LanguageOfWord(const QString& word) {
+    const std::optional<std::string> item = SettingFromOption(LanguageSetting(), word.toLower().toStdString());
+    return item ? QString::fromStdString(*item) : QString();
+}
