@@ -17,16 +17,10 @@
 #include <QtTest>
 
 #include "TestSupport.h"
-#include "WindowChild.h"
+#include "WindowTest.h"
 #include "app/ChartView.h"
 #include "app/MainWindow.h"
 #include "app/StringGridView.h"
-
-namespace {
-
-QString RealPath(const char* name) { return QString::fromStdString(testsupport::RealFile(name)); }
-
-}  // namespace
 
 class TestWindowFit : public QObject {
     Q_OBJECT
@@ -78,13 +72,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestWindowFit test;
-    return QTest::qExec(&test, argc, argv);
-}
+WINDOW_TEST_MAIN(TestWindowFit)
 
 #include "test_window_fit.moc"

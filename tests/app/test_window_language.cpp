@@ -18,21 +18,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "WindowChild.h"
+#include "WindowTest.h"
 #include "app/ChartView.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
 #include "app/StringGridView.h"
 
 namespace {
-
-QStringList SamplePaths() {
-    QDir dir(QStringLiteral(HPR_SAMPLES_DIR));
-    QStringList paths;
-    for (const QString& name : dir.entryList({QStringLiteral("*.hpr")}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    return paths;
-}
 
 // The samples opened and calculated, in whichever language is installed.
 std::unique_ptr<TfrmMainFormTrevald> CalculatedWindow() {
@@ -174,14 +166,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    // The tests write settings: they go to a folder of their own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestWindowLanguage test;
-    return QTest::qExec(&test, argc, argv);
-}
+WINDOW_TEST_MAIN(TestWindowLanguage)
 
 #include "test_window_language.moc"
