@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "hpr/Errors.h"
+#include "hpr/MachineHeader.h"
+#include "hpr/NodeText.h"
 #include "hpr/NumberText.h"
 #include "hpr/Utf8.h"
 #include "hpr/DatesAndRounding.h"
@@ -170,15 +172,11 @@ void THprReader::Fail(const std::string& what, std::string_view element) const {
 }
 
 int32_t THprReader::Int(const std::string& text, std::string_view what) const {
-    int32_t v;
-    if (!ParseInteger(text, v)) Fail("'" + text + "' is not a valid integer value", what);
-    return v;
+    return IntegerOfText<int32_t>(text, [&] { return Where(what); });
 }
 
 int64_t THprReader::Int64(const std::string& text, std::string_view what) const {
-    int64_t v;
-    if (!ParseInteger(text, v)) Fail("'" + text + "' is not a valid integer value", what);
-    return v;
+    return IntegerOfText<int64_t>(text, [&] { return Where(what); });
 }
 
 int16_t THprReader::Int16(const std::string& text, std::string_view what) const {
@@ -189,9 +187,7 @@ int16_t THprReader::Int16(const std::string& text, std::string_view what) const 
 }
 
 double THprReader::Decimal(const std::string& text, std::string_view what) const {
-    double v;
-    if (!ParseDecimal(text, v)) Fail("'" + text + "' is not a valid floating point value", what);
-    return v;
+    return DecimalOfText(text, [&] { return Where(what); });
 }
 
 void THprReader::Read() {
@@ -244,11 +240,7 @@ void THprReader::HeaderChild() {
         const std::string t = ReadText();
         if (D.LastHarvDate.empty()) D.LastHarvDate = t;
         D.creationDate = t;
-        try {
-            createDateTime = XMLTimeStamp2DateTime(t);
-        } catch (const EConvertError& e) {
-            throw EConvertError(e.what() + Where(aName));
-        }
+        createDateTime = DateOfText(t, [this] { return Where(aName); });
         createDateStr = t;
     } else if (aName == "ApplicationVersionCreated") {
         D.machineApplicationVersion = ReadText();
@@ -258,23 +250,18 @@ void THprReader::HeaderChild() {
 }
 
 void THprReader::MachineChild() {
-    if (aName == "MachineKey") {
-        const std::string t = ReadText();
-        D.machineKey = t;
-        machKey = t;
-        try {
-            intMachKey = ExtractNumbers(t, ShowMessage);
-        } catch (const EConvertError& e) {
-            throw EConvertError(e.what() + Where(aName));
+    // The machine's application version stands in the document header here.
+    const TMachineHeader header{&D.machineKey, &D.machineUserID, &D.machineManufacturer, &D.machineModel,
+                                &D.machineHeadModel, nullptr};
+    if (const std::string* value = MachineHeaderValue(aName, header, [this] { return ReadText(); })) {
+        if (value == header.key) {
+            machKey = *value;
+            try {
+                intMachKey = ExtractNumbers(*value, ShowMessage);
+            } catch (const EConvertError& e) {
+                throw EConvertError(e.what() + Where(aName));
+            }
         }
-    } else if (aName == "MachineUserID") {
-        D.machineUserID = ReadText();
-    } else if (aName == "MachineBaseManufacturer") {
-        D.machineManufacturer = ReadText();
-    } else if (aName == "MachineBaseModel") {
-        D.machineModel = ReadText();
-    } else if (aName == "MachineHeadModel") {
-        D.machineHeadModel = ReadText();
     } else if (aName == "OperatorDefinition") {
         OperatorDefinition();
     } else if (aName == "ObjectDefinition") {
