@@ -4,6 +4,7 @@
 
 #include "analysis/Workspace.h"
 #include "hpr/NumberText.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -177,14 +178,8 @@ std::string SettingText(const std::vector<std::string>& entries) {
 std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value) {
     if (setting.form != TSettingForm::Choice) return value;
     for (const std::string& item : setting.choices)
-        if (LowerCase(item) == value) return item;
+        if (LowerAscii(item) == value) return item;
     return std::nullopt;
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::string SettingUsage(const TSettingDecl& setting) {
@@ -198,6 +193,6 @@ std::string SettingUsage(const TSettingDecl& setting) {
             break;
     }
     usage += ' ';
-    for (size_t i = 0; i < setting.choices.size(); ++i) usage += (i ? "|" : "") + LowerCase(setting.choices[i]);
+    for (size_t i = 0; i < setting.choices.size(); ++i) usage += (i ? "|" : "") + LowerAscii(setting.choices[i]);
     return usage;
 }

@@ -84,8 +84,6 @@ std::string SettingText(const std::vector<std::string>& entries);
 // The option's value as the setting's text: a choice by its item in lower
 // case; nullopt when the value is none of the items.
 std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value);
-// ASCII letters in lower case.
-std::string LowerCase(std::string text);
 // The option's usage: "--factor TEXT", "--profile-fallback none|first", "--pine
 // NAME".
 std::string SettingUsage(const TSettingDecl& setting);

@@ -5,6 +5,7 @@
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "hpr/NumberText.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ bool SetSetting(TWorkspaceArgs& out, const TSettingDecl& setting, const std::str
     const std::optional<std::string> text = SettingFromOption(setting, value);
     if (!text) {
         std::string items;
-        for (const std::string& item : setting.choices) items += (items.empty() ? "" : " or ") + LowerCase(item);
+        for (const std::string& item : setting.choices) items += (items.empty() ? "" : " or ") + LowerAscii(item);
         error = std::string(setting.option) + " takes " + items + ", not '" + value + "'";
         return false;
     }
