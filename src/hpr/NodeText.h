@@ -1,8 +1,8 @@
 #pragma once
-// Values of an element's text (or attribute) as the document readers take
-// them: a text that is not one throws EConvertError with the reason and the
-// place. `where` is called only then, and returns the place as the reader
-// words it, e.g. " (element \"DBH\", line 12)".
+// Values of a text (an element's, an attribute's, a setting's): a text that
+// is not one throws EConvertError with the reason and the place. `where` is
+// called only then, and returns the place as the caller words it, e.g.
+// " (element \"DBH\", line 12)" or " (Start height (cm))".
 
 #include <cstdint>
 #include <string>
