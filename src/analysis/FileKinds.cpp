@@ -1,12 +1,12 @@
 #include "analysis/FileKinds.h"
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
 #include "hpr/Gzip.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -17,11 +17,6 @@ const std::vector<TFileKindDecl> kFileKinds = {
 
 // The root element is found within the first bytes of any real document.
 constexpr size_t kHeadBytes = 8192;
-
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // The first bytes of the file's text, unpacked where it is gzip.
 std::string HeadOfText(const std::string& path) {

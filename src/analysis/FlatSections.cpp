@@ -8,6 +8,7 @@
 #include "grid/DisplayFormat.h"
 #include "grid/GridOperations.h"
 #include "hpr/Errors.h"
+#include "hpr/NodeText.h"
 #include "hpr/NumberText.h"
 #include "hpr/DatesAndRounding.h"
 
@@ -52,10 +53,7 @@ void SortingDiameters(TStem& stem) {
 }
 
 int32_t StrToIntSetting(const std::string& text, const std::string& fieldCaption) {
-    int32_t value;
-    if (!ParseInteger(text, value))
-        throw EConvertError("'" + text + "' is not a valid integer value (" + fieldCaption + ")");
-    return value;
+    return IntegerOfText<int32_t>(text, [&] { return " (" + fieldCaption + ")"; });
 }
 
 int32_t StartIndexOf(int32_t StartH) { return RoundHalfEven(StartH / 10.0); }

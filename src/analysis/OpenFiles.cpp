@@ -17,6 +17,7 @@
 
 #include "analysis/FileKinds.h"
 #include "analysis/Workspace.h"
+#include "hpr/PlainText.h"
 #include "hpr/ProductionText.h"
 #include "hpr/ReadAhead.h"
 #include "hpr/SplitRead.h"
@@ -391,28 +392,23 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
 }
 
 void TWorkspace::SummariseOpen(size_t chosen, size_t read, const TOpenRun& run) {
-    const auto names = [](const std::vector<std::string>& files) {
-        std::string text;
-        for (const std::string& f : files) text += (text.empty() ? "" : ", ") + f;
-        return text;
-    };
     std::vector<std::string> refused;
     for (const TFileAccount& a : fileAccount)
         if (!a.read) refused.push_back(a.file);
     openSummary = std::to_string(chosen) + (chosen == 1 ? " file chosen, " : " files chosen, ") +
                   std::to_string(read) + " read.";
     if (!run.notRead.empty())
-        openSummary += " Not a production or control-measurement file: " + names(run.notRead) + ".";
-    if (!refused.empty()) openSummary += " Without diameter vectors: " + names(refused) + ".";
+        openSummary += " Not a production or control-measurement file: " + Joined(run.notRead, ", ") + ".";
+    if (!refused.empty()) openSummary += " Without diameter vectors: " + Joined(refused, ", ") + ".";
     if (!run.allDeliveredBefore.empty())
-        openSummary += " Every stem delivered before by the same machine: " + names(run.allDeliveredBefore) + ".";
+        openSummary += " Every stem delivered before by the same machine: " + Joined(run.allDeliveredBefore, ", ") + ".";
     // A box for what no other box said; the refused files had theirs.
     std::string unsaid;
     if (!run.notRead.empty())
-        unsaid = "Not read, not a production or control-measurement file: " + names(run.notRead) + ".";
+        unsaid = "Not read, not a production or control-measurement file: " + Joined(run.notRead, ", ") + ".";
     if (!run.allDeliveredBefore.empty())
         unsaid += (unsaid.empty() ? "" : "\n") + std::string("Every stem delivered before by the same machine, none read again: ") +
-                  names(run.allDeliveredBefore) + ".";
+                  Joined(run.allDeliveredBefore, ", ") + ".";
     if (!unsaid.empty()) {
         ui_.SetBusy(false);
         ui_.ShowMessage(unsaid);

@@ -4,6 +4,7 @@
 
 #include "analysis/Workspace.h"
 #include "hpr/NumberText.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -195,19 +196,13 @@ std::string SettingText(const std::vector<std::string>& entries) {
 std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value) {
     if (setting.form != TSettingForm::Choice) return value;
     for (size_t i = 0; i < setting.choices.size(); ++i)
-        if (LowerCase(setting.choices[i]) == value || OptionWord(setting, i) == value) return setting.choices[i];
+        if (LowerAscii(setting.choices[i]) == value || OptionWord(setting, i) == value) return setting.choices[i];
     return std::nullopt;
 }
 
 std::string OptionWord(const TSettingDecl& setting, size_t index) {
     if (index < setting.optionWords.size() && !setting.optionWords[index].empty()) return setting.optionWords[index];
-    return LowerCase(setting.choices.at(index));
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    return LowerAscii(setting.choices.at(index));
 }
 
 std::string SettingUsage(const TSettingDecl& setting) {

@@ -92,8 +92,6 @@ std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const 
 // What the option takes for the choice's item at `index`: its option word, else
 // the item in lower case.
 std::string OptionWord(const TSettingDecl& setting, size_t index);
-// ASCII letters in lower case.
-std::string LowerCase(std::string text);
 // The option's usage: "--factor TEXT", "--profile-fallback none|first", "--pine
 // NAME".
 std::string SettingUsage(const TSettingDecl& setting);

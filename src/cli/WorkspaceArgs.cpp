@@ -5,6 +5,7 @@
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 #include "hpr/NumberText.h"
+#include "hpr/PlainText.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "export/ExportFacts.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -11,16 +12,27 @@
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
 // The species list of the left panel, in class order.
 constexpr std::array<const char*, 3> kSpecies{"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", TrMark("hpr", "Övr/Muu/Other")};
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : "; ") + item;
+// The items of a list fact; "-" for none.
+std::string ListFact(const std::vector<std::string>& items) {
+    std::string text = Joined(items, "; ");
     return text.empty() ? "-" : text;
+}
+
+// Fixed with as many decimals as the text shows ("1.40": 2).
+TNumberFormat FormatOfText(const std::string& text) {
+    const size_t point = text.find_first_of(".,");
+    if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) return kWholeFormat;
+    int decimals = 0;
+    while (point + 1 + decimals < text.size() && std::isdigit(static_cast<unsigned char>(text[point + 1 + decimals])))
+        ++decimals;
+    return {kWholeFormat.precision, decimals};
 }
 
 }  // namespace
@@ -59,15 +71,15 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
         if (!ws.Shows(setting.recordedWith)) continue;
         const std::string text = setting.get(ws);
         if (setting.form == TSettingForm::List)
-            out.facts.push_back({setting.caption, Joined(SettingEntries(text))});
+            out.facts.push_back({setting.caption, ListFact(SettingEntries(text))});
         else
-            out.facts.push_back({setting.caption, text, SettingNumber(setting, text)});
+            out.facts.push_back({setting.caption, text, SettingNumber(setting, text), FormatOfText(text)});
     }
     out.facts.insert(out.facts.end(),
                      {
                          {"Group per machine or week", ws.RadioGroup1ItemIndex == 0 ? "Harvester" : "Week"},
-                         {"Groups checked", Joined(groups)},
-                         {"Species", Joined(species)},
+                         {"Groups checked", ListFact(groups)},
+                         {"Species", ListFact(species)},
                          {"Classes", ws.rbtnDBH ? "DBH" : "Stem volume (m3sub)"},
                          {"Date filter: start", DateText(ws.DatePickStart)},
                          {"Date filter: end", DateText(ws.DatePickEnd)},

@@ -17,6 +17,7 @@ struct TFact {
     std::string label;
     std::string value;                  // as the window shows it
     std::optional<double> number = {};  // where the value is a number
+    TNumberFormat format = {};          // the number's, with as many decimals as the value shows
 };
 
 struct TFileFact {

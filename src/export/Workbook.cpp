@@ -3,7 +3,6 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -55,16 +54,6 @@ double ShownValue(double value, TNumberFormat format) {
     double shown = value;
     std::from_chars(text, end, shown);
     return shown;
-}
-
-// A number format with as many decimals as the text shows ("1.40": "0.00").
-std::string DecimalsFormat(const std::string& text) {
-    const size_t point = text.find_first_of(".,");
-    if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) return "0";
-    size_t decimals = 0;
-    while (point + 1 + decimals < text.size() && std::isdigit(static_cast<unsigned char>(text[point + 1 + decimals])))
-        ++decimals;
-    return decimals ? "0." + std::string(decimals, '0') : "0";
 }
 
 // One sheet being written: remembers the widest text of each column.
@@ -139,7 +128,7 @@ void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
     for (const TFact& fact : facts.facts) {
         sheet.Text(row, 0, fact.label);
         if (fact.number)
-            sheet.Number(row++, 1, *fact.number, DecimalsFormat(fact.value), CharCount(fact.value));
+            sheet.Number(row++, 1, *fact.number, SpreadsheetFormat(fact.format), CharCount(fact.value));
         else
             sheet.Text(row++, 1, fact.value);
     }

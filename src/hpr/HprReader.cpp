@@ -9,9 +9,12 @@
 #include <limits>
 
 #include "hpr/Errors.h"
+#include "hpr/MachineHeader.h"
+#include "hpr/NodeText.h"
 #include "hpr/NumberText.h"
 #include "hpr/Utf8.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/ElementNames.h"
 #include "hpr/XmlSeqParser.h"
 
 // Number texts follow the one rule of hpr/NumberText.h.
@@ -169,15 +172,11 @@ void THprReader::Fail(const std::string& what, std::string_view element) const {
 }
 
 int32_t THprReader::Int(const std::string& text, std::string_view what) const {
-    int32_t v;
-    if (!ParseInteger(text, v)) Fail("'" + text + "' is not a valid integer value", what);
-    return v;
+    return IntegerOfText<int32_t>(text, [&] { return Where(what); });
 }
 
 int64_t THprReader::Int64(const std::string& text, std::string_view what) const {
-    int64_t v;
-    if (!ParseInteger(text, v)) Fail("'" + text + "' is not a valid integer value", what);
-    return v;
+    return IntegerOfText<int64_t>(text, [&] { return Where(what); });
 }
 
 int16_t THprReader::Int16(const std::string& text, std::string_view what) const {
@@ -188,9 +187,7 @@ int16_t THprReader::Int16(const std::string& text, std::string_view what) const 
 }
 
 double THprReader::Decimal(const std::string& text, std::string_view what) const {
-    double v;
-    if (!ParseDecimal(text, v)) Fail("'" + text + "' is not a valid floating point value", what);
-    return v;
+    return DecimalOfText(text, [&] { return Where(what); });
 }
 
 void THprReader::Read() {
@@ -243,11 +240,7 @@ void THprReader::HeaderChild() {
         const std::string t = ReadText();
         if (D.LastHarvDate.empty()) D.LastHarvDate = t;
         D.creationDate = t;
-        try {
-            createDateTime = XMLTimeStamp2DateTime(t);
-        } catch (const EConvertError& e) {
-            throw EConvertError(e.what() + Where(aName));
-        }
+        createDateTime = DateOfText(t, [this] { return Where(aName); });
         createDateStr = t;
     } else if (aName == "ApplicationVersionCreated") {
         D.machineApplicationVersion = ReadText();
@@ -257,23 +250,18 @@ void THprReader::HeaderChild() {
 }
 
 void THprReader::MachineChild() {
-    if (aName == "MachineKey") {
-        const std::string t = ReadText();
-        D.machineKey = t;
-        machKey = t;
-        try {
-            intMachKey = ExtractNumbers(t, ShowMessage);
-        } catch (const EConvertError& e) {
-            throw EConvertError(e.what() + Where(aName));
+    // The machine's application version stands in the document header here.
+    const TMachineHeader header{&D.machineKey, &D.machineUserID, &D.machineManufacturer, &D.machineModel,
+                                &D.machineHeadModel, nullptr};
+    if (const std::string* value = MachineHeaderValue(aName, header, [this] { return ReadText(); })) {
+        if (value == header.key) {
+            machKey = *value;
+            try {
+                intMachKey = ExtractNumbers(*value, ShowMessage);
+            } catch (const EConvertError& e) {
+                throw EConvertError(e.what() + Where(aName));
+            }
         }
-    } else if (aName == "MachineUserID") {
-        D.machineUserID = ReadText();
-    } else if (aName == "MachineBaseManufacturer") {
-        D.machineManufacturer = ReadText();
-    } else if (aName == "MachineBaseModel") {
-        D.machineModel = ReadText();
-    } else if (aName == "MachineHeadModel") {
-        D.machineHeadModel = ReadText();
     } else if (aName == "OperatorDefinition") {
         OperatorDefinition();
     } else if (aName == "ObjectDefinition") {
@@ -458,38 +446,45 @@ void THprReader::ReadStem() {
 
 // One child of a stem; false when the rest of the stem has been passed over.
 bool THprReader::StemChild() {
-    const std::string_view n = aName;
     bool isOpen = false;
-    if (StartsWith(n, "StemK")) {
-        P.ReadNextChildNode(aNode);
-        stemKey = Int64(Text(), aName);
-        assigned |= kCarriedStemKey;
-        return DuplicateStem();
-    } else if (StartsWith(n, "Ob")) {
-        objKey = ReadInt();
-        assigned |= kCarriedObject;
-    } else if (StartsWith(n, "Ope")) {
-        opKey = ReadInt();
-        assigned |= kCarriedOperator;
-    } else if (StartsWith(n, "Harv")) {
-        harvDate = ReadText();
-        assigned |= kCarriedHarvestDate;
-    } else if (StartsWith(n, "Sp")) {
-        spgrKey = AddWrap(ReadInt(), intMachKey);
-        const auto it = D.spGrIndexDict->find(spgrKey);
-        if (it == D.spGrIndexDict->end())
-            throw EReadError("Species group key " + Text() + " of stem " + std::to_string(stemKey) +
-                             " has no species group definition" + Where(aName));
-        speciesIndex = it->second;
-        assigned |= kCarriedSpecies;
-    } else if (StartsWith(n, "StemN")) {
+    switch (MatchName(kStemChildNames, aName)) {
+        case TStemChild::StemKey:
+            P.ReadNextChildNode(aNode);
+            stemKey = Int64(Text(), aName);
+            assigned |= kCarriedStemKey;
+            return DuplicateStem();
+        case TStemChild::ObjectKey:
+            objKey = ReadInt();
+            assigned |= kCarriedObject;
+            break;
+        case TStemChild::OperatorKey:
+            opKey = ReadInt();
+            assigned |= kCarriedOperator;
+            break;
+        case TStemChild::HarvestDate:
+            harvDate = ReadText();
+            assigned |= kCarriedHarvestDate;
+            break;
+        case TStemChild::SpeciesGroupKey: {
+            spgrKey = AddWrap(ReadInt(), intMachKey);
+            const auto it = D.spGrIndexDict->find(spgrKey);
+            if (it == D.spGrIndexDict->end())
+                throw EReadError("Species group key " + Text() + " of stem " + std::to_string(stemKey) +
+                                 " has no species group definition" + Where(aName));
+            speciesIndex = it->second;
+            assigned |= kCarriedSpecies;
+            break;
+    }
+    case TStemChild::StemNumber:
         P.ReadNextChildNode(aNode);
         stemnumber = Int64(Text(), aName);
         assigned |= kCarriedStemNumber;
-    } else if (StartsWith(n, "P")) {
+        break;
+    case TStemChild::Processing:
         procCat = ReadText();
         assigned |= kCarriedProcessing;
-    } else if (EndsWith(n, "s")) {
+        break;
+    case TStemChild::Coordinates:
         // Coordinates: the first three children of a base machine position.
         P.ReadNextChildElementHeader(aNode, isOpen);
         if (StartsWith(aNode->GetAttribute("receiverPosition"), "B")) {
@@ -504,9 +499,11 @@ bool THprReader::StemChild() {
         }
         // An empty element is closed already; going to its parent would pass over the stem.
         if (isOpen) P.GoToPath("..");
-    } else if (StartsWith(n, "E")) {
+        break;
+    case TStemChild::Extension:
         while (P.GoToNextChildElement(aName)) ExtensionChild();
-    } else if (StartsWith(n, "Boo")) {
+        break;
+    case TStemChild::Boom:
         P.ReadNextChildElementHeader(aNode, isOpen);
         if (isOpen) {
             if (StartsWith(aNode->GetAttribute("boomPositioningCategory"), "F"))
@@ -514,17 +511,21 @@ bool THprReader::StemChild() {
             else
                 P.GoToPath("..");
         }
-    } else if (EndsWith(n, "m") && EndsWith(n, "ledStem")) {
+        break;
+    case TStemChild::FelledStem:
         if (IncludeFelledStems) {
             FelledStem();
         } else {
             ++D.felledStemsPassedOver;
             P.GoToPath("..");
         }
-    } else if (EndsWith(n, "m")) {
+        break;
+    case TStemChild::ProcessedStem:
         ProcessedStem();
-    } else {
+        break;
+    case TStemChild::Other:
         P.GoToPath("..");
+        break;
     }
     return true;
 }
@@ -556,55 +557,68 @@ bool THprReader::DuplicateStem() {
 }
 
 void THprReader::ExtensionChild() {
-    const std::string_view n = aName;
-    if (StartsWith(n, "FellCutStart")) {
-        strFellCutStart = ReadText();
-        assigned |= kCarriedFellCutStart;
-    } else if (StartsWith(n, "FellCutEnd")) {
-        strFellCutEnd = ReadText();
-        assigned |= kCarriedFellCutEnd;
-    } else if (StartsWith(n, "TiltUpStart")) {
-        strTiltUpStart = ReadText();
-        assigned |= kCarriedTiltUpStart;
-    } else if (StartsWith(n, "CraneAngle")) {
-        intBoomAngle = ReadInt();
-        assigned |= kCarriedBoomAngle;
-    } else if (StartsWith(n, "MachineBearing")) {
-        intMachineBearing = ReadInt();
-        assigned |= kCarriedBearing;
-    } else if (StartsWith(n, "NumberOfSatellites")) {
-        intNoOfSatellites = ReadInt();
-        assigned |= kCarriedSatellites;
-    } else if (StartsWith(n, "StandIn_UserDefinedDefect")) {
-        P.ReadNextChildNode(aNode);
-        if (antIndik < maxIndikCount) {
-            ++antIndik;
-            INDIKREC& rec = indicators[antIndik];
-            rec.start = Int16(aNode->GetAttribute("defectStartPosition"), "defectStartPosition");
-            rec.slut = Int16(aNode->GetAttribute("defectEndPosition"), "defectEndPosition");
-            rec.typ = Int16(Text(), aName);
-        }
-    } else {
-        P.SkipNextChildNode();
+    switch (MatchName(kStemExtensionNames, aName)) {
+        case TStemExtensionChild::FellCutStart:
+            strFellCutStart = ReadText();
+            assigned |= kCarriedFellCutStart;
+            break;
+        case TStemExtensionChild::FellCutEnd:
+            strFellCutEnd = ReadText();
+            assigned |= kCarriedFellCutEnd;
+            break;
+        case TStemExtensionChild::TiltUpStart:
+            strTiltUpStart = ReadText();
+            assigned |= kCarriedTiltUpStart;
+            break;
+        case TStemExtensionChild::CraneAngle:
+            intBoomAngle = ReadInt();
+            assigned |= kCarriedBoomAngle;
+            break;
+        case TStemExtensionChild::MachineBearing:
+            intMachineBearing = ReadInt();
+            assigned |= kCarriedBearing;
+            break;
+        case TStemExtensionChild::NumberOfSatellites:
+            intNoOfSatellites = ReadInt();
+            assigned |= kCarriedSatellites;
+            break;
+        case TStemExtensionChild::Defect:
+            P.ReadNextChildNode(aNode);
+            if (antIndik < maxIndikCount) {
+                ++antIndik;
+                INDIKREC& rec = indicators[antIndik];
+                rec.start = Int16(aNode->GetAttribute("defectStartPosition"), "defectStartPosition");
+                rec.slut = Int16(aNode->GetAttribute("defectEndPosition"), "defectEndPosition");
+                rec.typ = Int16(Text(), aName);
+            }
+            break;
+        case TStemExtensionChild::Other:
+            P.SkipNextChildNode();
+            break;
     }
 }
 
 void THprReader::BoomChild() {
-    const std::string_view n = aName;
-    if (StartsWith(n, "BoomA")) {
-        intBoomAngle = ReadInt();
-        assigned |= kCarriedBoomAngle;
-    } else if (StartsWith(n, "BoomE")) {
-        intBoomExt = ReadInt();
-        assigned |= kCarriedBoomExt;
-    } else if (StartsWith(n, "MachineBe")) {
-        intMachineBearing = ReadInt();
-        assigned |= kCarriedBearing;
-    } else if (StartsWith(n, "NumberOfSat")) {
-        intNoOfSatellites = ReadInt();
-        assigned |= kCarriedSatellites;
-    } else {
-        P.SkipNextChildNode();
+    switch (MatchName(kBoomNames, aName)) {
+        case TBoomChild::BoomAngle:
+            intBoomAngle = ReadInt();
+            assigned |= kCarriedBoomAngle;
+            break;
+        case TBoomChild::BoomExtension:
+            intBoomExt = ReadInt();
+            assigned |= kCarriedBoomExt;
+            break;
+        case TBoomChild::MachineBearing:
+            intMachineBearing = ReadInt();
+            assigned |= kCarriedBearing;
+            break;
+        case TBoomChild::NumberOfSatellites:
+            intNoOfSatellites = ReadInt();
+            assigned |= kCarriedSatellites;
+            break;
+        case TBoomChild::Other:
+            P.SkipNextChildNode();
+            break;
     }
 }
 
@@ -624,10 +638,7 @@ TStem& THprReader::BeginStem() {
 // in for the part after it.
 bool THprReader::NextStemPart() {
     while (P.GoToNextChildElement(aName)) {
-        const std::string_view n = aName;
-        if (EndsWith(n, "BunchKey") || n == "DBH" || StartsWith(n, "Refer") || n == "StemGrade" ||
-            n == "StemDiameters" || n == "Log" || StartsWith(n, "StemV") || !P.PendingElementIsEmpty())
-            return true;
+        if (MatchName(kStemPartNames, aName) != TStemPart::Other || !P.PendingElementIsEmpty()) return true;
         P.SkipNextChildNode();
     }
     return false;
@@ -699,13 +710,13 @@ void THprReader::StoreStem(TStem& S) {
     S.indikator = indicators;
     S.antalindik = static_cast<int16_t>(antIndik);
     S.NoOfSatellites = intNoOfSatellites;
-    S.mth = StartsWith(stemName, "M");
+    S.mth = FitsRow(stemName, kMultiTreeStemName);
     if (speciesIndex < 0 || speciesIndex > 255)
         throw ERangeError("Range check error: species index " + std::to_string(speciesIndex) +
                           " of stem " + std::to_string(stemKey) + " does not fit 0..255" + Where(stemName));
     S.trsl = static_cast<uint8_t>(speciesIndex);
 
-    if (NextStemPart() && EndsWith(aName, "BunchKey")) {
+    if (NextStemPart() && FitsRow(aName, kBunchKeyName)) {
         S.stemBunchKey = ReadInt();
         CountBunch();
         NextStemPart();
@@ -713,15 +724,15 @@ void THprReader::StoreStem(TStem& S) {
     KeepBunchRun();
     // An empty name means the processing element has ended already; reading on
     // would take the stem's next children (or the next stem) for its content.
-    if (aName != "DBH" && !aName.empty()) {
+    if (!FitsRow(aName, kDbhName) && !aName.empty()) {
         P.SkipNextChildNode();  // at most one element before the diameter at breast height
         NextStemPart();
     }
-    if (aName == "DBH") {
+    if (FitsRow(aName, kDbhName)) {
         S.dbh = ReadInt();
         NextStemPart();
     }
-    if (StartsWith(aName, "Refer")) {
+    if (FitsRow(aName, kReferenceDiameterName)) {
         S.refDiam = ReadInt();
         NextStemPart();
     }
@@ -732,7 +743,7 @@ void THprReader::FelledStem() {
     const size_t depth = P.Depth();
     TStem& S = BeginStem();
     StoreStem(S);
-    if (StartsWith(aName, "StemV")) {
+    if (FitsRow(aName, kStemVolumeName)) {
         P.ReadNextChildNode(aNode);
         if (StartsWith(aNode->GetAttribute("stemVolumeCategory"), "m3so")) P.ReadNextChildNode(aNode);
         if (aNode && StartsWith(aNode->GetAttribute("stemVolumeCategory"), "m3su"))
@@ -754,7 +765,7 @@ void THprReader::ProcessedStem() {
 
     S.stemGrade.assign(maxGradeCount, {0, 0});
     int j = 0;
-    while (aName == "StemGrade") {
+    while (FitsRow(aName, kStemGradeName)) {
         P.ReadNextChildNode(aNode);
         if (j < maxGradeCount) {
             const TXMLNode* first = FirstChild(*aNode, {"GradeValue"});
@@ -765,7 +776,7 @@ void THprReader::ProcessedStem() {
         NextStemPart();
     }
 
-    if (aName == "StemDiameters") {
+    if (FitsRow(aName, kStemDiametersName)) {
         ReadDiameters(S);
     } else {
         // No diameter element: the vectors stay empty and read as 500 zeros each.
@@ -777,9 +788,9 @@ void THprReader::ProcessedStem() {
     S.machKey = machKey;
     // Logs are gathered in a reused buffer and stored at their final number.
     logs.assign(maxLogCount, TLog{});
-    if (aName == "Log") ReadLog();
+    if (FitsRow(aName, kLogName)) ReadLog();
     while (P.Depth() >= depth && P.GoToNextChildElement(aName)) {
-        if (aName == "Log")
+        if (FitsRow(aName, kLogName))
             ReadLog();
         else
             P.GoToPath("..");
@@ -860,12 +871,20 @@ void THprReader::ReadLog() {
             if (P.Depth() < depth) return;  // the end of the log
             continue;                       // the end of an element gone into
         }
-        const std::string_view n = aName;
-        if (StartsWith(n, "LogK")) {
+        LogChild(S, L);
+    }
+}
+
+// One child of the log L of stem S.
+void THprReader::LogChild(TStem& S, TLog& L) {
+    switch (MatchName(kLogChildNames, aName)) {
+        case TLogChild::LogKey:
             P.ReadNextChildNode(aNode);
-        } else if (StartsWith(n, "P")) {
+            break;
+        case TLogChild::ProductKey:
             L.prodKey = ReadInt();
-        } else if (StartsWith(n, "LogV")) {
+            break;
+        case TLogChild::LogVolume: {
             P.ReadNextChildNode(aNode);
             const std::string& cat = aNode->GetAttribute("logVolumeCategory");
             const double v = Decimal(Text(), aName);
@@ -876,29 +895,21 @@ void THprReader::ReadLog() {
                 S.m3sub += v;
                 L.m3sub = v;
             }
-        } else if (StartsWith(n, "C")) {
+            break;
+        }
+        case TLogChild::Cutting: {
             P.ReadNextChildNode(aNode);
             const TXMLNode* reason = FirstChild(*aNode, {"CuttingReason"});
             L.manCutReason = reason ? reason->GetText() : std::string();
-        } else if (EndsWith(n, "t")) {
+            break;
+        }
+        case TLogChild::StepInto:
             // The next step goes into the element (or ends at it when it holds only text).
-        } else if (StartsWith(n, "Ex")) {
-            while (P.GoToNextChildElement(aName)) {
-                const std::string_view x = aName;
-                if (StartsWith(x, "CuttingSt")) {
-                    L.LogCutStartTime = ReadText();
-                    S.LastLogStartTime = L.LogCutStartTime;
-                    if (logCount == 1) S.FirstLogStartTime = L.LogCutStartTime;
-                } else if (StartsWith(x, "CuttingE")) {
-                    L.LogCutEndTime = ReadText();
-                } else if (StartsWith(x, "LogPrice")) {
-                    P.ReadNextChildNode(aNode);
-                    L.price = Decimal(Text(), aName);
-                } else {
-                    P.SkipNextChildNode();
-                }
-            }
-        } else if (EndsWith(n, "r")) {
+            break;
+        case TLogChild::Extension:
+            while (P.GoToNextChildElement(aName)) LogExtensionChild(S, L);
+            break;
+        case TLogChild::Diameter: {
             P.ReadNextChildNode(aNode);
             const std::string& cat = aNode->GetAttribute("logDiameterCategory");
             if (EndsWith(cat, "p ob")) {
@@ -908,11 +919,34 @@ void THprReader::ReadLog() {
                 L.diamTopUb = IntOfText();
                 S.diamLastCutUb = L.diamTopUb;
             }
-        } else if (EndsWith(n, "h")) {
-            L.logLength = ReadInt();
-        } else {
-            P.SkipNextChildNode();
+            break;
         }
+        case TLogChild::Length:
+            L.logLength = ReadInt();
+            break;
+        case TLogChild::Other:
+            P.SkipNextChildNode();
+            break;
+    }
+}
+
+void THprReader::LogExtensionChild(TStem& S, TLog& L) {
+    switch (MatchName(kLogExtensionNames, aName)) {
+        case TLogExtensionChild::CuttingStart:
+            L.LogCutStartTime = ReadText();
+            S.LastLogStartTime = L.LogCutStartTime;
+            if (logCount == 1) S.FirstLogStartTime = L.LogCutStartTime;
+            break;
+        case TLogExtensionChild::CuttingEnd:
+            L.LogCutEndTime = ReadText();
+            break;
+        case TLogExtensionChild::LogPrice:
+            P.ReadNextChildNode(aNode);
+            L.price = Decimal(Text(), aName);
+            break;
+        case TLogExtensionChild::Other:
+            P.SkipNextChildNode();
+            break;
     }
 }
 

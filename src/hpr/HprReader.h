@@ -138,6 +138,8 @@ private:
     void ProcessedStem();
     void ReadDiameters(TStem& S);
     void ReadLog();
+    void LogChild(TStem& S, TLog& L);
+    void LogExtensionChild(TStem& S, TLog& L);
 
     THprData& D;
     TXMLSeqParser& P;

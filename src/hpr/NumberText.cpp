@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hpr/Errors.h"
+#include "hpr/NodeText.h"
 
 namespace {
 
@@ -98,14 +99,9 @@ bool ParseDecimal(std::string_view text, double& value) {
 }
 
 int32_t StrToInt(std::string_view text) {
-    int32_t value;
-    if (!ParseInteger(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-    return value;
+    return IntegerOfText<int32_t>(std::string(text), [] { return std::string(); });
 }
 
 double StrToFloat(std::string_view text) {
-    double value;
-    if (!ParseDecimal(text, value))
-        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
-    return value;
+    return DecimalOfText(std::string(text), [] { return std::string(); });
 }

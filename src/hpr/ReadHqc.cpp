@@ -3,7 +3,8 @@
 #include <string_view>
 
 #include "hpr/Errors.h"
-#include "hpr/NumberText.h"
+#include "hpr/MachineHeader.h"
+#include "hpr/NodeText.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/XmlSeqParser.h"
 
@@ -42,16 +43,10 @@ private:
     }
     template <typename T>
     T Integer(const std::string& text, std::string_view element) const {
-        T v{};
-        if (!ParseInteger(text, v)) throw EConvertError("'" + text + "' is not a valid integer value" + Where(element));
-        return v;
+        return IntegerOfText<T>(text, [&] { return Where(element); });
     }
     double DateTime(const std::string& text, std::string_view element) const {
-        try {
-            return XMLTimeStamp2DateTime(text);
-        } catch (const EConvertError& e) {
-            throw EConvertError(e.what() + Where(element));
-        }
+        return DateOfText(text, [&] { return Where(element); });
     }
     // The element just reported by the cursor, read whole.
     const TXMLNode& ReadNode() {
@@ -108,18 +103,11 @@ void THqcReader::Read() {
 }
 
 void THqcReader::Machine(THqcMachine& m) {
+    const TMachineHeader header{&m.machineKey, &m.machineUserID, &m.machineManufacturer, &m.machineModel, nullptr,
+                                &m.machineApplicationVersion};
     while (P.GoToNextChildElement(name_)) {
-        if (name_ == "MachineKey") {
-            m.machineKey = ReadText();
-        } else if (name_ == "MachineUserID") {
-            m.machineUserID = ReadText();
-        } else if (name_ == "MachineBaseManufacturer") {
-            m.machineManufacturer = ReadText();
-        } else if (name_ == "MachineBaseModel") {
-            m.machineModel = ReadText();
-        } else if (name_ == "MachineApplicationVersion") {
-            m.machineApplicationVersion = ReadText();
-        } else if (name_ == "CalibrationValues") {
+        if (MachineHeaderValue(name_, header, [this] { return ReadText(); })) continue;
+        if (name_ == "CalibrationValues") {
             CalibrationValues(m);
         } else if (name_ == "ControlValues") {
             ControlValues(m);

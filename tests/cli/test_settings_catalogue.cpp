@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 #include "export/ExportFacts.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(SettingsCatalogue, EverySettingReachesTheOptionsTheStoreAndTheExports) {
         EXPECT_NE(UsageText().find(SettingUsage(s)), std::string::npos);
 
         // A value other than the default, given on the command line as a user would.
-        const std::string given = s.form == TSettingForm::Choice ? LowerCase(s.choices.back())
+        const std::string given = s.form == TSettingForm::Choice ? LowerAscii(s.choices.back())
                                   : s.form == TSettingForm::List ? "NO1_Furu"
                                                                  : "7";
         TWorkspaceArgs args;
