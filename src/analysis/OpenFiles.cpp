@@ -41,15 +41,21 @@ struct TOpenFailed : std::runtime_error {
 };
 
 // A file read in `parts` parts on as many cores and appended as if read in
-// one go; false, with `data` untouched, where it must be read so.
-bool ReadInParts(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show,
+// one go; false, with `data` untouched, where it must be read so. The parts
+// give the text's pages back as they read: after a false it is loaded again.
+bool ReadInParts(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
                  unsigned parts, std::string& why) {
     if (parts < 2) return false;
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
-    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why) || !AppendReadAhead(data, part, &why))
+    const auto reload = [&path] { return LoadOpenText(path).text; };
+    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why, reload) ||
+        !AppendReadAhead(data, part, &why)) {
+        part.Clear();  // its stems before a second text
+        t = LoadOpenText(path);
         return false;
+    }
     for (const auto& m : messages) show(m);
     return true;
 }
@@ -263,6 +269,7 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
             if (!text) text = LoadOpenText(path);
             const unsigned parts = text->text.size() >= openSplitBytes ? run.splitParts : 1;
             if (!ReadInParts(hprData, *text, path, show, parts, why)) ReadOpenText(hprData, *text, path, show);
+            text.reset();
         }
         if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {

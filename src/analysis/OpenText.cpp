@@ -51,8 +51,9 @@ TOpenText LoadOpenText(const std::string& path) {
 
 bool SkipsReading(const TOpenText& t) { return !t.hasStemDiameters && t.hasStems; }
 
-void ReadOpenText(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show) {
+void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show) {
     TXMLSeqParser parser(TextBeforeNul(t.text), path);
+    parser.ReleasePassedText(t.text);
     ReserveStemsFor(data, t.text.size());
     ReadHpr_Oxml(data, parser, false, show);
 }

@@ -21,7 +21,8 @@ TOpenText LoadOpenText(const std::string& path);
 bool SkipsReading(const TOpenText& t);
 
 // Reads the text into `data` in one go; the document ends at its first NUL.
-void ReadOpenText(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show);
+// The text's pages are given back as they are read: it reads as zeros after.
+void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show);
 
 // Gives every empty contact-information element ("<ContactInformation />" or
 // "<ContactInformation/>", any case) a child element. True when it changed the text.

@@ -7,7 +7,7 @@
 
 void TFileReadAhead::Read(const std::string& path) {
     try {
-        const TOpenText t = LoadOpenText(path);
+        TOpenText t = LoadOpenText(path);
         hasStemDiameters = t.hasStemDiameters;
         hasStems = t.hasStems;
         if (!SkipsReading(t)) {

@@ -3,6 +3,7 @@
 // parts, the parts read at the same time and joined into what one read of the
 // whole document gives.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,12 @@
 //
 // `why`, when given, gets the reason of a false, or says from which part on
 // the document was read on in one go.
+//
+// With `reload`, the text's pages are given back as the parts are read (see
+// TXMLSeqParser::ReleasePassedText), so the text and the stems read from it
+// are not held whole at once; `reload` gives the same text again where the
+// document is read on from a part. After a false the text is then to be
+// loaded again as well.
 bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
-                    std::vector<std::string>& messages, unsigned parts, std::string* why = nullptr);
+                    std::vector<std::string>& messages, unsigned parts, std::string* why = nullptr,
+                    const std::function<std::string()>& reload = {});

@@ -101,6 +101,12 @@ public:
     // content after the root element) as the other operations do.
     void ReadToEnd();
 
+    // Gives the pages of `region` (a stretch of the text or of one piece) back
+    // to the system as the parser reads past them, so that a large text does
+    // not stay whole while what is read from it grows. The region reads as
+    // zeros afterwards: only for a text read once.
+    void ReleasePassedText(std::string_view region);
+
     // Number of open elements, and their names outermost first.
     size_t Depth() const { return depth_; }
     std::vector<std::string> OpenPath() const { return {path_.begin(), path_.begin() + static_cast<long>(depth_)}; }

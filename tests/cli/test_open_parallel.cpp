@@ -214,22 +214,30 @@ std::string ReadInOne(const std::string& text, bool felled) {
     return ReadResult(data, messages) + error;
 }
 
-// Reads `text` in 2, 3 and 4 parts: where the parts are taken (always, when
-// `split`), they give what one read gives.
+// Reads `text` in 2, 3 and 4 parts, keeping the text or giving it back as
+// the parts are read (reading on from a part then loads it again): where the
+// parts are taken (always, when `split`), they give what one read gives.
 void ExpectPartsAsOneRead(const std::string& text, const std::string& name, bool split) {
     for (bool felled : {false, true}) {
         const std::string one = ReadInOne(text, felled);
         for (unsigned parts : {2U, 3U, 4U}) {
-            THprData data;
-            PrepareReadAhead(data);
-            std::vector<std::string> messages;
-            const bool taken = ReadHprInParts(data, text, "doc", felled, messages, parts);
-            const std::string where = name + ", " + std::to_string(parts) + " parts" + (felled ? ", felled stems" : "");
-            if (split) {
-                EXPECT_TRUE(taken) << where;
-            }
-            if (taken) {
-                EXPECT_EQ(ReadResult(data, messages), one) << where;
+            for (bool release : {false, true}) {
+                THprData data;
+                PrepareReadAhead(data);
+                std::vector<std::string> messages;
+                std::string given = text;
+                const auto reload = [&] { return text; };
+                const bool taken = release
+                                       ? ReadHprInParts(data, given, "doc", felled, messages, parts, nullptr, reload)
+                                       : ReadHprInParts(data, text, "doc", felled, messages, parts);
+                const std::string where = name + ", " + std::to_string(parts) + " parts" +
+                                          (felled ? ", felled stems" : "") + (release ? ", text given back" : "");
+                if (split) {
+                    EXPECT_TRUE(taken) << where;
+                }
+                if (taken) {
+                    EXPECT_EQ(ReadResult(data, messages), one) << where;
+                }
             }
         }
     }
