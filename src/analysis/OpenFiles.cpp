@@ -14,6 +14,7 @@
 #include "analysis/ReadAheadPool.h"
 #include "analysis/Workspace.h"
 #include "hpr/ReadAhead.h"
+#include "hpr/ReadProgress.h"
 #include "hpr/SplitRead.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/ReadHpr.h"
@@ -44,13 +45,13 @@ struct TOpenFailed : std::runtime_error {
 // one go; false, with `data` untouched, where it must be read so. The parts
 // give the text's pages back as they read: after a false it is loaded again.
 bool ReadInParts(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
-                 unsigned parts, std::string& why) {
+                 unsigned parts, TReadProgress& progress, std::string& why) {
     if (parts < 2) return false;
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
-    const auto reload = [&path] { return LoadOpenText(path).text; };
-    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why, reload) ||
+    const TPartsReadOptions options{[&path] { return LoadOpenText(path).text; }, &progress};
+    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why, options) ||
         !AppendReadAhead(data, part, &why)) {
         part.Clear();  // its stems before a second text
         t = LoadOpenText(path);
@@ -268,7 +269,10 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
             if (ahead && !ahead->ok) why = "read ahead failed: " + ahead->error;
             if (!text) text = LoadOpenText(path);
             const unsigned parts = text->text.size() >= openSplitBytes ? run.splitParts : 1;
-            if (!ReadInParts(hprData, *text, path, show, parts, why)) ReadOpenText(hprData, *text, path, show);
+            TReadProgress progress(text->text.size(), [this](int percent) { ui_.FileProgress(percent); });
+            if (!ReadInParts(hprData, *text, path, show, parts, progress, why))
+                ReadOpenText(hprData, *text, path, show, &progress);
+            progress.Finish();
             text.reset();
         }
         if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);

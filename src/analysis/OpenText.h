@@ -7,6 +7,8 @@
 #include "hpr/HprData.h"
 #include "hpr/ReadHpr.h"
 
+class TReadProgress;
+
 struct TOpenText {
     std::string text;
     bool hasStemDiameters = false;
@@ -22,7 +24,8 @@ bool SkipsReading(const TOpenText& t);
 
 // Reads the text into `data` in one go; the document ends at its first NUL.
 // The text's pages are given back as they are read: it reads as zeros after.
-void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show);
+void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
+                  TReadProgress* progress = nullptr);
 
 // Gives every empty contact-information element ("<ContactInformation />" or
 // "<ContactInformation/>", any case) a child element. True when it changed the text.

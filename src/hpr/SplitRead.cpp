@@ -83,7 +83,7 @@ struct TPart {
     uint32_t assigned = 0, usedUnassigned = 0;
 
     void Read(std::string_view text, const THead& head, const std::string& docName, bool includeFelled,
-              bool release) {
+              const TPartsReadOptions& options) {
         try {
             CreateReadHpr(data);
             // What a stem reads from the data around it.
@@ -92,7 +92,8 @@ struct TPart {
             std::vector<std::string_view> pieces = {head.context, text.substr(begin, end - begin)};
             if (!last) pieces.push_back(kCloseMachine);
             TXMLSeqParser parser(std::move(pieces), docName);
-            if (release) parser.ReleasePassedText(text.substr(begin, end - begin));
+            if (options.reload) parser.ReleasePassedText(text.substr(begin, end - begin));
+            parser.ReportProgressTo(options.progress);
             ReserveStemsFor(data, end - begin);
             THprReader reader(data, parser, includeFelled, [this](const std::string& m) { messages.push_back(m); });
             reader.State() = head.state;
@@ -131,7 +132,7 @@ bool Join(THprData& data, TPart& part, TCarried& carried, const THead& head, std
 
 bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
                     std::vector<std::string>& messages, unsigned parts, std::string* why,
-                    const std::function<std::string()>& reload) {
+                    const TPartsReadOptions& options) {
     const auto refuse = [&](const std::string& reason) {
         if (why) *why = reason;
         return false;
@@ -144,7 +145,6 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
         const std::vector<size_t> cuts = Cuts(text, parts);
         if (cuts.empty()) return refuse("no stem to cut before");
 
-        const bool release = static_cast<bool>(reload);
         std::vector<TPart> later(cuts.size());
         for (size_t i = 0; i < cuts.size(); ++i) {
             later[i].begin = cuts[i];
@@ -153,13 +153,14 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
         }
         std::vector<std::jthread> workers;
         for (TPart& part : later)
-            workers.emplace_back([&, p = &part] { p->Read(text, head, docName, IncludeFelledStems, release); });
+            workers.emplace_back([&, p = &part] { p->Read(text, head, docName, IncludeFelledStems, options); });
 
         // The first part, from the start of the document, read as it stands.
         const TShowMessage keep = [&](const std::string& m) { messages.push_back(m); };
         ReserveStemsFor(data, text.size());
         TXMLSeqParser first({text.substr(0, cuts[0]), kCloseMachine}, docName);
-        if (release) first.ReleasePassedText(text.substr(0, cuts[0]));
+        if (options.reload) first.ReleasePassedText(text.substr(0, cuts[0]));
+        first.ReportProgressTo(options.progress);
         THprReader reader(data, first, IncludeFelledStems, keep);
         reader.Read();
         // It must end in the run of stems that the head saw start, with the same head.
@@ -175,12 +176,13 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
             // From this part on, the document is read on from the values carried to it.
             const size_t from = part.begin;
             std::string again;
-            if (release) {
+            if (options.reload) {
                 later.clear();  // their stems before a second text
-                again = reload();
+                again = options.reload();
                 text = std::string_view(again).substr(0, again.find('\0'));
             }
             TXMLSeqParser rest({head.context, text.substr(from)}, docName);
+            rest.ReportProgressTo(options.progress);
             THprReader on(data, rest, IncludeFelledStems, keep);
             on.State() = state;
             on.ReadFromStem();

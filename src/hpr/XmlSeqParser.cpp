@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "hpr/Errors.h"
+#include "hpr/ReadProgress.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ struct TXMLSeqParser::Reader {
     // ReleasePassedText's region, and its whole pages not given back yet.
     uintptr_t regionBegin = 0, regionEnd = 0, releaseFrom = 0, releaseEnd = 0;
     unsigned eventsToCheck = 0;
+    TReadProgress* progress = nullptr;
+    size_t consumedBefore = 0;  // of the memory text, at the last check
     ~Reader() {
         if (r) xmlFreeTextReader(r);
     }
@@ -165,6 +168,7 @@ struct TXMLSeqParser::Reader {
                 rd->offset = 0;
             }
         }
+        if (rd->progress) rd->progress->Add(n);
         return static_cast<int>(n);
     }
     static int ClosePieces(void*) { return 0; }
@@ -184,12 +188,16 @@ struct TXMLSeqParser::Reader {
 
     // The memory reader has taken the text up to what its parser consumed;
     // asked every few thousand events.
-    void ReleaseConsumed() {
+    void TakeConsumed() {
         constexpr unsigned kEventsPerCheck = 4096;
-        if (!memoryText || releaseEnd <= releaseFrom || --eventsToCheck > 0) return;
+        if (!memoryText || (releaseEnd <= releaseFrom && !progress) || --eventsToCheck > 0) return;
         eventsToCheck = kEventsPerCheck;
         const long consumed = xmlTextReaderByteConsumed(r);
-        if (consumed > 0) ReleaseUpTo(reinterpret_cast<uintptr_t>(memoryText) + static_cast<uintptr_t>(consumed));
+        if (consumed <= 0) return;
+        const auto now = static_cast<size_t>(consumed);
+        ReleaseUpTo(reinterpret_cast<uintptr_t>(memoryText) + now);
+        if (progress && now > consumedBefore) progress->Add(now - consumedBefore);
+        consumedBefore = std::max(consumedBefore, now);
     }
 };
 
@@ -283,6 +291,11 @@ void TXMLSeqParser::ReleasePassedText(std::string_view region) {
     rd.eventsToCheck = 1;
 }
 
+void TXMLSeqParser::ReportProgressTo(TReadProgress* progress) {
+    reader_->progress = progress;
+    reader_->eventsToCheck = 1;
+}
+
 void TXMLSeqParser::Start(const char* what) {
     if (!reader_->r) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") + what);
     xmlTextReaderSetStructuredErrorHandler(reader_->r, &Reader::OnError, reader_.get());
@@ -352,7 +365,7 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
     for (;;) {
         const int rc = xmlTextReaderRead(reader_->r);
         if (rc < 0) Fail();
-        reader_->ReleaseConsumed();
+        reader_->TakeConsumed();
         if (rc == 0) {
             if (!reader_->error.empty()) Fail();
             if (depth_ > 0) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class TXMLNode;
+class TReadProgress;
 
 // Child nodes of a node (attributes are not among them).
 class TXMLChildNodeList {
@@ -106,6 +107,8 @@ public:
     // not stay whole while what is read from it grows. The region reads as
     // zeros afterwards: only for a text read once.
     void ReleasePassedText(std::string_view region);
+    // Adds the bytes the parser takes to `progress` as it goes.
+    void ReportProgressTo(TReadProgress* progress);
 
     // Number of open elements, and their names outermost first.
     size_t Depth() const { return depth_; }

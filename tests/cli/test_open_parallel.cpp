@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,7 +227,7 @@ void ExpectPartsAsOneRead(const std::string& text, const std::string& name, bool
                 PrepareReadAhead(data);
                 std::vector<std::string> messages;
                 std::string given = text;
-                const auto reload = [&] { return text; };
+                const TPartsReadOptions reload{[&] { return text; }};
                 const bool taken = release
                                        ? ReadHprInParts(data, given, "doc", felled, messages, parts, nullptr, reload)
                                        : ReadHprInParts(data, text, "doc", felled, messages, parts);
@@ -326,4 +327,29 @@ TEST(OpenSplit, OneLargeFileOpenedInPartsAsTheSerialOpen) {
     }
     ExpectSameOpen({std::string(HPR_SAMPLES_DIR) + "/good-head_2024-03-15_faults.hpr"}, "sample with faults");
     ExpectSameOpen({RealFile("HQC_V0201_Vimek_ForesterH70.hqc")}, "a file of another type");
+}
+
+// How far the file read in turn has come, as the window's dialog gets it.
+class TProgressUserInterface : public TCollectingUserInterface {
+public:
+    void FileProgress(int percent) override { percents.push_back(percent); }
+    std::vector<int> percents;
+};
+
+TEST(OpenSplit, OneFileReportsRisingProgressEndingAt100) {
+    TempDir dir;
+    const std::string file = Generate(dir, "g.hpr", "--seed 12 --stems 400")[0];
+    for (unsigned workers : {1U, 2U}) {  // one read, and two parts
+        TProgressUserInterface ui;
+        TWorkspace ws(ui);
+        ws.openWorkers = workers;
+        ws.openSplitBytes = 1;
+        ws.bttnOpenClick(std::vector<std::string>{file});
+        ASSERT_EQ(ws.openInTurn, std::vector<std::string>{}) << workers;
+        const std::vector<int>& p = ui.percents;
+        ASSERT_GE(p.size(), 5U) << workers;
+        EXPECT_TRUE(std::adjacent_find(p.begin(), p.end(), std::greater_equal<int>()) == p.end()) << workers;
+        EXPECT_EQ(p.back(), 100) << workers;
+        EXPECT_LE(p[p.size() - 2], 99) << workers;
+    }
 }
