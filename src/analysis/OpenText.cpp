@@ -1,6 +1,5 @@
 #include "analysis/OpenText.h"
 
-#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -13,10 +12,13 @@ namespace {
 
 constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
 
+// ASCII only: no locale call for each of the text's '<' characters.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
     if (text.size() - at < lowerWord.size()) return false;
     for (size_t i = 0; i < lowerWord.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != lowerWord[i]) return false;
+        if (LowerAscii(text[at + i]) != lowerWord[i]) return false;
     return true;
 }
 
