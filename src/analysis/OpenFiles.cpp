@@ -13,6 +13,7 @@
 #include "analysis/OpenText.h"
 #include "analysis/ReadAheadPool.h"
 #include "analysis/Workspace.h"
+#include "hpr/ProductionText.h"
 #include "hpr/ReadAhead.h"
 #include "hpr/ReadProgress.h"
 #include "hpr/SplitRead.h"
@@ -43,18 +44,20 @@ struct TOpenFailed : std::runtime_error {
 
 // A file read in `parts` parts on as many cores and appended as if read in
 // one go; false, with `data` untouched, where it must be read so. The parts
-// give the text's pages back as they read: after a false it is loaded again.
+// give a large text's pages back as they read: after a false it is loaded again.
 bool ReadInParts(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
                  unsigned parts, TReadProgress& progress, std::string& why) {
     if (parts < 2) return false;
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
-    const TPartsReadOptions options{[&path] { return LoadOpenText(path).text; }, &progress};
+    TPartsReadOptions options;
+    if (t.text.size() >= kGiveBackTextBytes) options.reload = [&path] { return LoadOpenText(path).text; };
+    options.progress = &progress;
     if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why, options) ||
         !AppendReadAhead(data, part, &why)) {
         part.Clear();  // its stems before a second text
-        t = LoadOpenText(path);
+        if (options.reload) t = LoadOpenText(path);
         return false;
     }
     for (const auto& m : messages) show(m);

@@ -56,7 +56,7 @@ bool SkipsReading(const TOpenText& t) { return !t.hasStemDiameters && t.hasStems
 void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
                   TReadProgress* progress) {
     TXMLSeqParser parser(TextBeforeNul(t.text), path);
-    parser.ReleasePassedText(t.text);
+    if (t.text.size() >= kGiveBackTextBytes) parser.ReleasePassedText(t.text);
     parser.ReportProgressTo(progress);
     ReserveStemsFor(data, t.text.size());
     ReadHpr_Oxml(data, parser, false, show);

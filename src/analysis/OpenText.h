@@ -23,7 +23,8 @@ TOpenText LoadOpenText(const std::string& path);
 bool SkipsReading(const TOpenText& t);
 
 // Reads the text into `data` in one go; the document ends at its first NUL.
-// The text's pages are given back as they are read: it reads as zeros after.
+// A large text's pages are given back as they are read (kGiveBackTextBytes):
+// it reads as zeros after.
 void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
                   TReadProgress* progress = nullptr);
 

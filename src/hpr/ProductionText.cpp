@@ -36,7 +36,7 @@ void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledS
                  const TShowMessage& showMessage) {
     std::string text = LoadProductionText(path);
     TXMLSeqParser parser(TextBeforeNul(text), path);
-    parser.ReleasePassedText(text);
+    if (text.size() >= kGiveBackTextBytes) parser.ReleasePassedText(text);
     ReserveStemsFor(HprData, text.size());
     ReadHpr_Oxml(HprData, parser, IncludeFelledStems, showMessage);
 }
