@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <thread>
 
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
@@ -201,6 +203,32 @@ TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
     return log;
 }
 
+std::vector<TStemAnalysisLog> AnalyseStems(std::vector<TStem>& stems, const TFlatSettings& settings, unsigned cores) {
+    std::vector<TStemAnalysisLog> logs(stems.size());
+    // Stems are analysed each on its own: the cores take even runs of them.
+    constexpr size_t kStemsPerThread = 4096;
+    const size_t threads = std::min<size_t>(cores ? cores : std::max(1U, std::thread::hardware_concurrency()),
+                                            (stems.size() + kStemsPerThread - 1) / kStemsPerThread);
+    std::vector<std::exception_ptr> failed(std::max<size_t>(threads, 1));
+    const auto run = [&](size_t t, size_t from, size_t to) {
+        try {
+            for (size_t i = from; i < to; ++i) logs[i] = AnalyseStem(stems[i], settings);
+        } catch (...) {
+            failed[t] = std::current_exception();
+        }
+    };
+    const size_t each = threads < 2 ? stems.size() : (stems.size() + threads - 1) / threads;
+    {
+        std::vector<std::jthread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(run, t, std::min(stems.size(), t * each), std::min(stems.size(), (t + 1) * each));
+        run(0, 0, each);
+    }
+    for (const auto& e : failed)
+        if (e) std::rethrow_exception(e);
+    return logs;
+}
+
 // ---- the workspace operation ------------------------------------------------
 
 namespace {
@@ -233,9 +261,10 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
 
     TFlatSettings settings;
     if (!myMachine.stem.empty()) settings = ReadFlatSettings();  // read when the first stem needs them
+    const std::vector<TStemAnalysisLog> logs = AnalyseStems(myMachine.stem, settings, openWorkers);
     for (size_t i = 0; i < myMachine.stem.size(); ++i) {
-        TStem& stem = myMachine.stem[i];
-        const TStemAnalysisLog log = AnalyseStem(stem, settings);
+        const TStem& stem = myMachine.stem[i];
+        const TStemAnalysisLog& log = logs[i];
         const std::string key = std::to_string(stem.stemKey);
         if (log.disorder) Memo1.push_back("StemKey " + key + " Pos=" + std::to_string(log.disorderPos));
         Memo1.push_back("Diff DBH vs DiaVector[12] > 4 mm:");

@@ -84,3 +84,7 @@ struct TStemAnalysisLog {
 // Analysed length, order check (ordering the stem when needed), flat
 // sections, links and triangle areas of one stem.
 TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings);
+
+// AnalyseStem over every stem, on up to `cores` threads (0: every core); the
+// logs in the stems' order.
+std::vector<TStemAnalysisLog> AnalyseStems(std::vector<TStem>& stems, const TFlatSettings& settings, unsigned cores);

@@ -2,33 +2,26 @@
 // prepares the group lists, the log and the flat sections.
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "analysis/FileKinds.h"
+#include "analysis/OpenText.h"
+#include "analysis/ReadAheadPool.h"
 #include "analysis/Workspace.h"
 #include "hpr/PlainText.h"
 #include "hpr/ProductionText.h"
 #include "hpr/ReadAhead.h"
+#include "hpr/ReadProgress.h"
 #include "hpr/SplitRead.h"
-#include "hpr/TextDecode.h"
 #include "hpr/DatesAndRounding.h"
-#include "hpr/XmlSeqParser.h"
 #include "hpr/ReadHpr.h"
 
 namespace {
-
-constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -37,24 +30,6 @@ std::string FileNameOf(const std::string& path) { return std::filesystem::path(p
 bool IsHqcFileName(const std::string& path) { return KindOfFileName(path) == TFileKind::ControlMeasurements; }
 
 namespace {
-
-bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
-    if (text.size() - at < lowerWord.size()) return false;
-    for (size_t i = 0; i < lowerWord.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != lowerWord[i]) return false;
-    return true;
-}
-
-// Length of an empty contact-information element at `at` ("<ContactInformation />"
-// or "<ContactInformation/>" in any case), 0 when there is none.
-size_t EmptyContactElementAt(std::string_view text, size_t at) {
-    constexpr std::string_view word = "<contactinformation";
-    if (!EqualsIgnoreCaseAscii(text, at, word)) return 0;
-    const size_t rest = at + word.size();
-    if (text.compare(rest, 2, "/>") == 0) return word.size() + 2;
-    if (text.compare(rest, 3, " />") == 0) return word.size() + 3;
-    return 0;
-}
 
 // Ends an open that the user stopped: the outcome of an error at the next
 // file, without an error to show.
@@ -68,181 +43,29 @@ struct TOpenFailed : std::runtime_error {
     std::string path;
 };
 
-// The text of a production file as the reader takes it, and what the open
-// checks in it first.
-struct TOpenText {
-    std::string text;
-    bool hasStemDiameters = false;
-    bool hasStems = false;
-};
-
-TOpenText LoadOpenText(const std::string& path) {
-    TOpenText t;
-    t.text = LoadProductionText(path);
-    RepairContactInformation(t.text);
-    t.hasStemDiameters = t.text.find("<StemDiameters") != std::string::npos;
-    t.hasStems = t.text.find("<Stem>") != std::string::npos;
-    // A file cut inside a stem lacks diameters too: its refusal would hide
-    // the damage, so the document is walked first and a fault reported as
-    // the read reports it.
-    if (!t.hasStemDiameters && t.hasStems) {
-        TXMLSeqParser parser(TextBeforeNul(t.text), path);
-        parser.ReadToEnd();
-    }
-    return t;
-}
-
-bool SkipsReading(const TOpenText& t) { return !t.hasStemDiameters && t.hasStems; }
-
-void ReadInto(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show) {
-    // The document ends at the first NUL character.
-    TXMLSeqParser parser(TextBeforeNul(t.text), path);
-    ReserveStemsFor(data, t.text.size());
-    ReadHpr_Oxml(data, parser, false, show);
-}
-
 // A file read in `parts` parts on as many cores and appended as if read in
-// one go; false, with `data` untouched, where it must be read so.
-bool ReadInParts(THprData& data, const TOpenText& t, const std::string& path, const TShowMessage& show,
-                 unsigned parts, std::string& why) {
+// one go; false, with `data` untouched, where it must be read so. The parts
+// give a large text's pages back as they read: after a false it is loaded again.
+bool ReadInParts(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
+                 unsigned parts, TReadProgress& progress, std::string& why) {
     if (parts < 2) return false;
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
-    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why) || !AppendReadAhead(data, part, &why))
+    TPartsReadOptions options;
+    if (t.text.size() >= kGiveBackTextBytes) options.reload = [&path] { return LoadOpenText(path).text; };
+    options.progress = &progress;
+    if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why, options) ||
+        !AppendReadAhead(data, part, &why)) {
+        part.Clear();  // its stems before a second text
+        if (options.reload) t = LoadOpenText(path);
         return false;
+    }
     for (const auto& m : messages) show(m);
     return true;
 }
 
 }  // namespace
-
-// A file read on a worker thread ahead of its turn.
-struct TFileReadAhead {
-    bool ok = false;  // read without error; otherwise the file is opened in turn
-    std::string error;  // why not
-    bool hasStemDiameters = false;
-    bool hasStems = false;
-    THprData part;
-    std::vector<std::string> messages;  // the reader's, shown when the file's turn comes
-
-    void Read(const std::string& path) {
-        try {
-            const TOpenText t = LoadOpenText(path);
-            hasStemDiameters = t.hasStemDiameters;
-            hasStems = t.hasStems;
-            if (!SkipsReading(t)) {
-                PrepareReadAhead(part);
-                ReadInto(part, t, path, [this](const std::string& m) { messages.push_back(m); });
-            }
-            ok = true;
-        } catch (const std::exception& e) {
-            // Opened in turn, which gives its error where the serial open would.
-            error = e.what();
-        } catch (...) {
-            error = "an error";
-        }
-    }
-};
-
-namespace {
-
-// Reads files on worker threads, each file on its own, handing them out in
-// the listed order.
-class TReadAheadPool {
-public:
-    TReadAheadPool(const std::vector<std::string>& files, const std::vector<bool>& wanted, unsigned workers)
-        : files_(files), wanted_(wanted), results_(files.size()) {
-        for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
-    }
-    ~TReadAheadPool() {
-        stop_ = true;
-        for (auto& t : threads_) t.join();
-    }
-
-    // Waits for file i; the caller takes it over.
-    std::unique_ptr<TFileReadAhead> Take(size_t i) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return results_[i] != nullptr; });
-        return std::move(results_[i]);
-    }
-
-private:
-    void Work() {
-        for (size_t i = next_++; i < files_.size() && !stop_; i = next_++) {
-            if (!wanted_[i]) continue;
-            auto result = std::make_unique<TFileReadAhead>();
-            result->Read(files_[i]);
-            {
-                std::lock_guard lock(mutex_);
-                results_[i] = std::move(result);
-            }
-            done_.notify_all();
-        }
-    }
-
-    const std::vector<std::string>& files_;
-    const std::vector<bool>& wanted_;
-    std::vector<std::unique_ptr<TFileReadAhead>> results_;
-    std::atomic<size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::condition_variable done_;
-    std::vector<std::thread> threads_;
-};
-
-}  // namespace
-
-// Gives every empty contact-information element a child, so the reader always
-// finds one there. Returns whether the text changed. Works inside the text's
-// own buffer when its capacity allows: a second buffer of a large file costs
-// as much as reading it.
-bool RepairContactInformation(std::string& text) {
-    struct Found {
-        size_t at, len;
-    };
-    std::vector<Found> found;
-    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-        const size_t len = EmptyContactElementAt(text, at);
-        if (len == 0) continue;
-        found.push_back({at, len});
-        at += len - 1;
-    }
-    if (found.empty()) return false;
-
-    size_t newSize = text.size();
-    for (const auto& f : found) newSize += kContactRepair.size() - f.len;
-    if (newSize > text.capacity()) {
-        std::string out;
-        out.reserve(newSize);
-        size_t copied = 0;
-        for (const auto& f : found) {
-            out.append(text, copied, f.at - copied);
-            out.append(kContactRepair);
-            copied = f.at + f.len;
-        }
-        out.append(text, copied, std::string::npos);
-        text.swap(out);
-        return true;
-    }
-
-    // From the back, each stretch after an element moves up by what the
-    // repairs before it add.
-    const size_t oldSize = text.size();
-    text.resize(newSize);
-    char* data = text.data();
-    size_t end = oldSize;     // end of the stretch still to move, old offsets
-    size_t newEnd = newSize;  // where it ends after the move
-    for (auto f = found.rbegin(); f != found.rend(); ++f) {
-        const size_t from = f->at + f->len;
-        const size_t count = end - from;
-        std::memmove(data + newEnd - count, data + from, count);
-        newEnd -= count + kContactRepair.size();
-        std::memcpy(data + newEnd, kContactRepair.data(), kContactRepair.size());
-        end = f->at;
-    }
-    return true;
-}
 
 // What one click carries from file to file.
 struct TWorkspace::TOpenRun {
@@ -445,7 +268,11 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
             if (ahead && !ahead->ok) why = "read ahead failed: " + ahead->error;
             if (!text) text = LoadOpenText(path);
             const unsigned parts = text->text.size() >= openSplitBytes ? run.splitParts : 1;
-            if (!ReadInParts(hprData, *text, path, show, parts, why)) ReadInto(hprData, *text, path, show);
+            TReadProgress progress(text->text.size(), [this](int percent) { ui_.FileProgress(percent); });
+            if (!ReadInParts(hprData, *text, path, show, parts, progress, why))
+                ReadOpenText(hprData, *text, path, show, &progress);
+            progress.Finish();
+            text.reset();
         }
         if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {

@@ -16,6 +16,9 @@ public:
     virtual void SetBusy(bool /*busy*/) {}
     // Progress while files are opened: file `index` (0-based) of `count` is next.
     virtual void Progress(int /*index*/, int /*count*/, const std::string& /*path*/) {}
+    // How far the file read in turn has come, in whole percent, rising to
+    // 100; from the threads that read it.
+    virtual void FileProgress(int /*percent*/) {}
     // True once the user asked an open to stop; it stops before the next file.
     virtual bool CancelRequested() { return false; }
 };

@@ -258,10 +258,6 @@ private:
     std::vector<std::string> appliedAtOpen_;
 };
 
-// Gives every empty contact-information element ("<ContactInformation />" or
-// "<ContactInformation/>", any case) a child element. True when it changed the text.
-bool RepairContactInformation(std::string& text);
-
 // Whether a file name is that of a control-measurement file (".hqc" or
 // ".hqc.gz", any case).
 bool IsHqcFileName(const std::string& path);

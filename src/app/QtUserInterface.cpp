@@ -1,5 +1,6 @@
 #include "app/QtUserInterface.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -134,6 +135,19 @@ void TQtUserInterface::Progress(int index, int count, const std::string& path) {
             Qt::QueuedConnection);
 }
 
+void TQtUserInterface::FileProgress(int percent) {
+    if (unattended_) return;
+    if (OnGuiThread())
+        UpdateFileProgress(percent);
+    else
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, percent] { UpdateFileProgress(percent); }, Qt::QueuedConnection);
+}
+
+void TQtUserInterface::UpdateFileProgress(int percent) {
+    if (progressBar_) progressBar_->setValue(progressIndex_ * 100 + percent);
+}
+
 void TQtUserInterface::EnsureProgressDialog() {
     if (progress_) return;
     auto* dialog = new TOpenProgressDialog(window_, [this] { RequestCancel(); });
@@ -157,9 +171,10 @@ void TQtUserInterface::UpdateProgress(int index, int count, const QString& path,
     EnsureProgressDialog();
     if (!cancelRequested_)
         progressLabel_->setText(QStringLiteral("%1 (%2/%3)").arg(QFileInfo(path).fileName()).arg(index + 1).arg(count));
-    // One file gives no steps to count: a busy bar shows the reading goes on.
-    progressBar_->setRange(0, count > 1 ? count : 0);
-    progressBar_->setValue(index);
+    // A hundred steps a file, which the reading of one file moves through.
+    progressIndex_ = index;
+    progressBar_->setRange(0, std::max(count, 1) * 100);
+    progressBar_->setValue(index * 100);
     if (large) ShowProgress();
 }
 

@@ -31,6 +31,7 @@ public:
     void ShowDialog(const std::string& text) override;
     void SetBusy(bool busy) override;
     void Progress(int index, int count, const std::string& path) override;
+    void FileProgress(int percent) override;
     bool CancelRequested() override { return cancelRequested_.load(); }
 
     // An open begins: no cancel yet, the progress clock starts.
@@ -48,6 +49,7 @@ private:
     void ShowBox(int icon, const std::string& text, bool centredOnScreen, const char* kind);
     void ShowBoxHere(int icon, const QString& text, bool centredOnScreen);
     void UpdateProgress(int index, int count, const QString& path, bool large);
+    void UpdateFileProgress(int percent);
     void EnsureProgressDialog();
 
     QPointer<QWidget> window_;
@@ -58,6 +60,7 @@ private:
     std::atomic<bool> cancelRequested_{false};
     bool progressWanted_ = false;  // shown once no box stands in front of it
     int boxesOpen_ = 0;
+    int progressIndex_ = 0;  // the file being read: the bar counts 100 steps a file
     int busyDepth_ = 0;
     bool unattended_ = false;
 };

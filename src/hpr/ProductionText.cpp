@@ -34,8 +34,9 @@ std::string LoadProductionText(const std::string& path) {
 
 void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledStems,
                  const TShowMessage& showMessage) {
-    const std::string text = LoadProductionText(path);
+    std::string text = LoadProductionText(path);
     TXMLSeqParser parser(TextBeforeNul(text), path);
+    if (text.size() >= kGiveBackTextBytes) parser.ReleasePassedText(text);
     ReserveStemsFor(HprData, text.size());
     ReadHpr_Oxml(HprData, parser, IncludeFelledStems, showMessage);
 }

@@ -10,6 +10,13 @@
 // either is refused before it can exhaust memory.
 constexpr size_t kMaxUnpackedBytes = size_t{1} << 30;
 
+// A text at least this large is given back as it is read (see
+// TXMLSeqParser::ReleasePassedText). Its buffer is a mapping of its own,
+// returned whole when freed anyway; a smaller one may come from the heap,
+// where the next file's text reuses its pages, which a text given back would
+// have to fault in again page by page.
+constexpr size_t kGiveBackTextBytes = size_t{64} << 20;
+
 // The file read whole; inflated in memory when its bytes are gzip data (by
 // their magic bytes, whatever the name); decoded to UTF-8 (DecodeHprText).
 // Text that was UTF-8 already keeps the file's buffer, with capacity to spare

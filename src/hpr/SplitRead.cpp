@@ -82,7 +82,8 @@ struct TPart {
     TReaderState state;  // at its end
     uint32_t assigned = 0, usedUnassigned = 0;
 
-    void Read(std::string_view text, const THead& head, const std::string& docName, bool includeFelled) {
+    void Read(std::string_view text, const THead& head, const std::string& docName, bool includeFelled,
+              const TPartsReadOptions& options) {
         try {
             CreateReadHpr(data);
             // What a stem reads from the data around it.
@@ -91,6 +92,8 @@ struct TPart {
             std::vector<std::string_view> pieces = {head.context, text.substr(begin, end - begin)};
             if (!last) pieces.push_back(kCloseMachine);
             TXMLSeqParser parser(std::move(pieces), docName);
+            if (options.reload) parser.ReleasePassedText(text.substr(begin, end - begin));
+            parser.ReportProgressTo(options.progress);
             ReserveStemsFor(data, end - begin);
             THprReader reader(data, parser, includeFelled, [this](const std::string& m) { messages.push_back(m); });
             reader.State() = head.state;
@@ -119,7 +122,7 @@ bool Join(THprData& data, TPart& part, TCarried& carried, const THead& head, std
     AppendStemKeys(data, part.data, base);
     data.stem.reserve(base + stems.size());
     for (TStem& s : part.data.stem) data.stem.push_back(std::move(s));
-    part.data.stem.clear();
+    std::vector<TStem>().swap(part.data.stem);
     messages.insert(messages.end(), part.messages.begin(), part.messages.end());
     TakeCarried(carried, part.state, part.assigned);
     return true;
@@ -128,7 +131,8 @@ bool Join(THprData& data, TPart& part, TCarried& carried, const THead& head, std
 }  // namespace
 
 bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
-                    std::vector<std::string>& messages, unsigned parts, std::string* why) {
+                    std::vector<std::string>& messages, unsigned parts, std::string* why,
+                    const TPartsReadOptions& options) {
     const auto refuse = [&](const std::string& reason) {
         if (why) *why = reason;
         return false;
@@ -149,12 +153,14 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
         }
         std::vector<std::jthread> workers;
         for (TPart& part : later)
-            workers.emplace_back([&, p = &part] { p->Read(text, head, docName, IncludeFelledStems); });
+            workers.emplace_back([&, p = &part] { p->Read(text, head, docName, IncludeFelledStems, options); });
 
         // The first part, from the start of the document, read as it stands.
         const TShowMessage keep = [&](const std::string& m) { messages.push_back(m); };
         ReserveStemsFor(data, text.size());
         TXMLSeqParser first({text.substr(0, cuts[0]), kCloseMachine}, docName);
+        if (options.reload) first.ReleasePassedText(text.substr(0, cuts[0]));
+        first.ReportProgressTo(options.progress);
         THprReader reader(data, first, IncludeFelledStems, keep);
         reader.Read();
         // It must end in the run of stems that the head saw start, with the same head.
@@ -168,7 +174,15 @@ bool ReadHprInParts(THprData& data, std::string_view text, const std::string& do
             if (Join(data, part, state, head, messages)) continue;
             if (why) *why = "read on in one go from part " + std::to_string(k + 2) + " of " + std::to_string(later.size() + 1);
             // From this part on, the document is read on from the values carried to it.
-            TXMLSeqParser rest({head.context, text.substr(part.begin)}, docName);
+            const size_t from = part.begin;
+            std::string again;
+            if (options.reload) {
+                later.clear();  // their stems before a second text
+                again = options.reload();
+                text = std::string_view(again).substr(0, again.find('\0'));
+            }
+            TXMLSeqParser rest({head.context, text.substr(from)}, docName);
+            rest.ReportProgressTo(options.progress);
             THprReader on(data, rest, IncludeFelledStems, keep);
             on.State() = state;
             on.ReadFromStem();

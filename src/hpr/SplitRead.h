@@ -3,11 +3,26 @@
 // parts, the parts read at the same time and joined into what one read of the
 // whole document gives.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hpr/HprData.h"
+
+class TReadProgress;
+
+// What a read in parts does beside reading.
+struct TPartsReadOptions {
+    // With `reload`, the text's pages are given back as the parts are read
+    // (see TXMLSeqParser::ReleasePassedText), so the text and the stems read
+    // from it are not held whole at once; `reload` gives the same text again
+    // where the document is read on from a part. After a false the text is
+    // then to be loaded again as well.
+    std::function<std::string()> reload;
+    // Counts the bytes every part's parser takes.
+    TReadProgress* progress = nullptr;
+};
 
 // Reads the document `text` (before its first NUL character) into `data`,
 // prepared by PrepareReadAhead, in up to `parts` parts, the reader's messages
@@ -21,4 +36,5 @@
 // `why`, when given, gets the reason of a false, or says from which part on
 // the document was read on in one go.
 bool ReadHprInParts(THprData& data, std::string_view text, const std::string& docName, bool IncludeFelledStems,
-                    std::vector<std::string>& messages, unsigned parts, std::string* why = nullptr);
+                    std::vector<std::string>& messages, unsigned parts, std::string* why = nullptr,
+                    const TPartsReadOptions& options = {});

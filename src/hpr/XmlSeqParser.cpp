@@ -2,13 +2,17 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
 #include "hpr/Errors.h"
+#include "hpr/ReadProgress.h"
 
 namespace {
 
@@ -130,6 +134,13 @@ struct TXMLSeqParser::Reader {
     // A document given in pieces, and how far the parser has taken them.
     std::vector<std::string_view> pieces;
     size_t piece = 0, offset = 0;
+    // The text xmlReaderForMemory reads, null for pieces.
+    const char* memoryText = nullptr;
+    // ReleasePassedText's region, and its whole pages not given back yet.
+    uintptr_t regionBegin = 0, regionEnd = 0, releaseFrom = 0, releaseEnd = 0;
+    unsigned eventsToCheck = 0;
+    TReadProgress* progress = nullptr;
+    size_t consumedBefore = 0;  // of the memory text, at the last check
     ~Reader() {
         if (r) xmlFreeTextReader(r);
     }
@@ -149,14 +160,45 @@ struct TXMLSeqParser::Reader {
             std::memcpy(buffer + n, p.data() + rd->offset, take);
             n += take;
             rd->offset += take;
+            // libxml2 keeps its own copy of what it was given.
+            const auto at = reinterpret_cast<uintptr_t>(p.data());
+            if (at >= rd->regionBegin && at + p.size() <= rd->regionEnd) rd->ReleaseUpTo(at + rd->offset);
             if (rd->offset == p.size()) {
                 ++rd->piece;
                 rd->offset = 0;
             }
         }
+        if (rd->progress) rd->progress->Add(n);
         return static_cast<int>(n);
     }
     static int ClosePieces(void*) { return 0; }
+
+    // Gives back the region's whole pages before `passed`, a megabyte at a
+    // time (fewer calls), and what is left when the end is reached.
+    void ReleaseUpTo(uintptr_t passed) {
+        static const auto kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        constexpr uintptr_t kStep = uintptr_t{1} << 20;
+        if (releaseEnd <= releaseFrom || passed <= releaseFrom) return;
+        const bool atEnd = passed >= releaseEnd;
+        const uintptr_t to = atEnd ? releaseEnd : passed & ~(kPage - 1);
+        if (!atEnd && to < releaseFrom + kStep) return;
+        madvise(reinterpret_cast<void*>(releaseFrom), to - releaseFrom, MADV_DONTNEED);
+        releaseFrom = to;
+    }
+
+    // The memory reader has taken the text up to what its parser consumed;
+    // asked every few thousand events.
+    void TakeConsumed() {
+        constexpr unsigned kEventsPerCheck = 4096;
+        if (!memoryText || (releaseEnd <= releaseFrom && !progress) || --eventsToCheck > 0) return;
+        eventsToCheck = kEventsPerCheck;
+        const long consumed = xmlTextReaderByteConsumed(r);
+        if (consumed <= 0) return;
+        const auto now = static_cast<size_t>(consumed);
+        ReleaseUpTo(reinterpret_cast<uintptr_t>(memoryText) + now);
+        if (progress && now > consumedBefore) progress->Add(now - consumedBefore);
+        consumedBefore = std::max(consumedBefore, now);
+    }
 };
 
 // ---- TXMLNode ---------------------------------------------------------------
@@ -227,6 +269,7 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
     const char* data = text.empty() ? blank : text.data();
     const int size = text.empty() ? 1 : static_cast<int>(text.size());
     reader_->r = xmlReaderForMemory(data, size, nullptr, "UTF-8", kParseOptions);
+    if (!text.empty()) reader_->memoryText = data;
     Start("cannot start the XML parser");
 }
 
@@ -236,6 +279,21 @@ TXMLSeqParser::TXMLSeqParser(std::vector<std::string_view> pieces, std::string d
     reader_->pieces = std::move(pieces);
     reader_->r = xmlReaderForIO(&Reader::ReadPieces, &Reader::ClosePieces, reader_.get(), nullptr, "UTF-8", kParseOptions);
     Start("cannot start the XML parser");
+}
+
+void TXMLSeqParser::ReleasePassedText(std::string_view region) {
+    const auto kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    Reader& rd = *reader_;
+    rd.regionBegin = reinterpret_cast<uintptr_t>(region.data());
+    rd.regionEnd = rd.regionBegin + region.size();
+    rd.releaseFrom = (rd.regionBegin + kPage - 1) & ~(kPage - 1);
+    rd.releaseEnd = rd.regionEnd & ~(kPage - 1);
+    rd.eventsToCheck = 1;
+}
+
+void TXMLSeqParser::ReportProgressTo(TReadProgress* progress) {
+    reader_->progress = progress;
+    reader_->eventsToCheck = 1;
 }
 
 void TXMLSeqParser::Start(const char* what) {
@@ -307,6 +365,7 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
     for (;;) {
         const int rc = xmlTextReaderRead(reader_->r);
         if (rc < 0) Fail();
+        reader_->TakeConsumed();
         if (rc == 0) {
             if (!reader_->error.empty()) Fail();
             if (depth_ > 0) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class TXMLNode;
+class TReadProgress;
 
 // Child nodes of a node (attributes are not among them).
 class TXMLChildNodeList {
@@ -100,6 +101,14 @@ public:
     // Reads what is left of the document, reporting any fault in it (such as
     // content after the root element) as the other operations do.
     void ReadToEnd();
+
+    // Gives the pages of `region` (a stretch of the text or of one piece) back
+    // to the system as the parser reads past them, so that a large text does
+    // not stay whole while what is read from it grows. The region reads as
+    // zeros afterwards: only for a text read once.
+    void ReleasePassedText(std::string_view region);
+    // Adds the bytes the parser takes to `progress` as it goes.
+    void ReportProgressTo(TReadProgress* progress);
 
     // Number of open elements, and their names outermost first.
     size_t Depth() const { return depth_; }

@@ -287,6 +287,44 @@ TEST(AnalyseStem, QualifyingNeedsLengthStartAndNextDiameter) {
     EXPECT_EQ(s.FlatTriangleArea, 0.0f);
 }
 
+// Every stem of an open analysed on several threads: each stem, its flat
+// sections, areas and log as the stems analysed one after another give them.
+TEST(AnalyseStems, OnSeveralThreadsAsOneStemAfterAnother) {
+    std::vector<TStem> stems;
+    for (int64_t k = 0; k < 20000; ++k) {
+        Ints diams = kExampleDiams;
+        for (int32_t& d : diams) d += static_cast<int32_t>(k % 11);  // the flat sections stay
+        Ints positions = Positions(diams.size());
+        if (k % 97 == 0) std::swap(positions[3], positions[4]);  // a disorder, which the analysis orders
+        stems.push_back(MakeStem(k, diams, positions));
+        stems.back().dbh = diams[12] + static_cast<int32_t>(k % 9);
+    }
+    const TFlatSettings settings{20, 120};
+    std::vector<TStem> serial = stems;
+    std::vector<TStemAnalysisLog> expected;
+    for (TStem& s : serial) expected.push_back(AnalyseStem(s, settings));
+    for (unsigned cores : {2U, 3U}) {
+        std::vector<TStem> parallel = stems;
+        const std::vector<TStemAnalysisLog> logs = AnalyseStems(parallel, settings, cores);
+        ASSERT_EQ(logs.size(), expected.size());
+        for (size_t i = 0; i < stems.size(); ++i) {
+            const TStem& a = parallel[i];
+            const TStem& b = serial[i];
+            ASSERT_EQ(logs[i].disorder, expected[i].disorder) << i;
+            ASSERT_EQ(logs[i].disorderPos, expected[i].disorderPos) << i;
+            ASSERT_EQ(logs[i].dbhDiff, expected[i].dbhDiff) << i;
+            ASSERT_EQ(a.stemDiam, b.stemDiam) << i;
+            ASSERT_EQ(a.SumLength, b.SumLength) << i;
+            ASSERT_EQ(a.FlatTriangleArea, b.FlatTriangleArea) << i;
+            ASSERT_EQ(a.FlatSections.size(), b.FlatSections.size()) << i;
+            for (size_t f = 0; f < a.FlatSections.size(); ++f)
+                ASSERT_EQ(a.FlatSections[f].TriangleArea, b.FlatSections[f].TriangleArea) << i;
+        }
+    }
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](const auto& l) { return l.disorder; }), 0);
+    EXPECT_GT(std::count_if(serial.begin(), serial.end(), [](const TStem& s) { return s.FlatTriangleArea > 0; }), 0);
+}
+
 // ---- the workspace operation ----------------------------------------------------------
 
 class TriangleAreaTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/OpenText.h"
 #include "analysis/Workspace.h"
 
 namespace {

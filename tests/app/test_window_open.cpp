@@ -290,8 +290,13 @@ private slots:
             window->UserInterface().Progress(0, count, path.toStdString());
             QDialog* dialog = window->UserInterface().ProgressDialog();
             QVERIFY2((dialog && dialog->isVisible()) == shown, what);
-            // One file's bar moves as a busy bar rather than standing at 0 % to the end.
-            if (shown) QCOMPARE(dialog->findChild<QProgressBar*>()->maximum(), 0);
+            // One file's bar moves with the reading rather than standing at 0 % to the end.
+            if (shown) {
+                window->UserInterface().FileProgress(40);
+                const auto* bar = dialog->findChild<QProgressBar*>();
+                QCOMPARE(bar->maximum(), 100);
+                QCOMPARE(bar->value(), 40);
+            }
             window->UserInterface().EndProgress();
             QVERIFY2(!window->UserInterface().ProgressDialog(), what);
         }

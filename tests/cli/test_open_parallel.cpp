@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,22 +215,30 @@ std::string ReadInOne(const std::string& text, bool felled) {
     return ReadResult(data, messages) + error;
 }
 
-// Reads `text` in 2, 3 and 4 parts: where the parts are taken (always, when
-// `split`), they give what one read gives.
+// Reads `text` in 2, 3 and 4 parts, keeping the text or giving it back as
+// the parts are read (reading on from a part then loads it again): where the
+// parts are taken (always, when `split`), they give what one read gives.
 void ExpectPartsAsOneRead(const std::string& text, const std::string& name, bool split) {
     for (bool felled : {false, true}) {
         const std::string one = ReadInOne(text, felled);
         for (unsigned parts : {2U, 3U, 4U}) {
-            THprData data;
-            PrepareReadAhead(data);
-            std::vector<std::string> messages;
-            const bool taken = ReadHprInParts(data, text, "doc", felled, messages, parts);
-            const std::string where = name + ", " + std::to_string(parts) + " parts" + (felled ? ", felled stems" : "");
-            if (split) {
-                EXPECT_TRUE(taken) << where;
-            }
-            if (taken) {
-                EXPECT_EQ(ReadResult(data, messages), one) << where;
+            for (bool release : {false, true}) {
+                THprData data;
+                PrepareReadAhead(data);
+                std::vector<std::string> messages;
+                std::string given = text;
+                const TPartsReadOptions reload{[&] { return text; }};
+                const bool taken = release
+                                       ? ReadHprInParts(data, given, "doc", felled, messages, parts, nullptr, reload)
+                                       : ReadHprInParts(data, text, "doc", felled, messages, parts);
+                const std::string where = name + ", " + std::to_string(parts) + " parts" +
+                                          (felled ? ", felled stems" : "") + (release ? ", text given back" : "");
+                if (split) {
+                    EXPECT_TRUE(taken) << where;
+                }
+                if (taken) {
+                    EXPECT_EQ(ReadResult(data, messages), one) << where;
+                }
             }
         }
     }
@@ -318,4 +327,29 @@ TEST(OpenSplit, OneLargeFileOpenedInPartsAsTheSerialOpen) {
     }
     ExpectSameOpen({std::string(HPR_SAMPLES_DIR) + "/good-head_2024-03-15_faults.hpr"}, "sample with faults");
     ExpectSameOpen({RealFile("HQC_V0201_Vimek_ForesterH70.hqc")}, "a file of another type");
+}
+
+// How far the file read in turn has come, as the window's dialog gets it.
+class TProgressUserInterface : public TCollectingUserInterface {
+public:
+    void FileProgress(int percent) override { percents.push_back(percent); }
+    std::vector<int> percents;
+};
+
+TEST(OpenSplit, OneFileReportsRisingProgressEndingAt100) {
+    TempDir dir;
+    const std::string file = Generate(dir, "g.hpr", "--seed 12 --stems 400")[0];
+    for (unsigned workers : {1U, 2U}) {  // one read, and two parts
+        TProgressUserInterface ui;
+        TWorkspace ws(ui);
+        ws.openWorkers = workers;
+        ws.openSplitBytes = 1;
+        ws.bttnOpenClick(std::vector<std::string>{file});
+        ASSERT_EQ(ws.openInTurn, std::vector<std::string>{}) << workers;
+        const std::vector<int>& p = ui.percents;
+        ASSERT_GE(p.size(), 5U) << workers;
+        EXPECT_TRUE(std::adjacent_find(p.begin(), p.end(), std::greater_equal<int>()) == p.end()) << workers;
+        EXPECT_EQ(p.back(), 100) << workers;
+        EXPECT_LE(p[p.size() - 2], 99) << workers;
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/OpenText.h"
 #include "analysis/Workspace.h"
 #include "cli/HprDataJson.h"
 #include "hpr/XmlSeqParser.h"

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hpr/Errors.h"
 #include "hpr/XmlSeqParser.h"
@@ -317,4 +320,39 @@ TEST(XMLSeqParser, ChildValuesAreThoseOfTheNodeTree) {
     EXPECT_EQ(values[2], "2|b|2| 203 ");
     EXPECT_EQ(Next(p), "after");
     EXPECT_EQ(Path(p), "/r/after");
+}
+
+// A text given back as the parser passes it: every element is still read, in
+// one piece or in several, and the pages behind the parser read as zeros.
+TEST(XMLSeqParser, PassedTextIsGivenBackWhileEveryElementIsRead) {
+    constexpr int kItems = 300000;  // about 8 MB: several release steps
+    std::string body;
+    for (int i = 0; i < kItems; ++i) body += "<v n=\"" + std::to_string(i) + "\">" + std::to_string(i % 977) + "</v>\n";
+    for (bool pieces : {false, true}) {
+        std::string text = pieces ? body : "<r>\n" + body + "</r>\n";
+        std::unique_ptr<TXMLSeqParser> p =
+            pieces ? std::make_unique<TXMLSeqParser>(std::vector<std::string_view>{"<r>", text, "</r>"}, "doc")
+                   : std::make_unique<TXMLSeqParser>(text, "doc");
+        p->ReleasePassedText(text);
+        ASSERT_EQ(Next(*p), "r");
+        TXMLNode* node = nullptr;
+        bool isOpen = false;
+        ASSERT_TRUE(p->ReadNextChildElementHeader(node, isOpen));
+        int count = 0;
+        long long sum = 0;
+        while (p->ReadNextChildNode(node)) {
+            if (node->GetAttribute("n") != std::to_string(count))
+                FAIL() << "item " << count << (pieces ? ", pieces" : "");
+            sum += std::stoi(node->GetText());
+            ++count;
+        }
+        p->ReadToEnd();
+        long long expected = 0;
+        for (int i = 0; i < kItems; ++i) expected += i % 977;
+        EXPECT_EQ(count, kItems) << (pieces ? "pieces" : "one text");
+        EXPECT_EQ(sum, expected) << (pieces ? "pieces" : "one text");
+        // The first half of the text is given back.
+        const std::string_view half = std::string_view(text).substr(65536, text.size() / 2);
+        EXPECT_EQ(half.find_first_not_of('\0'), std::string_view::npos) << (pieces ? "pieces" : "one text");
+    }
 }
