@@ -111,7 +111,7 @@ protected:
     TCalcResult Run(const std::string& maxDbh = "999", const std::string& factor = "1.4") {
         const TCalcSettings settings = ReadCalcSettings(maxDbh, factor, "0.3");
         const TCalcSelection selection{ws.CheckListBoxMachine, ws.CheckListBoxMachineName, ws.strListMchnKey, false,
-                                       ws.DatePickStart, ws.DatePickEnd, ws.chkbxSpecies};
+                                       ws.DatePickStart, ws.DatePickEnd, ws.chkbxSpecies, {}};
         return ::Calculate(ws.hprData, selection, settings, ui);
     }
 };

@@ -198,6 +198,8 @@ private slots:
         // The file not read, by an error or refused, is named below the pages.
         const QString status = Child<QStatusBar>(window.get(), "StatusBar1")->currentMessage();
         QVERIFY2(status.contains(QFileInfo(file).fileName()), qPrintable(status));
+        // Whole on hover, where the line is wider than the window.
+        QCOMPARE(Child<QStatusBar>(window.get(), "StatusBar1")->toolTip(), status);
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnOpen")->isEnabled());
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
