@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hpr/PlainText.h"
 #include "hpr/ProductionText.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XmlSeqParser.h"
@@ -11,9 +12,6 @@
 namespace {
 
 constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
-
-// ASCII only: no locale call for each of the text's '<' characters.
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
     if (text.size() - at < lowerWord.size()) return false;
@@ -55,11 +53,7 @@ bool SkipsReading(const TOpenText& t) { return !t.hasStemDiameters && t.hasStems
 
 void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const TShowMessage& show,
                   TReadProgress* progress) {
-    TXMLSeqParser parser(TextBeforeNul(t.text), path);
-    if (t.text.size() >= kGiveBackTextBytes) parser.ReleasePassedText(t.text);
-    parser.ReportProgressTo(progress);
-    ReserveStemsFor(data, t.text.size());
-    ReadHpr_Oxml(data, parser, false, show);
+    ReadHprText(data, t.text, path, false, show, progress);
 }
 
 // Works inside the text's own buffer when its capacity allows: a second

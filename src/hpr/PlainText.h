@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-// ASCII letters in lower case; every other byte as it is.
+// ASCII letters in lower case; every other byte as it is. No locale call:
+// cheap enough for each character of a whole file.
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerAscii(std::string text);
 
 // The items with `separator` after each text so far that is not empty.

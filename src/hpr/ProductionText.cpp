@@ -32,11 +32,16 @@ std::string LoadProductionText(const std::string& path) {
     return text;
 }
 
-void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledStems,
-                 const TShowMessage& showMessage) {
-    std::string text = LoadProductionText(path);
+void ReadHprText(THprData& HprData, const std::string& text, const std::string& path, bool IncludeFelledStems,
+                 const TShowMessage& showMessage, TReadProgress* progress) {
     TXMLSeqParser parser(TextBeforeNul(text), path);
     if (text.size() >= kGiveBackTextBytes) parser.ReleasePassedText(text);
+    if (progress) parser.ReportProgressTo(progress);
     ReserveStemsFor(HprData, text.size());
     ReadHpr_Oxml(HprData, parser, IncludeFelledStems, showMessage);
+}
+
+void ReadHprFile(THprData& HprData, const std::string& path, bool IncludeFelledStems,
+                 const TShowMessage& showMessage) {
+    ReadHprText(HprData, LoadProductionText(path), path, IncludeFelledStems, showMessage);
 }

@@ -6,6 +6,8 @@
 
 #include "hpr/ReadHpr.h"
 
+class TReadProgress;
+
 // Largest text a production file may unpack to, and the largest file read:
 // either is refused before it can exhaust memory.
 constexpr size_t kMaxUnpackedBytes = size_t{1} << 30;
@@ -23,6 +25,12 @@ constexpr size_t kGiveBackTextBytes = size_t{64} << 20;
 // for the opening's in-place repairs. Throws
 // EReadError naming the file when it cannot be read, unpacked or decoded.
 std::string LoadProductionText(const std::string& path);
+
+// A production file's whole text through the reader, its pages given back as
+// they are read where the text is large; `progress` (may be null) hears of the
+// bytes read. The document ends at the text's first NUL character.
+void ReadHprText(THprData& HprData, const std::string& text, const std::string& path, bool IncludeFelledStems,
+                 const TShowMessage& showMessage, TReadProgress* progress = nullptr);
 
 // A production file straight through the reader, without the opening's repair
 // and checks (see ReadHpr_Oxml for what reaches the caller). The document ends
