@@ -22,6 +22,7 @@
 #include "analysis/Stat.h"
 #include "analysis/Workspace.h"
 #include "cli/CalcSelection.h"
+#include "cli/KindCommand.h"
 #include "cli/WorkspaceArgs.h"
 #include "hpr/ProductionText.h"
 #include "hpr/DatesAndRounding.h"
@@ -543,10 +544,9 @@ py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& c
     if (!ParseWorkspaceArgs(args, command == "calc" ? kSelectionOptions : none, parsed, usage) ||
         (command == "calc" && !ParseSelection(parsed, selection, usage)))
         throw py::value_error(usage);
-    for (const auto& click : parsed.clicks)
-        for (const auto& file : click.value_or(std::vector<std::string>{}))
-            if (command == "hqc" && !IsHqcFileName(file))
-                throw py::value_error("not a control-measurement file (.hqc): " + file);
+    const TKindCommandDecl* kind = FindKindCommand(command);
+    if (kind) usage = FileOfOtherKind(parsed, kind->kind);
+    if (!usage.empty()) throw py::value_error(usage);
 
     TCollectingUserInterface ui;
     TWorkspace ws(ui);

@@ -3,17 +3,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 
+#include "analysis/Workspace.h"
 #include "hpr/Gzip.h"
 #include "hpr/PlainText.h"
 
 namespace {
-
-const std::vector<TFileKindDecl> kFileKinds = {
-    {TFileKind::Production, ".hpr", "HarvestedProduction", "production file"},
-    {TFileKind::ControlMeasurements, ".hqc", "HarvestingQualityControl", "control-measurement file"},
-};
 
 // The root element is found within the first bytes of any real document.
 constexpr size_t kHeadBytes = 8192;
@@ -58,12 +55,50 @@ std::string RootElementOf(std::string_view text) {
 
 }  // namespace
 
-const std::vector<TFileKindDecl>& FileKinds() { return kFileKinds; }
+// A friend of the workspace: the rows reach the readers and resets of their kind.
+const std::vector<TFileKindDecl>& FileKinds() {
+    static const std::vector<TFileKindDecl> kinds = {
+        {.kind = TFileKind::Production,
+         .extension = ".hpr",
+         .rootElement = "HarvestedProduction",
+         .what = "production",
+         .readAhead = true,
+         .open = [](TWorkspace& ws, const std::string& path, TOpenRun& run,
+                    TFileReadAhead* ahead) { ws.OpenOneFile(path, run, ahead); },
+         .loaded = [](const TWorkspace& ws) { return !ws.hprData.stem.empty(); },
+         .reset = [](TWorkspace& ws) {
+             NollstallReadHpr(ws.hprData);
+             CreateReadHpr(ws.hprData);
+         },
+         .outputs = std::nullopt},
+        // Control measurements are small: read in turn.
+        {.kind = TFileKind::ControlMeasurements,
+         .extension = ".hqc",
+         .rootElement = "HarvestingQualityControl",
+         .what = "control-measurement",
+         .open = [](TWorkspace& ws, const std::string& path, TOpenRun&, TFileReadAhead*) { ws.OpenHqcFile(path); },
+         .loaded = [](const TWorkspace& ws) { return !ws.hqcData.empty(); },
+         .reset = [](TWorkspace& ws) {
+             ws.hqcData = {};
+             ws.hqcResult = {};
+             ws.ClearOutputs(TOutputSource::ControlMeasurements);
+         },
+         .analyse = [](TWorkspace& ws) { ws.CalculateControlMeasurements(); },
+         .outputs = TOutputSource::ControlMeasurements},
+    };
+    return kinds;
+}
+
+const TFileKindDecl& FileKind(TFileKind kind) {
+    for (const TFileKindDecl& row : FileKinds())
+        if (row.kind == kind) return row;
+    throw std::logic_error("no file kind of that number");
+}
 
 TFileKind KindOfFileName(const std::string& path) {
     std::string name = LowerAscii(std::filesystem::path(path).filename().string());
     if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
-    for (const TFileKindDecl& kind : kFileKinds)
+    for (const TFileKindDecl& kind : FileKinds())
         if (name.size() >= std::string_view(kind.extension).size() && name.ends_with(kind.extension)) return kind.kind;
     return TFileKind::Unknown;
 }
@@ -73,7 +108,15 @@ TFileKind KindOfFile(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return TFileKind::Unknown;
     const std::string root = RootElementOf(HeadOfText(path));
-    for (const TFileKindDecl& kind : kFileKinds)
+    for (const TFileKindDecl& kind : FileKinds())
         if (root == kind.rootElement) return kind.kind;
     return TFileKind::Unknown;
+}
+
+std::string KnownKindsText() {
+    const std::vector<TFileKindDecl>& kinds = FileKinds();
+    std::string text;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[i].what);
+    return text + " file";
 }

@@ -1,12 +1,23 @@
 #pragma once
 // The kinds of document the program opens, one row each: how a file of the
-// kind is recognised (its name, else the root element of its content) and
-// what the messages call it. Adding a kind: a row in kFileKinds
-// (FileKinds.cpp), its reader in src/hpr, its opening and analysis in
-// src/analysis, its outputs in the output catalogue and its JSON in src/cli.
+// kind is recognised (its name, else the root element of its content), what
+// the messages call it, how the open reads it into the workspace, what
+// "Reset" forgets, its analysis and the outputs only it fills.
+//
+// Adding a kind: a row in FileKinds() (FileKinds.cpp), its reader in src/hpr,
+// its data, opening and analysis in the workspace (src/analysis), its outputs
+// in the output catalogue with a source of their own, and its command and
+// JSON in the command-line tool's row (cli/KindCommand.cpp).
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "analysis/OutputCatalogue.h"
+
+class TWorkspace;
+struct TOpenRun;
+struct TFileReadAhead;
 
 enum class TFileKind {
     Unknown,              // nothing the program reads
@@ -18,10 +29,26 @@ struct TFileKindDecl {
     TFileKind kind;
     const char* extension;    // the name's ending, also under ".gz", any case
     const char* rootElement;  // the document's root element, without a prefix
-    const char* what;         // how messages call such a file
+    const char* what;         // how messages call such a file, without "file"
+    // Read ahead on the open's workers, and in parts when large; else read in turn.
+    bool readAhead = false;
+    // Reads one file into the workspace; `ahead` is what a worker read of it, or null.
+    void (*open)(TWorkspace& ws, const std::string& path, TOpenRun& run, TFileReadAhead* ahead) = nullptr;
+    // Whether files of the kind are open.
+    bool (*loaded)(const TWorkspace& ws) = nullptr;
+    // Forgets its files and what they filled: its part of "Reset".
+    void (*reset)(TWorkspace& ws) = nullptr;
+    // Its figures again with the settings as they are, after an open and at
+    // "Run calculation" while its files are open; null where the calculation is its analysis.
+    void (*analyse)(TWorkspace& ws) = nullptr;
+    // The outputs only its files fill, shown while some are open; none: the
+    // window's own outputs, always shown.
+    std::optional<TOutputSource> outputs;
 };
 
 const std::vector<TFileKindDecl>& FileKinds();
+// The row of a kind other than Unknown.
+const TFileKindDecl& FileKind(TFileKind kind);
 
 // By the file's name only.
 TFileKind KindOfFileName(const std::string& path);
@@ -29,3 +56,7 @@ TFileKind KindOfFileName(const std::string& path);
 // (gzip-compressed too); Unknown when neither says a kind, or the file cannot
 // be read.
 TFileKind KindOfFile(const std::string& path);
+
+// What the program reads, for a file it does not: "production or
+// control-measurement file".
+std::string KnownKindsText();

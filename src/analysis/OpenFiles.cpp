@@ -25,12 +25,6 @@ namespace {
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-}  // namespace
-
-bool IsHqcFileName(const std::string& path) { return KindOfFileName(path) == TFileKind::ControlMeasurements; }
-
-namespace {
-
 // Ends an open that the user stopped: the outcome of an error at the next
 // file, without an error to show.
 struct TOpenCancelled {
@@ -67,8 +61,7 @@ bool ReadInParts(THprData& data, TOpenText& t, const std::string& path, const TS
 
 }  // namespace
 
-// What one click carries from file to file.
-struct TWorkspace::TOpenRun {
+struct TOpenRun {
     size_t nStmPrevious = 0;  // stems examined for harvest date and diameter vector
     // Working vectors are refreshed over every stem at the first file, then
     // only for the stems each later file adds (see OpenOneFile).
@@ -106,7 +99,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         openCancelled = true;
         refusedFiles.push_back({FileNameOf(stop.path), "the open was cancelled before it"});
         SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
-        if (!hqcData.empty()) CalculateControlMeasurements();
+        AnalyseOpenKinds();
         return;
     } catch (const TOpenFailed& e) {
         // The files read before the failing one stay; nothing after it runs.
@@ -116,7 +109,7 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         refusedFiles.push_back({FileNameOf(e.path), lastError});
         ui_.ShowError(lastError);
         SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
-        if (!hqcData.empty()) CalculateControlMeasurements();
+        AnalyseOpenKinds();
         return;
     }
     SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
@@ -132,10 +125,11 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
         openNotices.push_back(notice);
         ui_.ShowMessage(notice);
     }
-    if (!hprData.stem.empty() || !hqcData.empty()) bttnResetEnabled = true;
+    if (std::any_of(FileKinds().begin(), FileKinds().end(), [this](const TFileKindDecl& k) { return k.loaded(*this); }))
+        bttnResetEnabled = true;
     CalculateStemTriangleArea(hprData);
     NoteSpeciesClasses();
-    if (!hqcData.empty()) CalculateControlMeasurements();
+    AnalyseOpenKinds();
 }
 
 void TWorkspace::NoteSpeciesClasses() {
@@ -172,7 +166,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
     std::vector<bool> wanted(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         kinds[i] = KindOfFile(files[i]);
-        wanted[i] = kinds[i] == TFileKind::Production;
+        wanted[i] = kinds[i] != TFileKind::Unknown && FileKind(kinds[i]).readAhead;
     }
     const auto hprFiles = static_cast<unsigned>(std::count(wanted.begin(), wanted.end(), true));
     const unsigned workers = std::min(openWorkers ? openWorkers : std::max(1U, std::thread::hardware_concurrency()), hprFiles);
@@ -188,21 +182,16 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
             throw TOpenCancelled{files[i]};
         }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
-        const bool hqc = kinds[i] == TFileKind::ControlMeasurements;
         if (kinds[i] == TFileKind::Unknown) {
+            const std::string why = "not a " + KnownKindsText();
             run.notRead.push_back(FileNameOf(files[i]));
-            refusedFiles.push_back({FileNameOf(files[i]), "not a production or control-measurement file"});
-            Memo1.push_back("Not read: " + FileNameOf(files[i]) + ": not a production or control-measurement file");
+            refusedFiles.push_back({FileNameOf(files[i]), why});
+            Memo1.push_back("Not read: " + FileNameOf(files[i]) + ": " + why);
             continue;
         }
         try {
-            if (hqc) {
-                // Control measurements are small: read in turn.
-                OpenHqcFile(files[i]);
-                continue;
-            }
-            const std::unique_ptr<TFileReadAhead> ahead = pool ? pool->Take(i) : nullptr;
-            OpenOneFile(files[i], run, ahead.get());
+            const std::unique_ptr<TFileReadAhead> ahead = pool && wanted[i] ? pool->Take(i) : nullptr;
+            FileKind(kinds[i]).open(*this, files[i], run, ahead.get());
         } catch (const std::exception& e) {
             checkAll();
             const std::string message = e.what();
@@ -221,14 +210,14 @@ void TWorkspace::SummariseOpen(size_t chosen, size_t read, const TOpenRun& run) 
     openSummary = std::to_string(chosen) + (chosen == 1 ? " file chosen, " : " files chosen, ") +
                   std::to_string(read) + " read.";
     if (!run.notRead.empty())
-        openSummary += " Not a production or control-measurement file: " + Joined(run.notRead, ", ") + ".";
+        openSummary += " Not a " + KnownKindsText() + ": " + Joined(run.notRead, ", ") + ".";
     if (!refused.empty()) openSummary += " Without diameter vectors: " + Joined(refused, ", ") + ".";
     if (!run.allDeliveredBefore.empty())
         openSummary += " Every stem delivered before by the same machine: " + Joined(run.allDeliveredBefore, ", ") + ".";
     // A box for what no other box said; the refused files had theirs.
     std::string unsaid;
     if (!run.notRead.empty())
-        unsaid = "Not read, not a production or control-measurement file: " + Joined(run.notRead, ", ") + ".";
+        unsaid = "Not read, not a " + KnownKindsText() + ": " + Joined(run.notRead, ", ") + ".";
     if (!run.allDeliveredBefore.empty())
         unsaid += (unsaid.empty() ? "" : "\n") + std::string("Every stem delivered before by the same machine, none read again: ") +
                   Joined(run.allDeliveredBefore, ", ") + ".";

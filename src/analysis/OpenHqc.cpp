@@ -6,7 +6,6 @@
 #include "analysis/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
-#include "grid/GridOperations.h"
 #include "hpr/ReadHqc.h"
 #include "hpr/ProductionText.h"
 #include "hpr/TextDecode.h"
@@ -58,23 +57,9 @@ void TWorkspace::CalculateControlMeasurements() {
         charts["ChartHqcShare"].BottomAxisTitle = settings.perWeek ? "Week" : "Machine";
     } catch (const std::exception& e) {
         hqcResult = {};
-        ClearHqcOutputs();
+        ClearOutputs(TOutputSource::ControlMeasurements);
         if (!lastError.empty()) return;  // the first error is the one shown
         lastError = e.what();
         ui_.ShowError(lastError);
     }
-}
-
-void TWorkspace::ClearHqcOutputs() {
-    const TOutputCatalogue& outputs = Outputs();
-    for (const TGridDecl& g : outputs.grids) {
-        if (g.source != TOutputSource::ControlMeasurements) continue;
-        TStringGrid& grid = Grid(g.name);
-        ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
-        grid.SetRowCount(2);
-    }
-    for (const TSeriesDecl& s : outputs.series)
-        if (outputs.SourceOf(s) == TOutputSource::ControlMeasurements) Series(s.name).Clear();
-    for (const TChartDecl& c : outputs.charts)
-        if (c.source == TOutputSource::ControlMeasurements) charts[c.name] = c.titles;
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/CalcPresenter.h"
 #include "analysis/CalcResult.h"
+#include "analysis/FileKinds.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Translation.h"
@@ -62,7 +63,8 @@ TWorkspace::TWorkspace(IUserInterface& ui)
     for (const TChartDecl& c : outputs.charts) charts[c.name] = c.titles;
     for (const TPageDecl& p : outputs.pages) tabCaptions[p.name] = PageCaption(p, false);
     PresentInitialTexts(*this);
-    ClearHqcOutputs();
+    for (const TFileKindDecl& kind : FileKinds())
+        if (kind.outputs) ClearOutputs(*kind.outputs);
 }
 
 TWorkspace::~TWorkspace() { CloseReadHpr(hprData); }
@@ -79,7 +81,28 @@ const std::vector<std::string>& TWorkspace::Memo(const std::string& name) const 
 }
 
 bool TWorkspace::Shows(TOutputSource source) const {
-    return source != TOutputSource::ControlMeasurements || !hqcData.empty();
+    for (const TFileKindDecl& kind : FileKinds())
+        if (kind.outputs == source) return kind.loaded(*this);
+    return true;
+}
+
+void TWorkspace::AnalyseOpenKinds() {
+    for (const TFileKindDecl& kind : FileKinds())
+        if (kind.analyse && kind.loaded(*this)) kind.analyse(*this);
+}
+
+void TWorkspace::ClearOutputs(TOutputSource source) {
+    const TOutputCatalogue& outputs = Outputs();
+    for (const TGridDecl& g : outputs.grids) {
+        if (g.source != source) continue;
+        TStringGrid& grid = Grid(g.name);
+        ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
+        grid.SetRowCount(2);
+    }
+    for (const TSeriesDecl& s : outputs.series)
+        if (outputs.SourceOf(s) == source) Series(s.name).Clear();
+    for (const TChartDecl& c : outputs.charts)
+        if (c.source == source) charts[c.name] = c.titles;
 }
 
 void TWorkspace::RadioGroup1Click(int itemIndex) {
@@ -110,8 +133,6 @@ void TWorkspace::bttnResetClick() {
     openCancelled = false;
     flagChangeGrouping = true;
     RadioGroup1Enabled = true;
-    NollstallReadHpr(hprData);
-    CreateReadHpr(hprData);
     openedFiles.clear();
     lastCalc.reset();
     refusedFiles.clear();
@@ -126,9 +147,7 @@ void TWorkspace::bttnResetClick() {
     for (auto& [name, s] : series) s.Clear();
     CheckListBoxMachine.clear();
     CheckListBoxMachineName.clear();
-    hqcData = {};
-    hqcResult = {};
-    ClearHqcOutputs();
+    for (const TFileKindDecl& kind : FileKinds()) kind.reset(*this);
     resultsCurrent = false;
     appliedAtOpen_.clear();
 }
@@ -174,7 +193,7 @@ void TWorkspace::bttnCalculateClick() {
         lastError = e.what();
         ui().ShowError(lastError);
     }
-    if (!hqcData.empty()) CalculateControlMeasurements();
+    AnalyseOpenKinds();
     resultsCurrent = lastError.empty();
 }
 

@@ -56,6 +56,9 @@ struct TUpDown {
 
 struct TFlatSettings;
 struct TFileReadAhead;
+struct TFileKindDecl;
+// What one click of the open button carries from file to file (OpenFiles.cpp).
+struct TOpenRun;
 struct TCalcResult;
 
 class TWorkspace {
@@ -231,7 +234,9 @@ public:
     TFlatSettings ReadFlatSettings() const;
 
 private:
-    struct TOpenRun;
+    // The file kinds' rows run their kind's reader and reset.
+    friend const std::vector<TFileKindDecl>& FileKinds();
+
     void OpenFiles(const std::vector<std::string>& files, TOpenRun& run);
     // The status line's account of an open: files chosen, read and not read.
     void SummariseOpen(size_t chosen, size_t read, const TOpenRun& run);
@@ -239,7 +244,10 @@ private:
     void NoteSpeciesClasses();
     void OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead);
     void OpenHqcFile(const std::string& path);
-    void ClearHqcOutputs();
+    // The analyses of the file kinds whose files are open (FileKinds.h).
+    void AnalyseOpenKinds();
+    // The outputs of `source` as before anything filled them.
+    void ClearOutputs(TOutputSource source);
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);
@@ -257,10 +265,6 @@ private:
     // The open settings the stems were last analysed with; empty before an open analysed any.
     std::vector<std::string> appliedAtOpen_;
 };
-
-// Whether a file name is that of a control-measurement file (".hqc" or
-// ".hqc.gz", any case).
-bool IsHqcFileName(const std::string& path);
 
 // Replaces every "," in `text` by ".", in place.
 void ReplaceDecSep(std::string& text);

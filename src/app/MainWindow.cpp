@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include "Version.h"
+#include "analysis/FileKinds.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Translation.h"
@@ -718,9 +719,15 @@ void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
     }
     RememberRecentFiles(files);
     ShowWorkspace();
-    // Control measurements alone: their page, not an empty scatter.
-    if (ws_.hprData.stem.empty() && ws_.Shows(TOutputSource::ControlMeasurements))
-        PageControl1_->setCurrentWidget(pages_.at("TabSheetHqc"));
+    // Files of a kind with outputs of its own and no stems: its page, not an empty scatter.
+    if (ws_.hprData.stem.empty())
+        for (const TFileKindDecl& kind : FileKinds()) {
+            if (!kind.outputs || !kind.loaded(ws_)) continue;
+            const auto page = std::find_if(Outputs().pages.begin(), Outputs().pages.end(),
+                                           [&kind](const TPageDecl& p) { return p.source == *kind.outputs; });
+            if (page != Outputs().pages.end()) PageControl1_->setCurrentWidget(pages_.at(page->name));
+            break;
+        }
 }
 
 void TfrmMainFormTrevald::bttnCalculateClick() {

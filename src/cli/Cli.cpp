@@ -5,16 +5,28 @@
 
 #include "Version.h"
 #include "cli/Commands.h"
+#include "cli/KindCommand.h"
 #include "cli/WorkspaceArgs.h"
 #include "hpr/Utf8.h"
+
+namespace {
+
+std::string KindCommandsUsage() {
+    std::string usage;
+    for (const TKindCommandDecl& kind : KindCommands())
+        usage += std::string("  hprtrevald-cli ") + kind.command + " [SETTINGS] [--no-stems] FILE...\n";
+    return usage;
+}
+
+}  // namespace
 
 const std::string& UsageText() {
     static const std::string usage =
         "Usage:\n"
         "  hprtrevald-cli read [--include-felled] [--no-stems] FILE...\n"
         "  hprtrevald-cli open [SETTINGS] [--browse N] [--no-stems] FILES [+ FILES]...\n"
-        "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] [--xlsx FILE] [--csv DIR] FILES [+ FILES]...\n"
-        "  hprtrevald-cli hqc [SETTINGS] [--no-stems] FILE...\n"
+        "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] [--xlsx FILE] [--csv DIR] FILES [+ FILES]...\n" +
+        KindCommandsUsage() +
         "  hprtrevald-cli download [DOWNLOAD OPTIONS]\n"
         "  hprtrevald-cli --help | --version\n"
         "\n"
@@ -54,7 +66,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (command == "read") return RunRead(rest, out, err);
     if (command == "open") return RunOpen(rest, out, err);
     if (command == "calc") return RunCalc(rest, out, err);
-    if (command == "hqc") return RunHqc(rest, out, err);
+    if (const TKindCommandDecl* kind = FindKindCommand(command)) return RunKindCommand(*kind, rest, out, err);
     if (command == "download") return RunDownload(rest, out, err);
     err << "Unknown command: " << command << "\n" << UsageText();
     return 2;

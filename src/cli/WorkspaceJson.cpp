@@ -4,7 +4,7 @@
 #include "analysis/Workspace.h"
 #include "cli/CalcJson.h"
 #include "cli/HprDataJson.h"
-#include "cli/HqcJson.h"
+#include "cli/KindCommand.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace&
         json.String(ws.lastError);
     WriteWorkspaceFields(json, ws);
     if (withCalcFields) WriteCalcFields(json, ws);
-    if (ws.Shows(TOutputSource::ControlMeasurements)) WriteControlMeasurementFields(json, ws, includeStems);
+    WriteKindFields(json, ws, includeStems);
     json.EndObject();
     out << json.str() << "\n";
 

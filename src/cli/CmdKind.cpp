@@ -1,0 +1,75 @@
+// hprtrevald-cli hqc (and any kind's command): files of one kind opened as
+// the main window's open button would, and their figures.
+
+#include "cli/KindCommand.h"
+
+#include <ostream>
+
+#include "analysis/Workspace.h"
+#include "cli/CalcJson.h"
+#include "cli/Commands.h"
+#include "cli/HqcJson.h"
+#include "cli/WorkspaceArgs.h"
+#include "cli/WorkspaceJson.h"
+
+const std::vector<TKindCommandDecl>& KindCommands() {
+    static const std::vector<TKindCommandDecl> commands = {
+        {TFileKind::ControlMeasurements, "hqc", WriteControlMeasurementFields},
+    };
+    return commands;
+}
+
+const TKindCommandDecl* FindKindCommand(const std::string& command) {
+    for (const TKindCommandDecl& row : KindCommands())
+        if (command == row.command) return &row;
+    return nullptr;
+}
+
+std::string FileOfOtherKind(const TWorkspaceArgs& parsed, TFileKind kind) {
+    const TFileKindDecl& decl = FileKind(kind);
+    std::string error;
+    for (const auto& click : parsed.clicks)
+        for (const auto& file : click.value_or(std::vector<std::string>{}))
+            if (KindOfFileName(file) != kind)
+                error = std::string("not a ") + decl.what + " file (" + decl.extension + "): " + file;
+    return error;
+}
+
+void WriteKindFields(TJsonWriter& json, const TWorkspace& ws, bool includeStems) {
+    for (const TKindCommandDecl& row : KindCommands())
+        if (FileKind(row.kind).loaded(ws)) row.writeFields(json, ws, includeStems);
+}
+
+int RunKindCommand(const TKindCommandDecl& kind, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err) {
+    TWorkspaceArgs parsed;
+    std::string usageError;
+    if (ParseWorkspaceArgs(args, {}, parsed, usageError)) usageError = FileOfOtherKind(parsed, kind.kind);
+    if (!usageError.empty()) {
+        err << "hprtrevald-cli " << kind.command << ": " << usageError << "\n" << UsageText();
+        return 2;
+    }
+
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ApplySettings(ws, parsed);
+    RunOpenClicks(ws, parsed);
+
+    TJsonWriter json;
+    json.BeginObject();
+    kind.writeFields(json, ws, !parsed.noStems);
+    const TOutputSource source = *FileKind(kind.kind).outputs;
+    WriteChartFields(json, ws, [source](TOutputSource s) { return s == source; });
+    json.Key("messages");
+    WriteMessages(json, ui.messages);
+    json.Key("error");
+    if (ws.lastError.empty())
+        json.Null();
+    else
+        json.String(ws.lastError);
+    json.EndObject();
+    out << json.str() << "\n";
+    if (ws.lastError.empty()) return 0;
+    err << ws.lastError << "\n";
+    return 1;
+}
