@@ -6,12 +6,9 @@
 
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Translation.h"
+#include "i18n/EnglishTranslation.h"
 
 namespace {
-
-std::string TranslateText(const char* context, const std::string& text) {
-    return QCoreApplication::translate(context, text.c_str()).toStdString();
-}
 
 const TSettingDecl& LanguageSetting() { return *FindSetting("cbxLanguage"); }
 
@@ -21,19 +18,15 @@ bool InstallLanguage(const QString& language) {
     static QTranslator* installed = nullptr;
     if (installed) {
         QCoreApplication::removeTranslator(installed);
-        delete installed;
         installed = nullptr;
     }
     SetTranslator(nullptr);
     if (language != QLatin1String("English")) return true;
-    auto* translator = new QTranslator;
-    if (!translator->load(QStringLiteral(":/i18n/hprtrevald_en.qm"))) {
-        delete translator;
-        return false;
-    }
+    QTranslator* translator = EnglishTranslator();
+    if (!translator) return false;
     QCoreApplication::installTranslator(translator);
     installed = translator;
-    SetTranslator(TranslateText);
+    SetTranslator(TranslateToEnglish);
     return true;
 }
 
