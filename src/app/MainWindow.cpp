@@ -688,7 +688,7 @@ void TfrmMainFormTrevald::bttnOpenClick() {
         chosen = chooseFiles_();
     } else {
         const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(),
-                                                                QtFileFilter(QLatin1String(kOpenDialogFilter)));
+                                                                QtFileFilter(QString::fromStdString(OpenDialogFilter())));
         if (!files.isEmpty()) chosen = files;
     }
     if (!chosen || chosen->isEmpty()) {

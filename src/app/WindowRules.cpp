@@ -1,19 +1,31 @@
 #include "app/WindowRules.h"
 
+#include <cctype>
 #include <cmath>
 
 #include <QFileInfo>
 #include <QStringList>
 
+#include "analysis/FileKinds.h"
 #include "hpr/DatesAndRounding.h"
 
-// Every file the open reads comes first, so that no chosen file is left out
-// by the filter; the filters of the harvester's file types follow.
-const char* const kOpenDialogFilter =
-    "All supported files (*.hpr *.hpr.gz *.hqc *.hqc.gz)|*.hpr;*.hpr.gz;*.hqc;*.hqc.gz|"
-    "Hpr-, thp-, oin-, pin-, spi-files (*.hpr;*.thp;*.oin;*.pin;*.spi)|*.hpr;*.thp;*.oin;*.pin;*.spi|"
-    "Hqc files (*.hqc)|*.hqc;*.hqc.gz|"
-    "Stm files (*.stm)|*.stm|Apt files (*.apt)|*.apt|Pri files (*.pri)|*.pri|Alla filer (*.*)|*.*";
+// Every file kind the open reads comes first, so that no chosen file is left
+// out by the filter; the harvester's file types follow, each other kind's
+// files after the production files'.
+std::string OpenDialogFilter() {
+    std::string all, allPatterns, others;
+    for (const TFileKindDecl& kind : FileKinds()) {
+        const std::string ext = kind.extension;
+        all += " *" + ext + " *" + ext + ".gz";
+        allPatterns += ";*" + ext + ";*" + ext + ".gz";
+        if (kind.kind == TFileKind::Production) continue;
+        const std::string word = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[1]))) + ext.substr(2);
+        others += word + " files (*" + ext + ")|*" + ext + ";*" + ext + ".gz|";
+    }
+    return "All supported files (" + all.substr(1) + ")|" + allPatterns.substr(1) + "|" +
+           "Hpr-, thp-, oin-, pin-, spi-files (*.hpr;*.thp;*.oin;*.pin;*.spi)|*.hpr;*.thp;*.oin;*.pin;*.spi|" + others +
+           "Stm files (*.stm)|*.stm|Apt files (*.apt)|*.apt|Pri files (*.pri)|*.pri|Alla filer (*.*)|*.*";
+}
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 // The open dialog's filter, in the "description|pattern;pattern|..." form the
 // program has always used.
-extern const char* const kOpenDialogFilter;
+std::string OpenDialogFilter();
 
 // Converts "description|pattern;pattern|..." to Qt's
 // "description (pattern pattern);;...". "*.*" means every file, so it becomes "*".

@@ -305,7 +305,7 @@ private slots:
     }
 
     void dialogFilterAndDroppedFiles() {
-        QCOMPARE(QtFileFilter(QLatin1String(kOpenDialogFilter)),
+        QCOMPARE(QtFileFilter(QString::fromStdString(OpenDialogFilter())),
                  QStringLiteral("All supported files (*.hpr *.hpr.gz *.hqc *.hqc.gz);;"
                                 "Hpr-, thp-, oin-, pin-, spi-files (*.hpr *.thp *.oin *.pin *.spi);;"
                                 "Hqc files (*.hqc *.hqc.gz);;Stm files (*.stm);;Apt files (*.apt);;Pri files (*.pri);;"
