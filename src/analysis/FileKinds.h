@@ -30,7 +30,8 @@ struct TFileKindDecl {
     const char* extension;    // the name's ending, also under ".gz", any case
     const char* rootElement;  // the document's root element, without a prefix
     const char* what;         // how messages call such a file, without "file"
-    // Read ahead on the open's workers, and in parts when large; else read in turn.
+    // Read ahead on the open's workers while earlier files are taken in; else
+    // read when its turn comes.
     bool readAhead = false;
     // Reads one file into the workspace; `ahead` is what a worker read of it, or null.
     void (*open)(TWorkspace& ws, const std::string& path, TOpenRun& run, TFileReadAhead* ahead) = nullptr;

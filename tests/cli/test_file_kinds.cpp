@@ -65,6 +65,7 @@ TEST(FileKinds, AKindWithOutputsOfItsOwnHasAPageAndACommand) {
         EXPECT_NE(other.err.find(std::string("not a ") + kind.what + " file (" + kind.extension + "): /d/a.txt"),
                   std::string::npos) << other.err;
     }
+    for (const TKindCommandDecl& row : KindCommands()) EXPECT_TRUE(FileKind(row.kind).outputs) << row.command;
 }
 
 std::string Marked(const char*, const std::string& text) { return "en:" + text; }
