@@ -301,39 +301,40 @@ struct TXMLSeqParser::Reader {
         releaseFrom = to;
     }
 
-    // Moves the events from the cursor's own on to the front, so that what
-    // the next chunk adds finds room behind them.
+    // Moves the events from the cursor's own on, with their texts and
+    // attributes, to the front, in place: the storage is kept for the next
+    // chunk's events.
     void Compact() {
         const size_t keepFrom = head > 0 ? head - 1 : 0;
         if (keepFrom == 0) return;  // nothing taken yet: all of it stays where it is
-        std::vector<Event> kept(events.begin() + static_cast<long>(keepFrom), events.end());
-        std::string keptChars;
-        std::vector<Attr> keptAttrs;
-        for (Event& e : kept) {
+        size_t charsTo = 0, attrsTo = 0;
+        // Kept data lies in the order of the events, so every move is towards the front.
+        auto move = [&](uint32_t& begin, uint32_t size) {
+            if (begin != charsTo) std::memmove(chars.data() + charsTo, chars.data() + begin, size);
+            begin = static_cast<uint32_t>(charsTo);
+            charsTo += size;
+        };
+        for (size_t i = keepFrom; i < events.size(); ++i) {
+            Event e = events[i];
             if (e.type == Ev::Text) {
-                const uint32_t at = static_cast<uint32_t>(keptChars.size());
-                keptChars.append(chars, e.textBegin, e.textSize);
-                e.textBegin = at;
+                move(e.textBegin, e.textSize);
             } else if (e.type == Ev::Start) {
-                const auto begin = static_cast<uint32_t>(keptAttrs.size());
-                for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
-                    Attr a = attrs[i];
-                    const auto nameAt = static_cast<uint32_t>(keptChars.size());
-                    keptChars.append(chars, a.nameBegin, a.nameSize);
-                    const auto valueAt = static_cast<uint32_t>(keptChars.size());
-                    keptChars.append(chars, a.valueBegin, a.valueSize);
-                    a.nameBegin = nameAt;
-                    a.valueBegin = valueAt;
-                    keptAttrs.push_back(a);
+                const auto begin = static_cast<uint32_t>(attrsTo);
+                for (uint32_t k = e.attrBegin; k < e.attrEnd; ++k) {
+                    Attr a = attrs[k];
+                    move(a.nameBegin, a.nameSize);
+                    move(a.valueBegin, a.valueSize);
+                    attrs[attrsTo++] = a;
                 }
                 e.attrBegin = begin;
-                e.attrEnd = static_cast<uint32_t>(keptAttrs.size());
+                e.attrEnd = static_cast<uint32_t>(attrsTo);
             }
+            events[i - keepFrom] = e;
         }
+        events.resize(events.size() - keepFrom);
+        chars.resize(charsTo);
+        attrs.resize(attrsTo);
         head -= keepFrom;
-        events.swap(kept);
-        chars.swap(keptChars);
-        attrs.swap(keptAttrs);
     }
 
     // Gives the parser the next chunk of text, or tells it the text has ended.
