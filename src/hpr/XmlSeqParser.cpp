@@ -137,8 +137,22 @@ struct TXMLSeqParser::Event {
 // libxml2's SAX interface builds no nodes: a text reaches the queue once, and
 // element names are the parser's own interned strings.
 struct TXMLSeqParser::Reader {
+    // A namespace declaration is kept as an attribute named xmlns or xmlns:prefix.
     struct Attr {
-        uint32_t nameBegin, nameSize, valueBegin, valueSize;  // in `chars`
+        const xmlChar* localName;  // interned by the parser; for a declaration its prefix, or null
+        const xmlChar* prefix;
+        bool declaration;
+        uint32_t valueBegin, valueSize;  // in `chars`
+
+        // The name as the document writes it.
+        std::string Name() const {
+            std::string name = declaration ? "xmlns" : "";
+            if (declaration) return localName ? name + ":" + Chars(localName) : name;
+            return prefix ? std::string(Chars(prefix)) + ":" + Chars(localName) : Chars(localName);
+        }
+        bool NameIs(std::string_view name) const {
+            return !declaration && !prefix ? name == Chars(localName) : name == Name();
+        }
     };
 
     xmlParserCtxtPtr ctxt = nullptr;
@@ -180,15 +194,8 @@ struct TXMLSeqParser::Reader {
         chars.append(s, n);
         return at;
     }
-    void KeepAttr(std::string_view name1, std::string_view name2, const char* value, size_t valueSize) {
-        Attr a{};
-        a.nameBegin = static_cast<uint32_t>(chars.size());
-        chars += name1;
-        chars += name2;
-        a.nameSize = static_cast<uint32_t>(chars.size()) - a.nameBegin;
-        a.valueBegin = Keep(value, valueSize);
-        a.valueSize = static_cast<uint32_t>(valueSize);
-        attrs.push_back(a);
+    void KeepAttr(const xmlChar* localName, const xmlChar* prefix, bool declaration, const char* value, size_t size) {
+        attrs.push_back({localName, prefix, declaration, Keep(value, size), static_cast<uint32_t>(size)});
     }
 
     // ---- what the parser reports
@@ -203,18 +210,12 @@ struct TXMLSeqParser::Reader {
         Event e{Ev::Start, rd->ParserLine(), localName, prefix, static_cast<uint32_t>(rd->attrs.size()), 0, 0, 0};
         // Namespace declarations first, as attributes named xmlns or xmlns:prefix.
         for (int i = 0; i < nbNamespaces; ++i) {
-            const char* nsPrefix = Chars(namespaces[2 * i]);
             const char* href = Chars(namespaces[2 * i + 1]);
-            rd->KeepAttr(*nsPrefix ? "xmlns:" : "xmlns", nsPrefix, href, std::strlen(href));
+            rd->KeepAttr(namespaces[2 * i], nullptr, true, href, std::strlen(href));
         }
         for (int i = 0; i < nbAttributes; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const char* attrPrefix = Chars(a[1]);
-            const std::string_view local = Chars(a[0]);
-            const auto* value = reinterpret_cast<const char*>(a[3]);
-            const auto size = static_cast<size_t>(a[4] - a[3]);
-            if (*attrPrefix) rd->KeepAttr(std::string(attrPrefix) + ":", local, value, size);
-            else rd->KeepAttr(local, {}, value, size);
+            rd->KeepAttr(a[0], a[1], false, reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
         }
         e.attrEnd = static_cast<uint32_t>(rd->attrs.size());
         rd->events.push_back(e);
@@ -322,7 +323,6 @@ struct TXMLSeqParser::Reader {
                 const auto begin = static_cast<uint32_t>(attrsTo);
                 for (uint32_t k = e.attrBegin; k < e.attrEnd; ++k) {
                     Attr a = attrs[k];
-                    move(a.nameBegin, a.nameSize);
                     move(a.valueBegin, a.valueSize);
                     attrs[attrsTo++] = a;
                 }
@@ -561,9 +561,8 @@ void TXMLSeqParser::Consume(Ev ev) {
         const Reader& rd = *reader_;
         for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
             const Reader::Attr& a = rd.attrs[i];
-            const std::string_view attrName = std::string_view(rd.chars).substr(a.nameBegin, a.nameSize);
-            if (attrName != "xmlns" && attrName.rfind("xmlns:", 0) != 0) break;
-            ns.append(" ").append(attrName).append("=\"");
+            if (!a.declaration) break;
+            ns.append(" ").append(a.Name()).append("=\"");
             AppendAttributeValue(ns, std::string_view(rd.chars).substr(a.valueBegin, a.valueSize));
             ns.append("\"");
         }
@@ -675,7 +674,7 @@ void TXMLSeqParser::ReadAttributes(TXMLNode& node) {
         const Reader::Attr& a = rd.attrs[i];
         if (node.attrCount_ == node.attrs_.size()) node.attrs_.emplace_back();
         auto& kv = node.attrs_[node.attrCount_++];
-        kv.first.assign(rd.chars, a.nameBegin, a.nameSize);
+        kv.first = a.Name();
         kv.second.assign(rd.chars, a.valueBegin, a.valueSize);
     }
 }
@@ -746,11 +745,10 @@ bool TXMLSeqParser::ReadNextChildValues(std::string_view nameA, std::string_view
                     bool haveA = false, haveB = false;
                     for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
                         const Reader::Attr& a = rd.attrs[i];
-                        const std::string_view name = std::string_view(rd.chars).substr(a.nameBegin, a.nameSize);
-                        if (name == nameA && !haveA) {
+                        if (!haveA && a.NameIs(nameA)) {
                             valueA_.assign(rd.chars, a.valueBegin, a.valueSize);
                             haveA = true;
-                        } else if (name == nameB && !haveB) {
+                        } else if (!haveB && a.NameIs(nameB)) {
                             valueB_.assign(rd.chars, a.valueBegin, a.valueSize);
                             haveB = true;
                         }
