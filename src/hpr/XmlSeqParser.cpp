@@ -284,8 +284,10 @@ struct TXMLSeqParser::Reader {
         ctxt = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, docName.empty() ? nullptr : docName.c_str());
         if (!ctxt) return false;
         xmlCtxtUseOptions(ctxt, kParseOptions);
-        // UTF-8 whatever the document declares.
-        if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) xmlSwitchToEncoding(ctxt, utf8);
+        // UTF-8 whatever the document declares (the options ignore its
+        // declaration), taken as it is: a converter named UTF-8 would copy
+        // every chunk once more.
+        xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
         return true;
     }
 
