@@ -1,7 +1,7 @@
 #include "hpr/XmlSeqParser.h"
 
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parserInternals.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,9 +31,9 @@ void InstallEntityGuard() {
 
 const char* Chars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
 
-bool IsBlank(const char* s) {
-    for (; *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') return false;
+bool IsBlank(std::string_view s) {
+    for (const char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
     return true;
 }
 
@@ -105,44 +105,160 @@ std::string LimitMessage(const std::string& parserText) {
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING |
                               XML_PARSE_IGNORE_ENC | XML_PARSE_BIG_LINES;
 
-std::string QualifiedName(xmlNodePtr node) {
-    std::string name = node->ns && node->ns->prefix ? Chars(node->ns->prefix) + std::string(":") : std::string();
-    return name + Chars(node->name);
-}
-
 // An attribute value as it must be written between double quotes.
-void AppendAttributeValue(std::string& out, const char* value) {
-    for (; *value; ++value) {
-        switch (*value) {
+void AppendAttributeValue(std::string& out, std::string_view value) {
+    for (const char c : value) {
+        switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '"': out += "&quot;"; break;
             case '\t': out += "&#9;"; break;
             case '\n': out += "&#10;"; break;
             case '\r': out += "&#13;"; break;
-            default: out += *value;
+            default: out += c;
         }
     }
 }
 
 }  // namespace
 
+// What the parser reported, waiting for the cursor.
+struct TXMLSeqParser::Event {
+    Ev type;
+    int line;                  // of the start tag for a start or an end, of the text for a text
+    const xmlChar* localName;  // start and end: interned by the parser, valid while it lives
+    const xmlChar* prefix;
+    uint32_t attrBegin, attrEnd;  // start: its namespace declarations, then its attributes
+    uint32_t textBegin, textSize; // text: in `chars`
+};
+
+// The parser runs ahead of the cursor a chunk of text at a time, and what it
+// reports for the chunk waits in a queue of events until the cursor takes it.
+// libxml2's SAX interface builds no nodes: a text reaches the queue once, and
+// element names are the parser's own interned strings.
 struct TXMLSeqParser::Reader {
-    xmlTextReaderPtr r = nullptr;
+    // A namespace declaration is kept as an attribute named xmlns or xmlns:prefix.
+    struct Attr {
+        const xmlChar* localName;  // interned by the parser; for a declaration its prefix, or null
+        const xmlChar* prefix;
+        bool declaration;
+        uint32_t valueBegin, valueSize;  // in `chars`
+
+        // The name as the document writes it.
+        std::string Name() const {
+            std::string name = declaration ? "xmlns" : "";
+            if (declaration) return localName ? name + ":" + Chars(localName) : name;
+            return prefix ? std::string(Chars(prefix)) + ":" + Chars(localName) : Chars(localName);
+        }
+        bool NameIs(std::string_view name) const {
+            return !declaration && !prefix ? name == Chars(localName) : name == Name();
+        }
+    };
+
+    xmlParserCtxtPtr ctxt = nullptr;
     std::string error;  // first error the parser reported
     int errorLine = 0;
-    // A document given in pieces, and how far the parser has taken them.
+    bool finished = false;  // the whole text has gone to the parser, or it stopped at a fault
+
+    // The text: one stretch of memory, or a document given in pieces.
     std::vector<std::string_view> pieces;
     size_t piece = 0, offset = 0;
-    // The text xmlReaderForMemory reads, null for pieces.
-    const char* memoryText = nullptr;
+
+    std::vector<Event> events;
+    size_t head = 0;          // the next event to take; the one before it is the cursor's
+    bool textOpen = false;    // the last event is a text the parser may still add to
+    std::string chars;        // texts, attribute names and values of the queued events
+    std::vector<Attr> attrs;
+    std::vector<int> startLines;  // of the elements open in the parser, for their ends
+
     // ReleasePassedText's region, and its whole pages not given back yet.
     uintptr_t regionBegin = 0, regionEnd = 0, releaseFrom = 0, releaseEnd = 0;
-    unsigned eventsToCheck = 0;
     TReadProgress* progress = nullptr;
-    size_t consumedBefore = 0;  // of the memory text, at the last check
+
     ~Reader() {
-        if (r) xmlFreeTextReader(r);
+        if (ctxt) xmlFreeParserCtxt(ctxt);
+    }
+
+    int ParserLine() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
+
+    void Stop(std::string message) {
+        if (error.empty()) {
+            error = std::move(message);
+            errorLine = ParserLine();
+        }
+        xmlStopParser(ctxt);
+    }
+
+    uint32_t Keep(const char* s, size_t n) {
+        const auto at = static_cast<uint32_t>(chars.size());
+        chars.append(s, n);
+        return at;
+    }
+    void KeepAttr(const xmlChar* localName, const xmlChar* prefix, bool declaration, const char* value, size_t size) {
+        attrs.push_back({localName, prefix, declaration, Keep(value, size), static_cast<uint32_t>(size)});
+    }
+
+    // ---- what the parser reports
+    static void OnStart(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* /*uri*/,
+                        int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int /*nbDefaulted*/,
+                        const xmlChar** attributes) {
+        auto* rd = static_cast<Reader*>(self);
+        rd->textOpen = false;
+        // The node tree's limit, which the parser itself leaves to it.
+        if (rd->startLines.size() >= xmlParserMaxDepth && !(rd->ctxt->options & XML_PARSE_HUGE))
+            return rd->Stop("Excessive depth in document: " + std::to_string(xmlParserMaxDepth));
+        Event e{Ev::Start, rd->ParserLine(), localName, prefix, static_cast<uint32_t>(rd->attrs.size()), 0, 0, 0};
+        // Namespace declarations first, as attributes named xmlns or xmlns:prefix.
+        for (int i = 0; i < nbNamespaces; ++i) {
+            const char* href = Chars(namespaces[2 * i + 1]);
+            rd->KeepAttr(namespaces[2 * i], nullptr, true, href, std::strlen(href));
+        }
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;
+            rd->KeepAttr(a[0], a[1], false, reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+        }
+        e.attrEnd = static_cast<uint32_t>(rd->attrs.size());
+        rd->events.push_back(e);
+        rd->startLines.push_back(e.line);
+    }
+    static void OnEnd(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar* /*uri*/) {
+        auto* rd = static_cast<Reader*>(self);
+        rd->textOpen = false;
+        int line = rd->ParserLine();
+        if (!rd->startLines.empty()) {
+            line = rd->startLines.back();
+            rd->startLines.pop_back();
+        }
+        rd->events.push_back({Ev::End, line, localName, prefix, 0, 0, 0, 0});
+    }
+    // A text reported in several calls (entity references, chunk ends) is one
+    // text, as in a node tree; a comment or a CDATA section between two ends it.
+    static void OnCharacters(void* self, const xmlChar* ch, int len) {
+        auto* rd = static_cast<Reader*>(self);
+        if (rd->textOpen) {
+            Event& e = rd->events.back();
+            if (e.textSize + static_cast<size_t>(len) > XML_MAX_TEXT_LENGTH) return rd->Stop("xmlSAX2Characters: huge text node");
+            rd->chars.append(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+            e.textSize += static_cast<uint32_t>(len);
+            return;
+        }
+        if (static_cast<size_t>(len) > XML_MAX_TEXT_LENGTH) return rd->Stop("xmlSAX2Characters: huge text node");
+        const uint32_t at = rd->Keep(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+        rd->events.push_back({Ev::Text, rd->ParserLine(), nullptr, nullptr, 0, 0, at, static_cast<uint32_t>(len)});
+        rd->textOpen = true;
+    }
+    static void OnCData(void* self, const xmlChar* ch, int len) {
+        auto* rd = static_cast<Reader*>(self);
+        rd->textOpen = false;
+        OnCharacters(self, ch, len);
+        rd->textOpen = false;
+    }
+    static void OnOther(void* self, const xmlChar*, const xmlChar*) { static_cast<Reader*>(self)->textOpen = false; }
+    static void OnComment(void* self, const xmlChar*) { static_cast<Reader*>(self)->textOpen = false; }
+    static void OnDoctype(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+        // Production documents have none; refusing it keeps entity definitions
+        // (and their expansion) out altogether.
+        static_cast<Reader*>(self)->Stop("document type declarations are not allowed");
     }
     static void OnError(void* self, xmlErrorPtr e) {
         auto* rd = static_cast<Reader*>(self);
@@ -151,27 +267,29 @@ struct TXMLSeqParser::Reader {
         while (!rd->error.empty() && (rd->error.back() == '\n' || rd->error.back() == ' ')) rd->error.pop_back();
         rd->errorLine = e->line;
     }
-    static int ReadPieces(void* self, char* buffer, int len) {
-        auto* rd = static_cast<Reader*>(self);
-        size_t n = 0;
-        while (n < static_cast<size_t>(len) && rd->piece < rd->pieces.size()) {
-            const std::string_view p = rd->pieces[rd->piece];
-            const size_t take = std::min(static_cast<size_t>(len) - n, p.size() - rd->offset);
-            std::memcpy(buffer + n, p.data() + rd->offset, take);
-            n += take;
-            rd->offset += take;
-            // libxml2 keeps its own copy of what it was given.
-            const auto at = reinterpret_cast<uintptr_t>(p.data());
-            if (at >= rd->regionBegin && at + p.size() <= rd->regionEnd) rd->ReleaseUpTo(at + rd->offset);
-            if (rd->offset == p.size()) {
-                ++rd->piece;
-                rd->offset = 0;
-            }
-        }
-        if (rd->progress) rd->progress->Add(n);
-        return static_cast<int>(n);
+
+    bool Start(const std::string& docName) {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = OnStart;
+        sax.endElementNs = OnEnd;
+        sax.characters = OnCharacters;
+        sax.cdataBlock = OnCData;
+        sax.comment = OnComment;
+        sax.processingInstruction = OnOther;
+        sax.internalSubset = OnDoctype;
+        sax.externalSubset = OnDoctype;
+        sax.serror = OnError;
+        ctxt = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, docName.empty() ? nullptr : docName.c_str());
+        if (!ctxt) return false;
+        xmlCtxtUseOptions(ctxt, kParseOptions);
+        // UTF-8 whatever the document declares (the options ignore its
+        // declaration), taken as it is: a converter named UTF-8 would copy
+        // every chunk once more.
+        xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+        return true;
     }
-    static int ClosePieces(void*) { return 0; }
 
     // Gives back the region's whole pages before `passed`, a megabyte at a
     // time (fewer calls), and what is left when the end is reached.
@@ -186,18 +304,77 @@ struct TXMLSeqParser::Reader {
         releaseFrom = to;
     }
 
-    // The memory reader has taken the text up to what its parser consumed;
-    // asked every few thousand events.
-    void TakeConsumed() {
-        constexpr unsigned kEventsPerCheck = 4096;
-        if (!memoryText || (releaseEnd <= releaseFrom && !progress) || --eventsToCheck > 0) return;
-        eventsToCheck = kEventsPerCheck;
-        const long consumed = xmlTextReaderByteConsumed(r);
-        if (consumed <= 0) return;
-        const auto now = static_cast<size_t>(consumed);
-        ReleaseUpTo(reinterpret_cast<uintptr_t>(memoryText) + now);
-        if (progress && now > consumedBefore) progress->Add(now - consumedBefore);
-        consumedBefore = std::max(consumedBefore, now);
+    // Moves the events from the cursor's own on, with their texts and
+    // attributes, to the front, in place: the storage is kept for the next
+    // chunk's events.
+    void Compact() {
+        const size_t keepFrom = head > 0 ? head - 1 : 0;
+        if (keepFrom == 0) return;  // nothing taken yet: all of it stays where it is
+        size_t charsTo = 0, attrsTo = 0;
+        // Kept data lies in the order of the events, so every move is towards the front.
+        auto move = [&](uint32_t& begin, uint32_t size) {
+            if (begin != charsTo) std::memmove(chars.data() + charsTo, chars.data() + begin, size);
+            begin = static_cast<uint32_t>(charsTo);
+            charsTo += size;
+        };
+        for (size_t i = keepFrom; i < events.size(); ++i) {
+            Event e = events[i];
+            if (e.type == Ev::Text) {
+                move(e.textBegin, e.textSize);
+            } else if (e.type == Ev::Start) {
+                const auto begin = static_cast<uint32_t>(attrsTo);
+                for (uint32_t k = e.attrBegin; k < e.attrEnd; ++k) {
+                    Attr a = attrs[k];
+                    move(a.valueBegin, a.valueSize);
+                    attrs[attrsTo++] = a;
+                }
+                e.attrBegin = begin;
+                e.attrEnd = static_cast<uint32_t>(attrsTo);
+            }
+            events[i - keepFrom] = e;
+        }
+        events.resize(events.size() - keepFrom);
+        chars.resize(charsTo);
+        attrs.resize(attrsTo);
+        head -= keepFrom;
+    }
+
+    // Gives the parser the next chunk of text, or tells it the text has ended.
+    void Feed() {
+        constexpr size_t kChunk = size_t{64} << 10;
+        Compact();
+        if (piece < pieces.size()) {
+            const std::string_view p = pieces[piece];
+            const size_t take = std::min(kChunk, p.size() - offset);
+            xmlParseChunk(ctxt, p.data() + offset, static_cast<int>(take), 0);
+            offset += take;
+            // libxml2 keeps its own copy of what it was given.
+            const auto at = reinterpret_cast<uintptr_t>(p.data());
+            if (at >= regionBegin && at + p.size() <= regionEnd) ReleaseUpTo(at + offset);
+            if (progress) progress->Add(take);
+            if (offset == p.size()) {
+                ++piece;
+                offset = 0;
+            }
+        } else {
+            xmlParseChunk(ctxt, nullptr, 0, 1);
+            finished = true;
+        }
+        // After a fault the parser reports nothing more: what it reported
+        // before is read, then the fault.
+        if (ctxt->wellFormed == 0 || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF) finished = true;
+    }
+
+    // Whether the event at `at` (counted from `head`) is there to be taken,
+    // feeding the parser until it is; false at the end of what was reported.
+    bool Have(size_t at) {
+        for (;;) {
+            const size_t i = head + at;
+            const bool complete = i < events.size() && !(i + 1 == events.size() && textOpen);
+            if (complete || (finished && i < events.size())) return true;
+            if (finished) return false;
+            Feed();
+        }
     }
 };
 
@@ -250,9 +427,8 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     if (text.size() > static_cast<size_t>(INT_MAX)) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") +
                                                                      "the document is too large to read");
-    // An empty buffer is not accepted by libxml2; give it a blank instead so the
-    // result is the ordinary "no root element" error.
-    static const char blank[] = " ";
+    // A byte order mark says only that the text is UTF-8, which it is read as anyway.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // A document type declaration is refused before the parser sees it, so
     // none of its entity definitions is ever processed.
     const size_t prologEnd = PrologEnd(text);
@@ -266,18 +442,15 @@ TXMLSeqParser::TXMLSeqParser(std::string_view text, std::string docName)
         text = text.substr(0, rootEnd);
     }
     emptyText_ = text.empty();
-    const char* data = text.empty() ? blank : text.data();
-    const int size = text.empty() ? 1 : static_cast<int>(text.size());
-    reader_->r = xmlReaderForMemory(data, size, nullptr, "UTF-8", kParseOptions);
-    if (!text.empty()) reader_->memoryText = data;
+    if (!text.empty()) reader_->pieces.push_back(text);
     Start("cannot start the XML parser");
 }
 
 TXMLSeqParser::TXMLSeqParser(std::vector<std::string_view> pieces, std::string docName)
     : reader_(std::make_unique<Reader>()), docName_(std::move(docName)) {
     InstallEntityGuard();
-    reader_->pieces = std::move(pieces);
-    reader_->r = xmlReaderForIO(&Reader::ReadPieces, &Reader::ClosePieces, reader_.get(), nullptr, "UTF-8", kParseOptions);
+    for (std::string_view p : pieces)
+        if (!p.empty()) reader_->pieces.push_back(p);
     Start("cannot start the XML parser");
 }
 
@@ -288,34 +461,20 @@ void TXMLSeqParser::ReleasePassedText(std::string_view region) {
     rd.regionEnd = rd.regionBegin + region.size();
     rd.releaseFrom = (rd.regionBegin + kPage - 1) & ~(kPage - 1);
     rd.releaseEnd = rd.regionEnd & ~(kPage - 1);
-    rd.eventsToCheck = 1;
 }
 
-void TXMLSeqParser::ReportProgressTo(TReadProgress* progress) {
-    reader_->progress = progress;
-    reader_->eventsToCheck = 1;
-}
+void TXMLSeqParser::ReportProgressTo(TReadProgress* progress) { reader_->progress = progress; }
 
 void TXMLSeqParser::Start(const char* what) {
-    if (!reader_->r) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") + what);
-    xmlTextReaderSetStructuredErrorHandler(reader_->r, &Reader::OnError, reader_.get());
+    if (!reader_->Start(docName_)) throw EReadError(docName_ + (docName_.empty() ? "" : ": ") + what);
 }
 
 std::string TXMLSeqParser::OuterStartTags() const {
-    std::vector<xmlNodePtr> outer;
-    const xmlNodePtr node = xmlTextReaderCurrentNode(reader_->r);
-    for (xmlNodePtr p = node ? node->parent : nullptr; p && p->type == XML_ELEMENT_NODE; p = p->parent) outer.push_back(p);
+    // The element at the cursor is the innermost open one when its start was
+    // the last thing read.
+    const size_t outer = cur_ == Ev::Start && depth_ > 0 ? depth_ - 1 : depth_;
     std::string tags;
-    for (auto it = outer.rbegin(); it != outer.rend(); ++it) {
-        tags += "<" + QualifiedName(*it);
-        for (xmlNsPtr ns = (*it)->nsDef; ns; ns = ns->next) {
-            tags += ns->prefix ? " xmlns:" + std::string(Chars(ns->prefix)) : std::string(" xmlns");
-            tags += "=\"";
-            AppendAttributeValue(tags, Chars(ns->href));
-            tags += "\"";
-        }
-        tags += ">";
-    }
+    for (size_t i = 0; i < outer; ++i) tags += "<" + path_[i] + namespaces_[i] + ">";
     return tags;
 }
 
@@ -323,19 +482,15 @@ TXMLSeqParser::~TXMLSeqParser() = default;
 
 // The line of the node at the cursor; the parser itself may have read ahead.
 int TXMLSeqParser::Line() const {
-    if (!reader_->r) return 0;
-    if (xmlNodePtr node = xmlTextReaderCurrentNode(reader_->r)) {
-        const long line = xmlGetLineNo(node);
-        if (line > 0) return static_cast<int>(line);
-    }
-    return xmlTextReaderGetParserLineNumber(reader_->r);
+    if (cur_ != Ev::None && cur_ != Ev::Eof && curLine_ > 0) return curLine_;
+    return reader_->ParserLine();
 }
 
 void TXMLSeqParser::Fail() {
     std::string msg = docName_.empty() ? "" : docName_ + ": ";
     const int line = reader_->errorLine > 0 ? reader_->errorLine : Line();
-    // libxml2's reader reports a document cut off inside an element as extra
-    // content; with elements still open it can only be a cut.
+    // libxml2 reports a document cut off inside an element as extra content;
+    // with elements still open it can only be a cut.
     if (emptyText_) reader_->error = "the document is empty";
     reader_->error = LimitMessage(reader_->error);
     if (reader_->error.rfind("Extra content", 0) == 0)
@@ -347,14 +502,17 @@ void TXMLSeqParser::Fail() {
     throw EReadError(msg);
 }
 
+const TXMLSeqParser::Event& TXMLSeqParser::Current() const { return reader_->events[reader_->head - 1]; }
+
+std::string_view TXMLSeqParser::CurrentText() const {
+    const Event& e = Current();
+    return std::string_view(reader_->chars).substr(e.textBegin, e.textSize);
+}
+
 TXMLSeqParser::Ev TXMLSeqParser::Next() {
     if (haveUnread_) {
         haveUnread_ = false;
         return cur_;
-    }
-    if (syntheticEnd_) {
-        syntheticEnd_ = false;
-        return cur_ = Ev::End;
     }
     if (eof_) return cur_ = Ev::Eof;
     if (doctypeLine_ > 0) {
@@ -362,52 +520,55 @@ TXMLSeqParser::Ev TXMLSeqParser::Next() {
         reader_->errorLine = doctypeLine_;
         Fail();
     }
+    Reader& rd = *reader_;
     for (;;) {
-        const int rc = xmlTextReaderRead(reader_->r);
-        if (rc < 0) Fail();
-        reader_->TakeConsumed();
-        if (rc == 0) {
-            if (!reader_->error.empty()) Fail();
+        if (!rd.Have(0)) {
+            if (!rd.error.empty() || emptyText_) Fail();
             if (depth_ > 0) {
-                reader_->error = "the document ends inside an element";
+                rd.error = "the document ends inside an element";
                 Fail();
             }
             if (trailingLine_ > 0) {
-                reader_->error = "there is content after the end of the document";
-                reader_->errorLine = trailingLine_;
+                rd.error = "there is content after the end of the document";
+                rd.errorLine = trailingLine_;
                 Fail();
             }
             eof_ = true;
             return cur_ = Ev::Eof;
         }
-        switch (xmlTextReaderNodeType(reader_->r)) {
-            case XML_READER_TYPE_ELEMENT:
-                ++startsRead_;
-                curEmpty_ = xmlTextReaderIsEmptyElement(reader_->r) == 1;
-                return cur_ = Ev::Start;
-            case XML_READER_TYPE_END_ELEMENT:
-                return cur_ = Ev::End;
-            case XML_READER_TYPE_TEXT:
-            case XML_READER_TYPE_CDATA:
-                return cur_ = Ev::Text;
-            case XML_READER_TYPE_DOCUMENT_TYPE:
-                // Production documents have none; refusing it keeps entity
-                // definitions (and their expansion) out altogether.
-                reader_->error = "document type declarations are not allowed";
-                reader_->errorLine = Line();
-                Fail();
-            default:
-                continue;  // whitespace, comments, processing instructions
-        }
+        const Event& e = rd.events[rd.head++];
+        curLine_ = e.line;
+        if (e.type == Ev::Start) ++startsRead_;
+        // Whitespace between elements is not content.
+        if (e.type == Ev::Text && IsBlank(CurrentText())) continue;
+        return cur_ = e.type;
     }
 }
 
-// The start event just returned by Next() becomes an open element.
+// The start or end event just returned by Next() is taken: an element opens or closes.
 void TXMLSeqParser::Consume(Ev ev) {
     if (ev == Ev::Start) {
-        if (depth_ == path_.size()) path_.emplace_back();
-        path_[depth_++].assign(Chars(xmlTextReaderConstName(reader_->r)));
-        if (curEmpty_) syntheticEnd_ = true;  // <a/> closes with an end of its own
+        if (depth_ == path_.size()) {
+            path_.emplace_back();
+            namespaces_.emplace_back();
+        }
+        const Event& e = Current();
+        std::string& name = path_[depth_];
+        name.clear();
+        if (e.prefix) name.append(Chars(e.prefix)).append(":");
+        name.append(Chars(e.localName));
+        // The element's namespace declarations, as its start tag writes them.
+        std::string& ns = namespaces_[depth_];
+        ns.clear();
+        const Reader& rd = *reader_;
+        for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
+            const Reader::Attr& a = rd.attrs[i];
+            if (!a.declaration) break;
+            ns.append(" ").append(a.Name()).append("=\"");
+            AppendAttributeValue(ns, std::string_view(rd.chars).substr(a.valueBegin, a.valueSize));
+            ns.append("\"");
+        }
+        ++depth_;
     } else if (ev == Ev::End) {
         if (depth_ > 0) --depth_;
     }
@@ -509,15 +670,15 @@ TXMLNode* TXMLSeqParser::NewNode(TXMLNode::Kind kind) {
 }
 
 void TXMLSeqParser::ReadAttributes(TXMLNode& node) {
-    xmlTextReaderPtr r = reader_->r;
-    if (xmlTextReaderMoveToFirstAttribute(r) != 1) return;
-    do {
+    const Reader& rd = *reader_;
+    const Event& e = Current();
+    for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
+        const Reader::Attr& a = rd.attrs[i];
         if (node.attrCount_ == node.attrs_.size()) node.attrs_.emplace_back();
-        auto& a = node.attrs_[node.attrCount_++];
-        a.first.assign(Chars(xmlTextReaderConstName(r)));
-        a.second.assign(Chars(xmlTextReaderConstValue(r)));
-    } while (xmlTextReaderMoveToNextAttribute(r) == 1);
-    xmlTextReaderMoveToElement(r);
+        auto& kv = node.attrs_[node.attrCount_++];
+        kv.first = a.Name();
+        kv.second.assign(rd.chars, a.valueBegin, a.valueSize);
+    }
 }
 
 // Reads the element whose start is current (and open) to its end.
@@ -525,30 +686,24 @@ TXMLNode* TXMLSeqParser::ReadElementTree() {
     TXMLNode* root = NewNode(TXMLNode::Kind::Element);
     root->name_.assign(Innermost());
     ReadAttributes(*root);
-    if (curEmpty_) {
-        Next();  // its end
-        Consume(Ev::End);
-        return root;
-    }
     stack_.clear();
     stack_.push_back(root);
-    xmlTextReaderPtr r = reader_->r;
     for (;;) {
         const Ev ev = Next();
         switch (ev) {
             case Ev::Start: {
                 TXMLNode* n = NewNode(TXMLNode::Kind::Element);
-                n->name_.assign(Chars(xmlTextReaderConstName(r)));
+                const Event& e = Current();
+                if (e.prefix) n->name_.append(Chars(e.prefix)).append(":");
+                n->name_.append(Chars(e.localName));
                 ReadAttributes(*n);
                 stack_.back()->children_.items_.push_back(n);
-                if (!curEmpty_) stack_.push_back(n);
+                stack_.push_back(n);
                 break;
             }
             case Ev::Text: {
-                const char* v = Chars(xmlTextReaderConstValue(r));
-                if (IsBlank(v)) break;
                 TXMLNode* n = NewNode(TXMLNode::Kind::Text);
-                n->value_.assign(v);
+                n->value_.assign(CurrentText());
                 stack_.back()->children_.items_.push_back(n);
                 break;
             }
@@ -576,12 +731,7 @@ bool TXMLSeqParser::ReadNextChildNode(TXMLNode*& node) {
 
 bool TXMLSeqParser::ReadNextChildValues(std::string_view nameA, std::string_view nameB, const TChildVisitor& child) {
     if (!StartAhead()) return false;
-    if (curEmpty_) {
-        Next();  // its end
-        Consume(Ev::End);
-        return true;
-    }
-    xmlTextReaderPtr r = reader_->r;
+    const Reader& rd = *reader_;
     int index = -1;
     size_t below = 0;  // open elements below the one read: 1 inside a child
     for (;;) {
@@ -592,33 +742,31 @@ bool TXMLSeqParser::ReadNextChildValues(std::string_view nameA, std::string_view
                     valueA_.clear();
                     valueB_.clear();
                     childText_.clear();
-                    if (xmlTextReaderMoveToFirstAttribute(r) == 1) {
-                        do {
-                            const std::string_view name = Chars(xmlTextReaderConstName(r));
-                            // The first attribute of each name counts, as GetAttribute takes it.
-                            if (name == nameA && valueA_.empty()) valueA_.assign(Chars(xmlTextReaderConstValue(r)));
-                            else if (name == nameB && valueB_.empty()) valueB_.assign(Chars(xmlTextReaderConstValue(r)));
-                        } while (xmlTextReaderMoveToNextAttribute(r) == 1);
-                        xmlTextReaderMoveToElement(r);
-                    }
-                    if (curEmpty_) {
-                        child(index, valueA_, valueB_, childText_);
-                        break;
+                    const Event& e = Current();
+                    // The first attribute of each name counts, as GetAttribute takes it.
+                    bool haveA = false, haveB = false;
+                    for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
+                        const Reader::Attr& a = rd.attrs[i];
+                        if (!haveA && a.NameIs(nameA)) {
+                            valueA_.assign(rd.chars, a.valueBegin, a.valueSize);
+                            haveA = true;
+                        } else if (!haveB && a.NameIs(nameB)) {
+                            valueB_.assign(rd.chars, a.valueBegin, a.valueSize);
+                            haveB = true;
+                        }
                     }
                 }
-                if (!curEmpty_) ++below;
+                ++below;
                 break;
             case Ev::Text: {
-                const char* v = Chars(xmlTextReaderConstValue(r));
-                if (IsBlank(v)) break;
                 if (below > 0) {
-                    childText_ += v;
+                    childText_ += CurrentText();
                     break;
                 }
                 ++index;
                 valueA_.clear();
                 valueB_.clear();
-                childText_.assign(v);
+                childText_.assign(CurrentText());
                 child(index, valueA_, valueB_, childText_);
                 break;
             }
@@ -636,6 +784,20 @@ bool TXMLSeqParser::ReadNextChildValues(std::string_view nameA, std::string_view
     }
 }
 
+// Whether the first thing after the element start at the cursor, blanks
+// passed over, is that element's end; the cursor does not move.
+bool TXMLSeqParser::NothingBeforeEnd() {
+    Reader& rd = *reader_;
+    for (size_t at = 0; rd.Have(at); ++at) {
+        const Event& e = rd.events[rd.head + at];
+        if (e.type == Ev::Text &&
+            IsBlank(std::string_view(rd.chars).substr(e.textBegin, e.textSize)))
+            continue;
+        return e.type == Ev::End;
+    }
+    return false;  // malformed inside: the next read reports it
+}
+
 bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen) {
     poolUsed_ = 0;
     node = nullptr;
@@ -644,9 +806,10 @@ bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNode*& node, bool& isOpen) {
     node = NewNode(TXMLNode::Kind::Element);
     node->name_.assign(Innermost());
     ReadAttributes(*node);
-    isOpen = !curEmpty_;
+    // An element without content is closed at once, with its end read.
+    isOpen = !NothingBeforeEnd();
     if (!isOpen) {
-        Next();  // an empty element is closed by reading its start tag
+        Next();
         Consume(Ev::End);
     }
     return true;
@@ -664,15 +827,4 @@ void TXMLSeqParser::ReadToEnd() {
     for (Ev ev = Next(); ev != Ev::Eof; ev = Next()) Consume(ev);
 }
 
-bool TXMLSeqParser::PendingElementIsEmpty() {
-    if (!pendingStart_) return false;
-    if (curEmpty_) return true;
-    const xmlNodePtr element = xmlTextReaderExpand(reader_->r);
-    if (!element) return false;  // malformed inside: the next read reports it
-    for (xmlNodePtr c = element->children; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE) return false;
-        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && !IsBlank(Chars(c->content)))
-            return false;
-    }
-    return true;
-}
+bool TXMLSeqParser::PendingElementIsEmpty() { return pendingStart_ && NothingBeforeEnd(); }

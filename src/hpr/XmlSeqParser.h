@@ -1,5 +1,5 @@
 #pragma once
-// Sequential XML cursor over libxml2's streaming reader.
+// Sequential XML cursor over libxml2's SAX parser.
 //
 // The production-file reader walks a document with a handful of cursor
 // operations whose exact consumption of element ends decides which element
@@ -124,10 +124,15 @@ public:
 private:
     enum class Ev { None, Start, End, Text, Eof };
 
+    struct Event;
+
     Ev Next();  // next event; throws EReadError on malformed XML
     void Unread() { haveUnread_ = true; }
     void Consume(Ev ev);
     bool StartAhead();  // true when an element start is next (pending or after skipped text)
+    const Event& Current() const;  // the event Next() returned last
+    std::string_view CurrentText() const;
+    bool NothingBeforeEnd();
     void ReadAttributes(TXMLNode& node);
     TXMLNode* ReadElementTree();
     TXMLNode* NewNode(TXMLNode::Kind kind);
@@ -141,13 +146,13 @@ private:
     // Names of the open elements in path_[0, depth_); the strings beyond are
     // kept for their storage.
     std::vector<std::string> path_;
+    std::vector<std::string> namespaces_;  // each open element's declarations: ` xmlns="..."`
     size_t depth_ = 0;
     const std::string& Innermost() const { return path_[depth_ - 1]; }
     Ev cur_ = Ev::None;
     bool haveUnread_ = false;
     bool pendingStart_ = false;  // an element start was reported; its attributes and content are unread
-    bool curEmpty_ = false;      // the current start event is an empty element
-    bool syntheticEnd_ = false;  // the next event is the end of the empty element just started
+    int curLine_ = 0;
     bool eof_ = false;
     bool emptyText_ = false;
     size_t startsRead_ = 0;
