@@ -356,3 +356,36 @@ TEST(XMLSeqParser, PassedTextIsGivenBackWhileEveryElementIsRead) {
         EXPECT_EQ(half.find_first_not_of('\0'), std::string_view::npos) << (pieces ? "pieces" : "one text");
     }
 }
+
+// The parser takes the text a stretch at a time: a text, an attribute or a
+// tag across the border between two stretches reads as if it were whole, and
+// a comment or CDATA section still parts two texts as a node tree has them.
+TEST(XMLSeqParser, TextsAcrossTheParsersStretchesAreWhole) {
+    std::string longText;
+    for (int i = 0; i < 20000; ++i) longText += (i % 500 == 0) ? "&amp;" : std::to_string(i % 10);
+    const std::string expected = [&] {
+        std::string s = longText;
+        for (size_t at; (at = s.find("&amp;")) != std::string::npos;) s.replace(at, 5, "&");
+        return s;
+    }();
+    std::string doc = "\xEF\xBB\xBF<r>";  // a byte order mark before the root
+    for (int i = 0; i < 40; ++i) doc += "<t n=\"" + std::string(3000 + i, 'a') + "\">" + longText + "</t>";
+    doc += "<m>a<!-- c -->b<![CDATA[<c>]]></m></r>";
+    TXMLSeqParser p(doc, "doc");
+    TXMLNode* n = nullptr;
+    bool isOpen = false;
+    ASSERT_TRUE(p.ReadNextChildElementHeader(n, isOpen));
+    EXPECT_EQ(n->NodeName(), "r");
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(p.ReadNextChildNode(n));
+        ASSERT_EQ(n->GetChildCount(), 1) << i;
+        EXPECT_EQ(n->GetText(), expected) << i;
+        EXPECT_EQ(n->GetAttribute("n"), std::string(3000 + i, 'a')) << i;
+    }
+    ASSERT_TRUE(p.ReadNextChildNode(n));
+    ASSERT_EQ(n->GetChildCount(), 3);
+    EXPECT_EQ(n->GetChildNodes().Get(0)->GetText(), "a");
+    EXPECT_EQ(n->GetChildNodes().Get(1)->GetText(), "b");
+    EXPECT_EQ(n->GetChildNodes().Get(2)->GetText(), "<c>");
+    p.ReadToEnd();
+}
