@@ -275,6 +275,12 @@ def main():
                   seconds=f"{fmt(one_worker['wall'], 3)}/{fmt(all_cores['wall'], 3)}", ratio=fmt(speedup),
                   cores=granted(one_worker, all_cores), target="≥ 1.7", ok=verdict(speedup >= 1.7))
         failed += [] if speedup >= 1.7 else ["open all cores"]
+        # The same work's CPU time on every core against one worker: above 1
+        # where the machine's threads slow each other down (shared cores,
+        # memory), which bounds the speed-up beside the cores granted.
+        table.add(input="50×2000 stems", measurement=f"open, CPU {os.cpu_count()} cores / 1 worker",
+                  seconds=f"{fmt(all_cores['seconds'], 3)}/{fmt(one_worker['seconds'], 3)}",
+                  ratio=fmt(all_cores["seconds"] / one_worker["seconds"]))
 
         # The calculation converts every stem's timestamps: the zone must be
         # read once whether it comes from TZ or from the system default.
