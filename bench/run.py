@@ -203,9 +203,10 @@ def main():
             peak = r["maxrss_kb"] * 1024 / size
             target, ok = "", ""
             if mode == "read":
-                target, ok = "≥ 0.5, < 3× size", verdict(ratio >= 0.5 and peak < 3)
+                target, ok = "≥ 0.8, < 3× size", verdict(ratio >= 0.8 and peak < 3)
             elif mode == "open":
-                target, ok = "≥ 0.6, < 3× size", verdict(ratio >= 0.6 and peak < 3)
+                floor = 0.8 if name == "10 MB" else 0.7
+                target, ok = f"≥ {floor}, < 3× size", verdict(ratio >= floor and peak < 3)
             elif mode == "calc":
                 target, ok = "< 3× size", verdict(peak < 3)
             if ok == "NO" or r.get("error"):
@@ -220,11 +221,11 @@ def main():
         wall_ratio = walk["wall"] / ours["wall"]
         table.add(input="100 MB", measurement="open against the libxml2 walk, wall clock",
                   seconds=f"{fmt(ours['wall'], 3)}/{fmt(walk['wall'], 3)}", ratio=fmt(wall_ratio),
-                  cores=granted(ours, walk), target="≥ 1.0", ok=verdict(wall_ratio >= 1.0))
+                  cores=granted(ours, walk), target="≥ 1.2", ok=verdict(wall_ratio >= 1.2))
         table.add(input="100 MB", measurement="open against the libxml2 walk, CPU",
                   seconds=f"{fmt(ours['seconds'], 3)}/{fmt(walk['seconds'], 3)}",
                   ratio=fmt(walk["seconds"] / ours["seconds"]))
-        failed += [] if wall_ratio >= 1.0 else ["open/walk wall clock"]
+        failed += [] if wall_ratio >= 1.2 else ["open/walk wall clock"]
         # The file read in parts on every core against one read, wall clock.
         print("100 MB: open with one worker ...", file=sys.stderr, flush=True)
         serial = measure(bench, "open1", files_of(os.path.join(args.data, INPUTS["100 MB"][0])), args.repeat, cores=True)
@@ -232,9 +233,9 @@ def main():
                   seconds=f"{fmt(serial['wall'], 3)}/{fmt(ours['wall'], 3)}", ratio=fmt(serial["wall"] / ours["wall"]),
                   cores=granted(serial, ours))
         ratio = results[("100 MB", "open")]["seconds"] / results[("100 MB", "read")]["seconds"]
-        ok = ratio <= 1.3
+        ok = ratio <= 1.15
         failed += [] if ok else ["open/read"]
-        table.add(input="100 MB", measurement="open time / read time", ratio=fmt(ratio), target="≤ 1.3", ok=verdict(ok))
+        table.add(input="100 MB", measurement="open time / read time", ratio=fmt(ratio), target="≤ 1.15", ok=verdict(ok))
 
     if not args.no_many:
         one = generate(gen, args.data, "1×100000", args.regen)
