@@ -130,6 +130,12 @@ struct TXMLSeqParser::Event {
     const xmlChar* prefix;
     uint32_t attrBegin, attrEnd;  // start: its namespace declarations, then its attributes
     uint32_t textBegin, textSize; // text: in `chars`
+
+    // A start's or an end's element name as the document writes it.
+    void AppendName(std::string& out) const {
+        if (prefix) out.append(Chars(prefix)).append(":");
+        out.append(Chars(localName));
+    }
 };
 
 // The parser runs ahead of the cursor a chunk of text at a time, and what it
@@ -146,8 +152,7 @@ struct TXMLSeqParser::Reader {
 
         // The name as the document writes it.
         std::string Name() const {
-            std::string name = declaration ? "xmlns" : "";
-            if (declaration) return localName ? name + ":" + Chars(localName) : name;
+            if (declaration) return localName ? std::string("xmlns:") + Chars(localName) : "xmlns";
             return prefix ? std::string(Chars(prefix)) + ":" + Chars(localName) : Chars(localName);
         }
         bool NameIs(std::string_view name) const {
@@ -167,7 +172,7 @@ struct TXMLSeqParser::Reader {
     std::vector<Event> events;
     size_t head = 0;          // the next event to take; the one before it is the cursor's
     bool textOpen = false;    // the last event is a text the parser may still add to
-    std::string chars;        // texts, attribute names and values of the queued events
+    std::string chars;        // texts and attribute values of the queued events
     std::vector<Attr> attrs;
     std::vector<int> startLines;  // of the elements open in the parser, for their ends
 
@@ -189,13 +194,12 @@ struct TXMLSeqParser::Reader {
         xmlStopParser(ctxt);
     }
 
-    uint32_t Keep(const char* s, size_t n) {
-        const auto at = static_cast<uint32_t>(chars.size());
-        chars.append(s, n);
-        return at;
-    }
+    std::string_view TextOf(const Event& e) const { return std::string_view(chars).substr(e.textBegin, e.textSize); }
+    std::string_view ValueOf(const Attr& a) const { return std::string_view(chars).substr(a.valueBegin, a.valueSize); }
+
     void KeepAttr(const xmlChar* localName, const xmlChar* prefix, bool declaration, const char* value, size_t size) {
-        attrs.push_back({localName, prefix, declaration, Keep(value, size), static_cast<uint32_t>(size)});
+        attrs.push_back({localName, prefix, declaration, static_cast<uint32_t>(chars.size()), static_cast<uint32_t>(size)});
+        chars.append(value, size);
     }
 
     // ---- what the parser reports
@@ -205,7 +209,7 @@ struct TXMLSeqParser::Reader {
         auto* rd = static_cast<Reader*>(self);
         rd->textOpen = false;
         // The node tree's limit, which the parser itself leaves to it.
-        if (rd->startLines.size() >= xmlParserMaxDepth && !(rd->ctxt->options & XML_PARSE_HUGE))
+        if (rd->startLines.size() >= xmlParserMaxDepth)
             return rd->Stop("Excessive depth in document: " + std::to_string(xmlParserMaxDepth));
         Event e{Ev::Start, rd->ParserLine(), localName, prefix, static_cast<uint32_t>(rd->attrs.size()), 0, 0, 0};
         // Namespace declarations first, as attributes named xmlns or xmlns:prefix.
@@ -235,17 +239,16 @@ struct TXMLSeqParser::Reader {
     // text, as in a node tree; a comment or a CDATA section between two ends it.
     static void OnCharacters(void* self, const xmlChar* ch, int len) {
         auto* rd = static_cast<Reader*>(self);
-        if (rd->textOpen) {
-            Event& e = rd->events.back();
-            if (e.textSize + static_cast<size_t>(len) > XML_MAX_TEXT_LENGTH) return rd->Stop("xmlSAX2Characters: huge text node");
-            rd->chars.append(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
-            e.textSize += static_cast<uint32_t>(len);
-            return;
+        if (!rd->textOpen) {
+            const auto at = static_cast<uint32_t>(rd->chars.size());
+            rd->events.push_back({Ev::Text, rd->ParserLine(), nullptr, nullptr, 0, 0, at, 0});
+            rd->textOpen = true;
         }
-        if (static_cast<size_t>(len) > XML_MAX_TEXT_LENGTH) return rd->Stop("xmlSAX2Characters: huge text node");
-        const uint32_t at = rd->Keep(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
-        rd->events.push_back({Ev::Text, rd->ParserLine(), nullptr, nullptr, 0, 0, at, static_cast<uint32_t>(len)});
-        rd->textOpen = true;
+        // The node tree's limit on one text (an empty text left behind reads as blanks).
+        Event& e = rd->events.back();
+        if (e.textSize + static_cast<size_t>(len) > XML_MAX_TEXT_LENGTH) return rd->Stop("xmlSAX2Characters: huge text node");
+        rd->chars.append(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+        e.textSize += static_cast<uint32_t>(len);
     }
     static void OnCData(void* self, const xmlChar* ch, int len) {
         auto* rd = static_cast<Reader*>(self);
@@ -506,10 +509,7 @@ void TXMLSeqParser::Fail() {
 
 const TXMLSeqParser::Event& TXMLSeqParser::Current() const { return reader_->events[reader_->head - 1]; }
 
-std::string_view TXMLSeqParser::CurrentText() const {
-    const Event& e = Current();
-    return std::string_view(reader_->chars).substr(e.textBegin, e.textSize);
-}
+std::string_view TXMLSeqParser::CurrentText() const { return reader_->TextOf(Current()); }
 
 TXMLSeqParser::Ev TXMLSeqParser::Next() {
     if (haveUnread_) {
@@ -557,8 +557,7 @@ void TXMLSeqParser::Consume(Ev ev) {
         const Event& e = Current();
         std::string& name = path_[depth_];
         name.clear();
-        if (e.prefix) name.append(Chars(e.prefix)).append(":");
-        name.append(Chars(e.localName));
+        e.AppendName(name);
         // The element's namespace declarations, as its start tag writes them.
         std::string& ns = namespaces_[depth_];
         ns.clear();
@@ -567,7 +566,7 @@ void TXMLSeqParser::Consume(Ev ev) {
             const Reader::Attr& a = rd.attrs[i];
             if (!a.declaration) break;
             ns.append(" ").append(a.Name()).append("=\"");
-            AppendAttributeValue(ns, std::string_view(rd.chars).substr(a.valueBegin, a.valueSize));
+            AppendAttributeValue(ns, rd.ValueOf(a));
             ns.append("\"");
         }
         ++depth_;
@@ -679,7 +678,7 @@ void TXMLSeqParser::ReadAttributes(TXMLNode& node) {
         if (node.attrCount_ == node.attrs_.size()) node.attrs_.emplace_back();
         auto& kv = node.attrs_[node.attrCount_++];
         kv.first = a.Name();
-        kv.second.assign(rd.chars, a.valueBegin, a.valueSize);
+        kv.second.assign(rd.ValueOf(a));
     }
 }
 
@@ -695,9 +694,7 @@ TXMLNode* TXMLSeqParser::ReadElementTree() {
         switch (ev) {
             case Ev::Start: {
                 TXMLNode* n = NewNode(TXMLNode::Kind::Element);
-                const Event& e = Current();
-                if (e.prefix) n->name_.append(Chars(e.prefix)).append(":");
-                n->name_.append(Chars(e.localName));
+                Current().AppendName(n->name_);
                 ReadAttributes(*n);
                 stack_.back()->children_.items_.push_back(n);
                 stack_.push_back(n);
@@ -750,10 +747,10 @@ bool TXMLSeqParser::ReadNextChildValues(std::string_view nameA, std::string_view
                     for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
                         const Reader::Attr& a = rd.attrs[i];
                         if (!haveA && a.NameIs(nameA)) {
-                            valueA_.assign(rd.chars, a.valueBegin, a.valueSize);
+                            valueA_.assign(rd.ValueOf(a));
                             haveA = true;
                         } else if (!haveB && a.NameIs(nameB)) {
-                            valueB_.assign(rd.chars, a.valueBegin, a.valueSize);
+                            valueB_.assign(rd.ValueOf(a));
                             haveB = true;
                         }
                     }
@@ -792,9 +789,7 @@ bool TXMLSeqParser::NothingBeforeEnd() {
     Reader& rd = *reader_;
     for (size_t at = 0; rd.Have(at); ++at) {
         const Event& e = rd.events[rd.head + at];
-        if (e.type == Ev::Text &&
-            IsBlank(std::string_view(rd.chars).substr(e.textBegin, e.textSize)))
-            continue;
+        if (e.type == Ev::Text && IsBlank(rd.TextOf(e))) continue;
         return e.type == Ev::End;
     }
     return false;  // malformed inside: the next read reports it

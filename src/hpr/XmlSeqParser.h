@@ -94,8 +94,8 @@ public:
         std::function<void(int index, const std::string& a, const std::string& b, const std::string& text)>;
     bool ReadNextChildValues(std::string_view nameA, std::string_view nameB, const TChildVisitor& child);
     // True when the element just reported by GoToNextChildElement has no
-    // content (<a/>, <a></a>, or blanks only). Its subtree is parsed ahead for
-    // this; the cursor does not move.
+    // content (<a/>, <a></a>, or blanks only). The parser runs ahead until the
+    // first thing after its start is known; the cursor does not move.
     bool PendingElementIsEmpty();
 
     // Reads what is left of the document, reporting any fault in it (such as
