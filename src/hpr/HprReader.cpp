@@ -474,58 +474,58 @@ bool THprReader::StemChild() {
             speciesIndex = it->second;
             assigned |= kCarriedSpecies;
             break;
-    }
-    case TStemChild::StemNumber:
-        P.ReadNextChildNode(aNode);
-        stemnumber = Int64(Text(), aName);
-        assigned |= kCarriedStemNumber;
-        break;
-    case TStemChild::Processing:
-        procCat = ReadText();
-        assigned |= kCarriedProcessing;
-        break;
-    case TStemChild::Coordinates:
-        // Coordinates: the first three children of a base machine position.
-        P.ReadNextChildElementHeader(aNode, isOpen);
-        if (StartsWith(aNode->GetAttribute("receiverPosition"), "B")) {
-            latStr.clear();
-            lonStr.clear();
-            altStr.clear();
-            // The first three child elements, whatever their names.
-            std::string* const values[] = {&latStr, &lonStr, &altStr};
-            size_t taken = 0;
-            while (isOpen && taken < 3 && P.ReadNextChildNode(aNode))
-                if (!IsStrayEmpty(*aNode, {"Latitude", "Longitude", "Altitude"})) *values[taken++] = Text();
         }
-        // An empty element is closed already; going to its parent would pass over the stem.
-        if (isOpen) P.GoToPath("..");
-        break;
-    case TStemChild::Extension:
-        while (P.GoToNextChildElement(aName)) ExtensionChild();
-        break;
-    case TStemChild::Boom:
-        P.ReadNextChildElementHeader(aNode, isOpen);
-        if (isOpen) {
-            if (StartsWith(aNode->GetAttribute("boomPositioningCategory"), "F"))
-                while (P.GoToNextChildElement(aName)) BoomChild();
-            else
+        case TStemChild::StemNumber:
+            P.ReadNextChildNode(aNode);
+            stemnumber = Int64(Text(), aName);
+            assigned |= kCarriedStemNumber;
+            break;
+        case TStemChild::Processing:
+            procCat = ReadText();
+            assigned |= kCarriedProcessing;
+            break;
+        case TStemChild::Coordinates:
+            // Coordinates: the first three children of a base machine position.
+            P.ReadNextChildElementHeader(aNode, isOpen);
+            if (StartsWith(aNode->GetAttribute("receiverPosition"), "B")) {
+                latStr.clear();
+                lonStr.clear();
+                altStr.clear();
+                // The first three child elements, whatever their names.
+                std::string* const values[] = {&latStr, &lonStr, &altStr};
+                size_t taken = 0;
+                while (isOpen && taken < 3 && P.ReadNextChildNode(aNode))
+                    if (!IsStrayEmpty(*aNode, {"Latitude", "Longitude", "Altitude"})) *values[taken++] = Text();
+            }
+            // An empty element is closed already; going to its parent would pass over the stem.
+            if (isOpen) P.GoToPath("..");
+            break;
+        case TStemChild::Extension:
+            while (P.GoToNextChildElement(aName)) ExtensionChild();
+            break;
+        case TStemChild::Boom:
+            P.ReadNextChildElementHeader(aNode, isOpen);
+            if (isOpen) {
+                if (StartsWith(aNode->GetAttribute("boomPositioningCategory"), "F"))
+                    while (P.GoToNextChildElement(aName)) BoomChild();
+                else
+                    P.GoToPath("..");
+            }
+            break;
+        case TStemChild::FelledStem:
+            if (IncludeFelledStems) {
+                FelledStem();
+            } else {
+                ++D.felledStemsPassedOver;
                 P.GoToPath("..");
-        }
-        break;
-    case TStemChild::FelledStem:
-        if (IncludeFelledStems) {
-            FelledStem();
-        } else {
-            ++D.felledStemsPassedOver;
+            }
+            break;
+        case TStemChild::ProcessedStem:
+            ProcessedStem();
+            break;
+        case TStemChild::Other:
             P.GoToPath("..");
-        }
-        break;
-    case TStemChild::ProcessedStem:
-        ProcessedStem();
-        break;
-    case TStemChild::Other:
-        P.GoToPath("..");
-        break;
+            break;
     }
     return true;
 }
