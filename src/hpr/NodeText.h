@@ -13,22 +13,24 @@
 #include "hpr/NumberText.h"
 
 template <typename T, typename TWhere>
-T IntegerOfText(const std::string& text, TWhere where) {
+T IntegerOfText(std::string_view text, TWhere where) {
     T v{};
-    if (!ParseInteger(text, v)) throw EConvertError("'" + text + "' is not a valid integer value" + where());
+    if (!ParseInteger(text, v))
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value" + where());
     return v;
 }
 
 template <typename TWhere>
-double DecimalOfText(const std::string& text, TWhere where) {
+double DecimalOfText(std::string_view text, TWhere where) {
     double v;
-    if (!ParseDecimal(text, v)) throw EConvertError("'" + text + "' is not a valid floating point value" + where());
+    if (!ParseDecimal(text, v))
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value" + where());
     return v;
 }
 
 // A timestamp as XMLTimeStamp2DateTime reads it.
 template <typename TWhere>
-double DateOfText(const std::string& text, TWhere where) {
+double DateOfText(std::string_view text, TWhere where) {
     try {
         return XMLTimeStamp2DateTime(text);
     } catch (const EConvertError& e) {

@@ -99,9 +99,9 @@ bool ParseDecimal(std::string_view text, double& value) {
 }
 
 int32_t StrToInt(std::string_view text) {
-    return IntegerOfText<int32_t>(std::string(text), [] { return std::string(); });
+    return IntegerOfText<int32_t>(text, [] { return std::string(); });
 }
 
 double StrToFloat(std::string_view text) {
-    return DecimalOfText(std::string(text), [] { return std::string(); });
+    return DecimalOfText(text, [] { return std::string(); });
 }
