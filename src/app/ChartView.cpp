@@ -30,7 +30,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 
-#include "analysis/Translation.h"
+#include "app/CoreText.h"
 
 namespace {
 
@@ -41,10 +41,6 @@ constexpr int kMarkerSize = 9;
 constexpr qreal kDefaultBarWidth = 0.8;
 
 bool Finite(const TSeriesPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-// A title or label in the interface language.
-QString Shown(const std::string& s) { return QString::fromStdString(Tr("hpr", s)); }
 
 const TChartSeries& Find(const std::map<std::string, TChartSeries>& series, const std::string& name) {
     static const TChartSeries kEmpty;

@@ -51,6 +51,7 @@
 #include "analysis/Translation.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
+#include "app/CoreText.h"
 #include "app/FlowLayout.h"
 #include "app/HelpMenu.h"
 #include "app/OpenRunner.h"
@@ -78,10 +79,6 @@ constexpr int kRecentFiles = 8;
 const char* const kWindowGroup = "Window";
 
 QSettings WindowStore() { return QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")); }
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-// A text of the core in the interface language.
-QString Shown(const std::string& s) { return QString::fromStdString(Tr("hpr", s)); }
 
 char LocaleDecimalSeparator() {
     const QString point = QLocale().decimalPoint();

@@ -19,6 +19,7 @@
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "app/ChartView.h"
+#include "app/CoreText.h"
 #include "export/ExportFacts.h"
 
 namespace {
@@ -27,8 +28,6 @@ constexpr int kResolution = 150;       // painter units per inch
 constexpr QSize kChartSize{900, 580};  // the chart's layout size, scaled onto the page
 constexpr qreal kCellPadding = 6;
 constexpr qreal kMinTablePointSize = 8;  // readable on paper; wider tables are split by columns
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 using TTable = std::vector<QStringList>;  // rows of cells; the first row is the header
 
@@ -65,7 +64,7 @@ TTable GridTable(const TStringGrid& grid, const std::vector<int>& weekYears) {
         // The headings and the rows' labels in the interface language.
         for (int c : columns) {
             const std::string cell = WeekLabelWithYear(grid.Cell(c, r), weekYears);
-            row << Text(r == 0 || c == 0 ? Tr("hpr", cell) : cell);
+            row << (r == 0 || c == 0 ? Shown(cell) : Text(cell));
         }
         table.push_back(row);
     }

@@ -5,12 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "analysis/SettingsCatalogue.h"
-
-namespace {
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "app/CoreText.h"
 
 QWidget* CreateSettingField(const TSettingDecl& setting) {
     QWidget* field = nullptr;

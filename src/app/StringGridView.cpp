@@ -10,7 +10,7 @@
 #include <QPalette>
 #include <QScrollBar>
 
-#include "analysis/Translation.h"
+#include "app/CoreText.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
         const std::string& cell = shown_->Cell(index.column(), index.row() + 1);
         if (role == Qt::ToolTipRole && cell.empty()) return {};
         // A row's label in the interface language.
-        return QString::fromStdString(index.column() == 0 ? Tr("hpr", cell) : cell);
+        return index.column() == 0 ? Shown(cell) : Text(cell);
     }
     if (role == Qt::BackgroundRole && index.column() == 0) return QApplication::palette().button();
     return {};
@@ -64,7 +64,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const QString heading = QString::fromStdString(Tr("hpr", shown_->Cell(section, 0)));
+    const QString heading = Shown(shown_->Cell(section, 0));
     return wrapHeadings_ && role == Qt::DisplayRole ? TwoLines(heading) : heading;
 }
 
