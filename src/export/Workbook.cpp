@@ -163,12 +163,19 @@ void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
 void WriteGrid(TSheet& sheet, const TStringGrid& grid, const std::string& name) {
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) {
-            if (row == 0)
+            if (row == 0) {
                 sheet.Text(row, col, Tr("hpr", grid.Cell(col, row)), true);
-            else if (const std::string label = Tr("hpr", grid.Cell(col, row)); col == 0 && label != grid.Cell(col, row))
-                sheet.Text(row, col, label);  // a row's label in the interface language
-            else if (!LeftEmptyInExports(name, grid, col, row))
-                sheet.Cell(row, col, grid, col, row);
+                continue;
+            }
+            // A row's label in the interface language, where it has one.
+            if (col == 0) {
+                const std::string label = Tr("hpr", grid.Cell(col, row));
+                if (label != grid.Cell(col, row)) {
+                    sheet.Text(row, col, label);
+                    continue;
+                }
+            }
+            if (!LeftEmptyInExports(name, grid, col, row)) sheet.Cell(row, col, grid, col, row);
         }
     sheet.FreezeRows(1);
 }
