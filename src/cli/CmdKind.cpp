@@ -27,12 +27,11 @@ const TKindCommandDecl* FindKindCommand(const std::string& command) {
 
 std::string FileOfOtherKind(const TWorkspaceArgs& parsed, TFileKind kind) {
     const TFileKindDecl& decl = FileKind(kind);
-    std::string error;
     for (const auto& click : parsed.clicks)
         for (const auto& file : click.value_or(std::vector<std::string>{}))
             if (KindOfFileName(file) != kind)
-                error = std::string("not a ") + decl.what + " file (" + decl.extension + "): " + file;
-    return error;
+                return std::string("not a ") + decl.what + " file (" + decl.extension + "): " + file;
+    return {};
 }
 
 void WriteKindFields(TJsonWriter& json, const TWorkspace& ws, bool includeStems) {
