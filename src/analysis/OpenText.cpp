@@ -1,5 +1,6 @@
 #include "analysis/OpenText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -14,21 +15,46 @@ namespace {
 constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
 
 bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
-    if (text.size() - at < lowerWord.size()) return false;
+    if (at > text.size() || text.size() - at < lowerWord.size()) return false;
     for (size_t i = 0; i < lowerWord.size(); ++i)
         if (LowerAscii(text[at + i]) != lowerWord[i]) return false;
     return true;
 }
 
-// Length of an empty contact-information element at `at` ("<ContactInformation />"
-// or "<ContactInformation/>" in any case), 0 when there is none.
-size_t EmptyContactElementAt(std::string_view text, size_t at) {
+// The first "/>" at or after `from`, npos when there is none. Sixteen bytes
+// are compared at once: an empty-element tag is rare in a production file,
+// while stopping at each of its millions of '<' cost a pass of its own.
+size_t FindEmptyTagEnd(std::string_view text, size_t from) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    const char* s = text.data();
+    size_t i = from;
+    for (; i + sizeof(Bytes) < text.size(); i += sizeof(Bytes)) {
+        Bytes here, next;
+        std::memcpy(&here, s + i, sizeof here);
+        std::memcpy(&next, s + i + 1, sizeof next);
+        const Bytes hit = (here == '/') & (next == '>');
+        uint64_t halves[2];
+        std::memcpy(halves, &hit, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) break;
+    }
+    for (; i + 1 < text.size(); ++i)
+        if (s[i] == '/' && s[i + 1] == '>') return i;
+    return std::string_view::npos;
+}
+
+// The empty contact-information element ("<ContactInformation/>" or
+// "<ContactInformation />" in any case) that ends with the "/>" at `end`;
+// its length is 0 when there is none.
+struct Found {
+    size_t at, len;
+};
+Found EmptyContactElementEndingAt(std::string_view text, size_t end) {
     constexpr std::string_view word = "<contactinformation";
-    if (!EqualsIgnoreCaseAscii(text, at, word)) return 0;
-    const size_t rest = at + word.size();
-    if (text.compare(rest, 2, "/>") == 0) return word.size() + 2;
-    if (text.compare(rest, 3, " />") == 0) return word.size() + 3;
-    return 0;
+    if (end >= word.size() && EqualsIgnoreCaseAscii(text, end - word.size(), word))
+        return {end - word.size(), word.size() + 2};
+    if (end >= word.size() + 1 && text[end - 1] == ' ' && EqualsIgnoreCaseAscii(text, end - 1 - word.size(), word))
+        return {end - 1 - word.size(), word.size() + 3};
+    return {end, 0};
 }
 
 }  // namespace
@@ -59,15 +85,10 @@ void ReadOpenText(THprData& data, TOpenText& t, const std::string& path, const T
 // Works inside the text's own buffer when its capacity allows: a second
 // buffer of a large file costs as much as reading it.
 bool RepairContactInformation(std::string& text) {
-    struct Found {
-        size_t at, len;
-    };
     std::vector<Found> found;
-    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-        const size_t len = EmptyContactElementAt(text, at);
-        if (len == 0) continue;
-        found.push_back({at, len});
-        at += len - 1;
+    for (size_t end = FindEmptyTagEnd(text, 0); end != std::string::npos; end = FindEmptyTagEnd(text, end + 2)) {
+        const Found f = EmptyContactElementEndingAt(text, end);
+        if (f.len != 0) found.push_back(f);
     }
     if (found.empty()) return false;
 

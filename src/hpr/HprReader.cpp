@@ -13,6 +13,7 @@
 #include "hpr/NodeText.h"
 #include "hpr/NumberText.h"
 #include "hpr/Utf8.h"
+#include "hpr/WholeFile.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/ElementNames.h"
 #include "hpr/XmlSeqParser.h"
@@ -971,7 +972,10 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
 void ReserveStemsFor(THprData& HprData, size_t textBytes) {
     constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
     const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
-    if (room > HprData.stem.capacity()) HprData.stem.reserve(room);
+    if (room <= HprData.stem.capacity()) return;
+    HprData.stem.reserve(room);
+    // A large file's records fill megabytes, which page by page cost as much as its text did.
+    AdviseHugePages(HprData.stem.data(), HprData.stem.capacity() * sizeof(TStem));
 }
 
 int32_t ExtractNumbers(std::string_view s, const TShowMessage& showMessage) {

@@ -15,3 +15,7 @@ std::string ReadWholeFile(const std::string& path, size_t room = 0, size_t maxBy
 // transparent huge pages before it is first written: on a virtual machine
 // faulting in a 100 MB file page by page costs more than parsing it.
 void ReserveLargeText(std::string& text, size_t capacity);
+
+// Offers the whole huge pages inside a large allocation not written yet
+// (a hint: nothing but the speed changes when the system declines).
+void AdviseHugePages(const void* data, size_t bytes);

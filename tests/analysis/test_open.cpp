@@ -299,6 +299,14 @@ TEST(RepairContactInformation, ReplacesBothSpellingsOnly) {
     }
     std::string untouched = "<ContactInformation><FirstName>A</FirstName></ContactInformation>";
     EXPECT_FALSE(RepairContactInformation(untouched));
+    // The search looks at sixteen bytes at once: every place an element can
+    // take within and across those blocks, next to tags it must leave alone.
+    for (size_t pad = 0; pad < 40; ++pad) {
+        const std::string filler(pad, '/');
+        std::string t = "<a>" + filler + "<ContactInformation />" + filler + "<b/><ContactInformation/></a>";
+        EXPECT_TRUE(RepairContactInformation(t));
+        EXPECT_EQ(t, "<a>" + filler + repaired + filler + "<b/>" + repaired + "</a>") << pad;
+    }
 }
 
 TEST_F(OpenTest, FileWithStemsButNoDiameterVectorIsNotRead) {
