@@ -62,8 +62,11 @@ int32_t StartIndexOf(int32_t StartH) { return RoundHalfEven(StartH / 10.0); }
 
 std::vector<TFlatSections> FindFlatSections(const std::vector<int32_t>& stemDiam,
                                             const std::vector<int32_t>& stemDiamPos) {
-    std::vector<TFlatSections> sections;
-    sections.reserve(16);
+    // Found in a buffer each thread keeps, then copied at their exact count:
+    // a room of sixteen for each of a hundred thousand stems, most of them
+    // holding a few, was tens of megabytes of pages faulted in for nothing.
+    thread_local std::vector<TFlatSections> sections;
+    sections.clear();
     const auto close = [&](size_t s, size_t e) {
         TFlatSections f;
         f.FlatStart = stemDiamPos[s];
@@ -94,7 +97,7 @@ std::vector<TFlatSections> FindFlatSections(const std::vector<int32_t>& stemDiam
             flagFlatFound = false;
         }
     }
-    return sections;
+    return std::vector<TFlatSections>(sections.begin(), sections.end());
 }
 
 void LinkFlatSections(std::vector<TFlatSections>& sections, const std::vector<int32_t>& stemDiam) {
