@@ -192,6 +192,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
         try {
             const std::unique_ptr<TFileReadAhead> ahead = pool && wanted[i] ? pool->Take(i) : nullptr;
             FileKind(kinds[i]).open(*this, files[i], run, ahead.get());
+            if (ahead) pool->GiveBack(std::move(ahead->part.stem));
         } catch (const std::exception& e) {
             checkAll();
             const std::string message = e.what();

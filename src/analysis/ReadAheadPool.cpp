@@ -40,10 +40,24 @@ std::unique_ptr<TFileReadAhead> TReadAheadPool::Take(size_t i) {
     return std::move(results_[i]);
 }
 
+void TReadAheadPool::GiveBack(std::vector<TStem>&& stems) {
+    if (stems.capacity() == 0) return;
+    stems.clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(stems));
+}
+
 void TReadAheadPool::Work() {
     for (size_t i = next_++; i < files_.size() && !stop_; i = next_++) {
         if (!wanted_[i]) continue;
         auto result = std::make_unique<TFileReadAhead>();
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                result->part.stem = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
         result->Read(files_[i]);
         {
             std::lock_guard lock(mutex_);

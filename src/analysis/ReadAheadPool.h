@@ -33,6 +33,11 @@ public:
     // Waits for file i; the caller takes it over.
     std::unique_ptr<TFileReadAhead> Take(size_t i);
 
+    // A stem array whose stems were taken, for a later file's stems: its
+    // pages are in memory already, where a new one's are faulted in one by
+    // one on every file.
+    void GiveBack(std::vector<TStem>&& stems);
+
 private:
     void Work();
 
@@ -43,5 +48,6 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable done_;
+    std::vector<std::vector<TStem>> spare_;
     std::vector<std::thread> threads_;
 };
