@@ -973,7 +973,7 @@ void ReserveStemsFor(THprData& HprData, size_t textBytes) {
     constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
     const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
     if (room <= HprData.stem.capacity()) return;
-    HprData.stem.reserve(room);
+    HprData.stem.reserve(HugePageAllocationBytes(room * sizeof(TStem)) / sizeof(TStem));
     // A large file's records fill megabytes, which page by page cost as much as its text did.
     AdviseHugePages(HprData.stem.data(), HprData.stem.capacity() * sizeof(TStem));
 }

@@ -15,21 +15,34 @@
 #include <sys/mman.h>
 #endif
 
+namespace {
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+constexpr uintptr_t kPage = 4096;
+constexpr size_t kMallocHeader = 32;  // what the C library adds to a block it maps, rounded up
+}  // namespace
+
 void AdviseHugePages(const void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // From the page the block starts in: when the mapping starts on a huge
+    // page's border, that page is the first huge page's. Only huge pages whole
+    // inside the advised range are ever used.
+    const auto begin = reinterpret_cast<uintptr_t>(data) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes + kPage - 1) & ~(kPage - 1);
+    if (end - begin >= kHugePage) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
 #endif
 }
 
+size_t HugePageAllocationBytes(size_t bytes) {
+    if (bytes < kHugePage) return bytes;
+    return (bytes + kMallocHeader + kHugePage - 1) / kHugePage * kHugePage - kMallocHeader;
+}
+
 void ReserveLargeText(std::string& text, size_t capacity) {
-    text.reserve(capacity);
+    // The string's own terminating NUL is part of its block.
+    text.reserve(HugePageAllocationBytes(capacity + 1) - 1);
     AdviseHugePages(text.data(), text.capacity());
 }
 

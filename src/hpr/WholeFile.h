@@ -16,6 +16,13 @@ std::string ReadWholeFile(const std::string& path, size_t room = 0, size_t maxBy
 // faulting in a 100 MB file page by page costs more than parsing it.
 void ReserveLargeText(std::string& text, size_t capacity);
 
-// Offers the whole huge pages inside a large allocation not written yet
-// (a hint: nothing but the speed changes when the system declines).
+// Offers huge pages to a large allocation not written yet (a hint: nothing
+// but the speed changes when the system declines).
 void AdviseHugePages(const void* data, size_t bytes);
+
+// A size of at least `bytes` for a large allocation that lies in whole huge
+// pages: the C library maps such a block on its own, 16 bytes past the
+// mapping's start, and Linux starts a mapping of whole huge pages on a huge
+// page's border. Any other size leaves up to two huge pages' worth at its
+// ends to be faulted in 4 kB at a time. Below a huge page, `bytes`.
+size_t HugePageAllocationBytes(size_t bytes);
