@@ -85,23 +85,40 @@ def run_once(cmd, env=None):
     return result
 
 
-def measure(bench, mode, files, repeat, env=None, cores=False):
-    """The fastest of `repeat` runs. With `cores`, the cores the machine grants
-    are measured before each run and the figure of the fastest wall clock kept
-    beside it."""
-    cmd = [PY, os.path.join(HERE, "etree_walk.py")] + files if mode == "etree" else [bench, mode] + files
-    best = None
-    walls = []
+class Fastest:
+    """The fastest of the runs of one measurement, with its peak memory the
+    highest of them. With the cores granted measured before each run, the
+    fastest wall clock (which may be another run's) is kept beside its figure."""
+
+    def __init__(self):
+        self.best = None
+        self.walls = []
+
+    def add(self, r, granted):
+        self.walls.append((r.get("wall", 0), granted))
+        if self.best is None or r["seconds"] < self.best["seconds"]:
+            peak = max(r["maxrss_kb"], self.best["maxrss_kb"] if self.best else 0)
+            self.best = r
+            self.best["maxrss_kb"] = peak
+
+    def result(self):
+        self.best["wall"], self.best["cores"] = min(self.walls, key=lambda w: w[0])
+        return self.best
+
+
+def measure_together(bench, jobs, repeat):
+    """Every measurement of `jobs` ({key: (mode, files, env, cores)}) `repeat`
+    times, round by round, each measurement's fastest kept. The two sides of a
+    ratio thus run minutes apart at most, in turn, on a machine whose grant
+    of cores changes within minutes. With `cores`, the cores the machine
+    grants are measured before each run."""
+    fastest = {key: Fastest() for key in jobs}
     for _ in range(repeat):
-        granted = cores_granted() if cores else None
-        r = run_once(cmd, env)
-        walls.append((r.get("wall", 0), granted))
-        if best is None or r["seconds"] < best["seconds"]:
-            peak = max(r["maxrss_kb"], best["maxrss_kb"] if best else 0)
-            best = r
-            best["maxrss_kb"] = peak
-    best["wall"], best["cores"] = min(walls, key=lambda w: w[0])  # the fastest wall clock, which may be another run's
-    return best
+        for key, (mode, files, env, cores) in jobs.items():
+            cmd = [PY, os.path.join(HERE, "etree_walk.py")] + files if mode == "etree" else [bench, mode] + files
+            granted = cores_granted() if cores else None
+            fastest[key].add(run_once(cmd, env), granted)
+    return {key: f.result() for key, f in fastest.items()}
 
 
 def spin(n=3_000_000):
@@ -189,13 +206,15 @@ def main():
         files = generate(gen, args.data, name, args.regen)
         size = sum(os.path.getsize(f) for f in files)
         mb = size / 1e6
-        repeat = args.repeat
         base = None
-        for mode in MODES:
-            if mode == "etree" and args.no_etree:
-                continue
-            print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
-            r = measure(bench, mode, files, repeat, cores=mode in ("open", "libxml2"))
+        modes = [m for m in MODES if not (m == "etree" and args.no_etree)]
+        jobs = {m: (m, files, None, m in ("open", "libxml2")) for m in modes}
+        if name == "100 MB":
+            jobs["open1"] = ("open1", files, None, True)  # the file read in one go, for the rows below
+        print(f"{name}: {', '.join(jobs)} ...", file=sys.stderr, flush=True)
+        measured = measure_together(bench, jobs, args.repeat)
+        for mode in modes:
+            r = measured[mode]
             results[(name, mode)] = r
             if mode == "libxml2":
                 base = r["seconds"]
@@ -227,8 +246,7 @@ def main():
                   ratio=fmt(walk["seconds"] / ours["seconds"]))
         failed += [] if wall_ratio >= 1.2 else ["open/walk wall clock"]
         # The file read in parts on every core against one read, wall clock.
-        print("100 MB: open with one worker ...", file=sys.stderr, flush=True)
-        serial = measure(bench, "open1", files_of(os.path.join(args.data, INPUTS["100 MB"][0])), args.repeat, cores=True)
+        serial = measured["open1"]
         table.add(input="100 MB", measurement=f"open, 1 worker / {os.cpu_count()} cores (file in parts), wall clock",
                   seconds=f"{fmt(serial['wall'], 3)}/{fmt(ours['wall'], 3)}", ratio=fmt(serial["wall"] / ours["wall"]),
                   cores=granted(serial, ours))
@@ -236,17 +254,32 @@ def main():
         ok = ratio <= 1.15
         failed += [] if ok else ["open/read"]
         table.add(input="100 MB", measurement="open time / read time", ratio=fmt(ratio), target="≤ 1.15", ok=verdict(ok))
+        # The same with the file read in one go: the open's own work beyond
+        # reading, without what two threads at once cost each other.
+        table.add(input="100 MB", measurement="open with one worker / read time, CPU",
+                  seconds=f"{fmt(serial['seconds'], 3)}/{fmt(results[('100 MB', 'read')]['seconds'], 3)}",
+                  ratio=fmt(serial["seconds"] / results[("100 MB", "read")]["seconds"]))
 
     if not args.no_many:
         one = generate(gen, args.data, "1×100000", args.regen)
         many = generate(gen, args.data, "50×2000", args.regen)
-        rows = {}
         noprof = generate(gen, args.data, "no profiles", args.regen)
-        for name, files, mode in (("1×100000", one, "open"), ("50×2000", many, "open"), ("1×100000", one, "calc"),
-                                  ("no profiles", noprof, "open")):
-            print(f"{name}: {mode} ...", file=sys.stderr, flush=True)
-            r = measure(bench, mode, files, args.repeat, cores=mode == "open")
-            rows[(name, mode)] = r
+        # The calculation converts every stem's timestamps: the zone must be
+        # read once whether it comes from TZ or from the system default.
+        unset = {k: v for k, v in os.environ.items() if k != "TZ"}
+        zoned = dict(unset, TZ="Europe/Stockholm")
+        sets = {"1×100000": one, "50×2000": many, "no profiles": noprof}
+        kept = (("1×100000", "open"), ("50×2000", "open"), ("1×100000", "calc"), ("no profiles", "open"))
+        jobs = {(name, mode): (mode, sets[name], None, mode == "open") for name, mode in kept}
+        jobs[("50×2000", "open1")] = ("open1", many, None, True)  # every core against one worker
+        jobs["calc TZ unset"] = ("calc", one, unset, False)
+        jobs["calc TZ set"] = ("calc", one, zoned, False)
+        print("100000 stems: " + ", ".join(" ".join(k) if isinstance(k, tuple) else k for k in jobs) + " ...",
+              file=sys.stderr, flush=True)
+        rows = measure_together(bench, jobs, args.repeat)
+        for name, mode in kept:
+            files = sets[name]
+            r = rows[(name, mode)]
             size = sum(os.path.getsize(f) for f in files)
             peak = r["maxrss_kb"] * 1024 / size
             fell_back[f"{name} {mode}"] = r.get("serial")
@@ -268,8 +301,7 @@ def main():
         failed += [] if ratio2 <= 0.1 else ["calc/open"]
 
         # Every core against one worker on the same 50 files, wall clock.
-        print("50×2000: open with one worker ...", file=sys.stderr, flush=True)
-        one_worker = measure(bench, "open1", many, args.repeat, cores=True)
+        one_worker = rows[("50×2000", "open1")]
         all_cores = rows[("50×2000", "open")]
         speedup = one_worker["wall"] / all_cores["wall"]
         table.add(input="50×2000 stems", measurement=f"open, 1 worker / {os.cpu_count()} cores, wall clock",
@@ -283,13 +315,8 @@ def main():
                   seconds=f"{fmt(all_cores['seconds'], 3)}/{fmt(one_worker['seconds'], 3)}",
                   ratio=fmt(all_cores["seconds"] / one_worker["seconds"]))
 
-        # The calculation converts every stem's timestamps: the zone must be
-        # read once whether it comes from TZ or from the system default.
-        unset = {k: v for k, v in os.environ.items() if k != "TZ"}
-        zoned = dict(unset, TZ="Europe/Stockholm")
-        print("1×100000: calc with TZ unset and set ...", file=sys.stderr, flush=True)
-        calc_unset = measure(bench, "calc", one, args.repeat, unset)["seconds"]
-        calc_set = measure(bench, "calc", one, args.repeat, zoned)["seconds"]
+        calc_unset = rows["calc TZ unset"]["seconds"]
+        calc_set = rows["calc TZ set"]["seconds"]
         ratio3 = calc_unset / calc_set
         table.add(input="100000 stems", measurement="calc TZ unset / TZ set",
                   seconds=f"{fmt(calc_unset, 3)}/{fmt(calc_set, 3)}", ratio=fmt(ratio3), target="≤ 1.1",
