@@ -43,11 +43,21 @@ size_t Utf8SequenceAt(std::string_view s, size_t i) {
 
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
-        // Runs of ASCII are the bulk of a production file: eight bytes at a time.
+        // Runs of ASCII are the bulk of a production file: 32 bytes at a
+        // time (which the compiler does in vector registers), then eight.
+        constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+        if (i + 32 <= s.size()) {
+            uint64_t words[4];
+            std::memcpy(words, s.data() + i, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0) {
+                i += 32;
+                continue;
+            }
+        }
         if (i + 8 <= s.size()) {
             uint64_t word;
             std::memcpy(&word, s.data() + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
+            if ((word & kHighBits) == 0) {
                 i += 8;
                 continue;
             }
