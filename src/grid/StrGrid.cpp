@@ -55,6 +55,9 @@ void TStringGrid::SetCell(int col, int row, TGridCell cell) {
     auto& r = rows_[static_cast<size_t>(row)];
     if (col >= static_cast<int>(r.size())) {
         if (empty) return;
+        // A row's first cell makes room for all its columns: one allocation,
+        // not one for each wider column (a stem list has 100000 rows).
+        if (r.empty()) r.reserve(std::max(static_cast<size_t>(colCount_), static_cast<size_t>(col) + 1));
         r.resize(static_cast<size_t>(col) + 1);
     }
     TGridCell& stored = r[static_cast<size_t>(col)];
