@@ -36,7 +36,11 @@ void AdviseHugePages(const void* data, size_t bytes) {
 }
 
 size_t HugePageAllocationBytes(size_t bytes) {
-    if (bytes < kHugePage) return bytes;
+    // A smaller block may come from the C library's heap, which reuses what
+    // the block before left (a text after a text of about the same size):
+    // rounded up, it no longer fits there and costs new pages every time.
+    constexpr size_t kAlwaysMapped = size_t{32} << 20;
+    if (bytes < kAlwaysMapped) return bytes;
     return (bytes + kMallocHeader + kHugePage - 1) / kHugePage * kHugePage - kMallocHeader;
 }
 

@@ -24,5 +24,5 @@ void AdviseHugePages(const void* data, size_t bytes);
 // pages: the C library maps such a block on its own, 16 bytes past the
 // mapping's start, and Linux starts a mapping of whole huge pages on a huge
 // page's border. Any other size leaves up to two huge pages' worth at its
-// ends to be faulted in 4 kB at a time. Below a huge page, `bytes`.
+// ends to be faulted in 4 kB at a time. Below 32 MB, `bytes`.
 size_t HugePageAllocationBytes(size_t bytes);
