@@ -7,7 +7,7 @@
 // Adding a kind: a row in FileKinds() (FileKinds.cpp), its reader in src/hpr,
 // its data, opening and analysis in the workspace (src/analysis), its outputs
 // in the output catalogue with a source of their own, and its command and
-// JSON in the command-line tool's row (cli/KindCommand.cpp).
+// JSON in the command-line tool's row (src/cli/CmdKind.cpp).
 
 #include <optional>
 #include <string>
