@@ -31,6 +31,12 @@ void InstallEntityGuard() {
 
 const char* Chars(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
 
+// A name as the document writes it: prefix:localName, or localName alone.
+void AppendQualifiedName(std::string& out, const char* prefix, const char* localName) {
+    if (prefix) out.append(prefix).append(":");
+    out.append(localName);
+}
+
 bool IsBlank(std::string_view s) {
     for (const char c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
@@ -133,8 +139,7 @@ struct TXMLSeqParser::Event {
 
     // A start's or an end's element name as the document writes it.
     void AppendName(std::string& out) const {
-        if (prefix) out.append(Chars(prefix)).append(":");
-        out.append(Chars(localName));
+        AppendQualifiedName(out, prefix ? Chars(prefix) : nullptr, Chars(localName));
     }
 };
 
@@ -151,12 +156,17 @@ struct TXMLSeqParser::Reader {
         uint32_t valueBegin, valueSize;  // in `chars`
 
         // The name as the document writes it.
-        std::string Name() const {
-            if (declaration) return localName ? std::string("xmlns:") + Chars(localName) : "xmlns";
-            return prefix ? std::string(Chars(prefix)) + ":" + Chars(localName) : Chars(localName);
+        void AppendName(std::string& out) const {
+            if (declaration)
+                AppendQualifiedName(out, localName ? "xmlns" : nullptr, localName ? Chars(localName) : "xmlns");
+            else
+                AppendQualifiedName(out, prefix ? Chars(prefix) : nullptr, Chars(localName));
         }
         bool NameIs(std::string_view name) const {
-            return !declaration && !prefix ? name == Chars(localName) : name == Name();
+            if (!declaration && !prefix) return name == Chars(localName);
+            std::string full;
+            AppendName(full);
+            return name == full;
         }
     };
 
@@ -565,7 +575,9 @@ void TXMLSeqParser::Consume(Ev ev) {
         for (uint32_t i = e.attrBegin; i < e.attrEnd; ++i) {
             const Reader::Attr& a = rd.attrs[i];
             if (!a.declaration) break;
-            ns.append(" ").append(a.Name()).append("=\"");
+            ns.append(" ");
+            a.AppendName(ns);
+            ns.append("=\"");
             AppendAttributeValue(ns, rd.ValueOf(a));
             ns.append("\"");
         }
@@ -677,7 +689,8 @@ void TXMLSeqParser::ReadAttributes(TXMLNode& node) {
         const Reader::Attr& a = rd.attrs[i];
         if (node.attrCount_ == node.attrs_.size()) node.attrs_.emplace_back();
         auto& kv = node.attrs_[node.attrCount_++];
-        kv.first = a.Name();
+        kv.first.clear();  // its storage is kept from read to read
+        a.AppendName(kv.first);
         kv.second.assign(rd.ValueOf(a));
     }
 }
