@@ -24,6 +24,7 @@
 #include "cli/CalcSelection.h"
 #include "cli/KindCommand.h"
 #include "cli/WorkspaceArgs.h"
+#include "_fold.h"
 #include "hpr/ProductionText.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/HprData.h"
@@ -294,7 +295,7 @@ void AddOutputs(py::dict& out, const TWorkspace& ws, TOutputSource source) {
     py::dict grids, series, charts, memos;
     for (const TGridDecl& g : outputs.grids)
         if (g.source == source) grids[g.name.c_str()] = Grid(ws.Grid(g.name));
-    for (const TSeriesDecl& s : outputs.series)
+    for (const TSeriesDecl& s : ws.SeriesDecls())
         if (outputs.SourceOf(s) == source && ws.Shows(source)) series[s.name.c_str()] = Series(ws.Series(s.name));
     for (const TChartDecl& c : outputs.charts) {
         if (c.source != source || !ws.Shows(source)) continue;
@@ -333,12 +334,13 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
     const bool perWeek = ws.RadioGroup1ItemIndex == 1;
     TColumns c;
     for (const char* name : {"stemKey", "dbh", "FlatTriangleAreaSumLength", "selectionClass", "chartClass",
-                             "group", "year", "week", "stage"})
+                             "group", "year", "isoYear", "week", "stage"})
         c.Declare<int32_t>(name);
     for (const char* name : {"m3sub", "FlatTriangleArea", "TriangleAreaPerCm", "PredDiamStdDevAud",
                              "PredDiamStdDevReference", "PredDiamStdDevLimit"})
         c.Declare<double>(name);
     c.Declare<bool>("fromFirst");
+    c.Declare<bool>("accepted");
     auto& species = c.Text("trsl");
     auto& status = c.Text("Status");
     auto& machKey = c.Text("machKey");
@@ -366,11 +368,12 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
         }
         c.Num<int32_t>("selectionClass").push_back(selection);
         c.Num<int32_t>("chartClass").push_back(chart);
-        int year = 0, week = 0;
+        int year = 0, isoYear = 0, week = 0;
         std::string label;
         try {
             const double created = XMLTimeStamp2DateTime(st.creationDate);
             year = YearOf(created);
+            isoYear = IsoWeekYearOf(created);
             week = WeekOf(created);
             label = WeekLabel(created);
         } catch (const std::exception&) {
@@ -378,6 +381,7 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
         const std::string& key = perWeek ? label : st.machKey;
         c.Num<int32_t>("group").push_back(GroupIndexOf(ws.strListMchnKey, key));
         c.Num<int32_t>("year").push_back(year);
+        c.Num<int32_t>("isoYear").push_back(isoYear);
         c.Num<int32_t>("week").push_back(week);
         c.Num<int32_t>("stage").push_back(static_cast<int32_t>(row.stage));
         c.Num<double>("m3sub").push_back(st.m3sub);
@@ -388,6 +392,7 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
         c.Num<double>("PredDiamStdDevReference").push_back(measured ? ms.PredDiamStdDevReference : nan);
         c.Num<double>("PredDiamStdDevLimit").push_back(measured ? ms.PredDiamStdDevLimit : nan);
         c.Num<bool>("fromFirst").push_back(row.fromFirst);
+        c.Num<bool>("accepted").push_back(row.status == TStemStatus::Acceptable);
         species.push_back(name);
         status.push_back(StatusText(row.status));
         machKey.push_back(st.machKey);
@@ -398,56 +403,12 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
     return c.Dict();
 }
 
-template <size_t N>
-py::array_t<float> Sum(const FloatRow<N>& row) {
-    py::array_t<float> a(static_cast<py::ssize_t>(N));
-    std::copy(row.begin(), row.end(), a.mutable_data());
-    return a;
-}
-
-template <size_t N, size_t M>
-py::array_t<float> Sum(const std::array<FloatRow<N>, M>& rows) {
-    py::array_t<float> a({static_cast<py::ssize_t>(M), static_cast<py::ssize_t>(N)});
-    float* out = a.mutable_data();
-    for (const auto& row : rows) out = std::copy(row.begin(), row.end(), out);
-    return a;
-}
-
-// The calculation's sums and fits, as the arrays they are kept in.
-py::dict Sums(const TCalcResult& r) {
-    const TCalcSums& s = r.sums;
-    py::dict d;
-#define HPR_SUM(name) d[#name] = Sum(s.name)
-    HPR_SUM(SumPredStd);
-    HPR_SUM(SumPredStdDev);
-    HPR_SUM(SumPredNo);
-    HPR_SUM(SumMchnPredStd);
-    HPR_SUM(SumMchnPredStdDev);
-    HPR_SUM(SumMchnPredNo);
-    HPR_SUM(SumMchnPredVol);
-    HPR_SUM(SumMchnPredStdV);
-    HPR_SUM(SumMchnPredStdDevV);
-    HPR_SUM(SumMchnPredNoV);
-    HPR_SUM(SumMchnPredVolV);
-    HPR_SUM(SumPredVol_DBH);
-    HPR_SUM(SumPredNoStms_DBH);
-    HPR_SUM(SumPredVol_Accept_DBH);
-    HPR_SUM(SumPredVol_Week);
-    HPR_SUM(SumPredNoStms_Week);
-    HPR_SUM(SumPredVol_Accept_Week);
-#undef HPR_SUM
-    d["AntStam"] = Array(std::vector<int32_t>(s.AntStam.begin(), s.AntStam.end()));
-    d["AntStamTrslg"] = Array(std::vector<int32_t>(s.AntStamTrslg.begin(), s.AntStamTrslg.end()));
-    d["minDbh"] = s.minDbh;
-    d["maxDbh"] = s.maxDbh;
-    std::vector<double> a, b;
-    for (const TTrendFit& f : r.fits) {
-        a.push_back(f.a);
-        b.push_back(f.b);
-    }
-    d["trendA"] = Array(a);
-    d["trendB"] = Array(b);
-    return d;
+// The trend lines' a (or b) per group, as the presenter shows them.
+py::array_t<double> TrendCoefficients(const TCalcResult& r, bool a) {
+    std::vector<double> v;
+    for (size_t m = 0; m < std::max<size_t>(kFixedGroupSeries, r.fits.size()); ++m)
+        v.push_back(m < r.fits.size() ? (a ? r.fits[m].a : r.fits[m].b) : std::nan(""));
+    return Array(v);
 }
 
 py::dict HqcTables(const TWorkspace& ws) {
@@ -572,7 +533,9 @@ py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& c
         if (ws.lastCalc && !ws.lastCalc->error) {
             const TCalcSettings s = ReadCalcSettings(ws.lbledtMaxDBH, ws.edtUpperLimitFactor, ws.edtUpperLimitIntercept);
             out["stems"] = MeasureRows(ws, s.factor.Get(), s.intercept.Get());
-            out["sums"] = Sums(*ws.lastCalc);
+            out["sums"] = SumsDict(ws.lastCalc->sums, ws.GroupSeriesCount());
+            out["sums"]["trendA"] = TrendCoefficients(*ws.lastCalc, true);
+            out["sums"]["trendB"] = TrendCoefficients(*ws.lastCalc, false);
         }
     } else if (command == "hqc") {
         AddOutputs(out, ws, TOutputSource::ControlMeasurements);
@@ -586,174 +549,11 @@ py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& c
     return out;
 }
 
-// ---- the season's sums --------------------------------------------------------------
-
-// An array of the state, written in place: it must be the state's own array
-// (of this type, contiguous), not a converted copy.
-template <typename T>
-T* Data(py::dict& state, const char* name, py::ssize_t size) {
-    py::object held = state[name];
-    auto a = held.cast<py::array_t<T, py::array::c_style>>();
-    if (a.ptr() != held.ptr() || a.size() != size)
-        throw py::value_error(std::string("season state ") + name + " is not an array of its type and size");
-    return a.mutable_data();
-}
-
-template <typename T>
-const T* Column(const py::dict& rows, const char* name, py::ssize_t n) {
-    auto a = rows[name].cast<py::array_t<T, py::array::c_style | py::array::forcecast>>();
-    if (a.size() != n) throw py::value_error(std::string("rows: column ") + name + " has the wrong length");
-    return a.data();
-}
-
-void AddF(float& sum, double value) { sum = static_cast<float>(static_cast<double>(sum) + value); }
-
-// Adds stems, in the order given, to sums with the calculation's rules: each
-// float sum added in double and stored back, the class limits and the points
-// where the calculation stops taking a stem. Sums added in the calculation's
-// stem order are its sums bit for bit. Only analysed stems (stage measured)
-// count; rows of other stages are passed over, or counted in the table cells.
-//
-// A harvester's fold also keeps its trend line's sums, which stop taking a
-// stem when full as a group's do, and its table cells (state["cell*"], one per
-// year and week, the row's "cell" column indexing them). The fleet's fold
-// (fleet true) adds the stems of every harvester to the sums over all groups;
-// it has no group whose trend line fills: where the files fit one calculation
-// the open holds fewer stems than a full group.
-void FoldStems(py::dict state, const py::dict& rows, bool fleet) {
-    const py::ssize_t n = py::len(rows["dbh"]);
-    const auto* stage = Column<int32_t>(rows, "stage", n);
-    const auto* dbh = Column<int32_t>(rows, "dbh", n);
-    const auto* m3sub = Column<double>(rows, "m3sub", n);
-    const auto* aud = Column<double>(rows, "PredDiamStdDevAud", n);
-    const auto* ref = Column<double>(rows, "PredDiamStdDevReference", n);
-    const auto* limit = Column<double>(rows, "PredDiamStdDevLimit", n);
-    const auto* chart = Column<int32_t>(rows, "chartClass", n);
-    const auto* week = Column<int32_t>(rows, "week", n);
-    constexpr int D = maxDiaCl + 1, V = maxVolCl + 1, W = maxWeek + 1, C = maxTrslg + 1;
-    float* SumPredStd = Data<float>(state, "SumPredStd", C * D);
-    float* SumPredStdDev = Data<float>(state, "SumPredStdDev", C * D);
-    float* SumPredNo = Data<float>(state, "SumPredNo", C * D);
-    float* SumMchnPredStd = Data<float>(state, "SumMchnPredStd", D);
-    float* SumMchnPredStdDev = Data<float>(state, "SumMchnPredStdDev", D);
-    float* SumMchnPredNo = Data<float>(state, "SumMchnPredNo", D);
-    float* SumMchnPredVol = Data<float>(state, "SumMchnPredVol", D);
-    float* SumMchnPredStdV = Data<float>(state, "SumMchnPredStdV", V);
-    float* SumMchnPredStdDevV = Data<float>(state, "SumMchnPredStdDevV", V);
-    float* SumMchnPredNoV = Data<float>(state, "SumMchnPredNoV", V);
-    float* SumMchnPredVolV = Data<float>(state, "SumMchnPredVolV", V);
-    float* SumPredVol_DBH = Data<float>(state, "SumPredVol_DBH", D);
-    float* SumPredNoStms_DBH = Data<float>(state, "SumPredNoStms_DBH", D);
-    float* SumPredVol_Accept_DBH = Data<float>(state, "SumPredVol_Accept_DBH", D);
-    float* SumPredVol_Week = Data<float>(state, "SumPredVol_Week", W);
-    float* SumPredNoStms_Week = Data<float>(state, "SumPredNoStms_Week", W);
-    float* SumPredVol_Accept_Week = Data<float>(state, "SumPredVol_Accept_Week", W);
-    int64_t* counts = Data<int64_t>(state, "counts", 3);  // AntStam, minDbh, maxDbh
-    double* reg = Data<double>(state, "regression", 5);    // SumY, SumYY, SumX, SumXX, SumXY
-
-    // The table's cells: counts, the week sums' float volumes and double sums of the measures.
-    const int32_t* cell = nullptr;
-    py::ssize_t cells = 0;
-    int64_t *cellSelected = nullptr, *cellAnalysed = nullptr;
-    float *cellVolume = nullptr, *cellAccepted = nullptr;
-    double *cellSd = nullptr, *cellDeviation = nullptr;
-    if (!fleet) {
-        cell = Column<int32_t>(rows, "cell", n);
-        cells = py::len(state["cellAnalysed"]);
-        cellSelected = Data<int64_t>(state, "cellSelected", cells);
-        cellAnalysed = Data<int64_t>(state, "cellAnalysed", cells);
-        cellVolume = Data<float>(state, "cellVolume", cells);
-        cellAccepted = Data<float>(state, "cellAccepted", cells);
-        cellSd = Data<double>(state, "cellSd", cells);
-        cellDeviation = Data<double>(state, "cellDeviation", cells);
-        for (py::ssize_t i = 0; i < n; ++i)
-            if (cell[i] < 0 || cell[i] >= cells) throw py::value_error("rows: a cell outside the table");
-    }
-
-    TRegSums sums{static_cast<int32_t>(counts[0]), reg[0], reg[1], reg[2], reg[3], reg[4]};
-    int64_t minDbh = counts[1], maxDbh = counts[2];
-    for (py::ssize_t i = 0; i < n; ++i) {
-        if (!fleet && stage[i] >= static_cast<int32_t>(TStemStage::Selected)) ++cellSelected[cell[i]];
-        if (stage[i] != static_cast<int32_t>(TStemStage::Measured)) continue;
-        const double a = aud[i];
-        const double dev = a - ref[i];
-        if (!fleet) {
-            ++cellAnalysed[cell[i]];
-            cellSd[cell[i]] += a;
-            cellDeviation[cell[i]] += dev;
-        }
-        minDbh = std::min<int64_t>(minDbh, dbh[i]);
-        maxDbh = std::max<int64_t>(maxDbh, dbh[i]);
-        const int d2 = std::min(dbh[i] / 20, maxDiaCl);
-        if (d2 < 4) continue;
-        const int c = chart[i];
-        if (c < 1 || c > maxTrslg) continue;
-        AddF(SumPredStd[c * D + d2], a);
-        AddF(SumPredStdDev[c * D + d2], dev);
-        AddF(SumPredNo[c * D + d2], 1);
-        AddF(SumMchnPredStd[d2], a);
-        AddF(SumMchnPredStdDev[d2], dev);
-        AddF(SumMchnPredNo[d2], 1);
-        AddF(SumMchnPredVol[d2], m3sub[i]);
-        // A full trend line stops the group's stem here; the table's cells still take it.
-        const bool room = fleet || sums.n < MaxAntObs;
-        if (room && !fleet) sums.Add(dbh[i], a);
-        const double volume = m3sub[i] * 20;
-        if (!(volume >= 0)) continue;
-        const int v = volume > maxVolCl ? maxVolCl : static_cast<int>(volume);
-        if (room) {
-            AddF(SumMchnPredStdV[v], a);
-            AddF(SumMchnPredStdDevV[v], dev);
-            AddF(SumMchnPredNoV[v], 1);
-            AddF(SumMchnPredVolV[v], m3sub[i]);
-        }
-        const int d4 = dbh[i] / 40;
-        if (d4 > maxDiaCl) continue;
-        const bool accepted = IsAcceptable(static_cast<float>(limit[i]), static_cast<float>(a));
-        if (room) {
-            AddF(SumPredVol_DBH[d4], m3sub[i]);
-            AddF(SumPredNoStms_DBH[d4], 1);
-            if (accepted) AddF(SumPredVol_Accept_DBH[d4], m3sub[i]);
-        }
-        const int w = week[i];
-        if (w < 0 || w > maxWeek) continue;
-        if (!fleet) {
-            AddF(cellVolume[cell[i]], m3sub[i]);
-            if (accepted) AddF(cellAccepted[cell[i]], m3sub[i]);
-        }
-        if (!room) continue;
-        AddF(SumPredVol_Week[w], m3sub[i]);
-        AddF(SumPredNoStms_Week[w], 1);
-        if (accepted) AddF(SumPredVol_Accept_Week[w], m3sub[i]);
-    }
-    counts[0] = sums.n;
-    counts[1] = minDbh;
-    counts[2] = maxDbh;
-    reg[0] = sums.SumY;
-    reg[1] = sums.SumYY;
-    reg[2] = sums.SumX;
-    reg[3] = sums.SumXX;
-    reg[4] = sums.SumXY;
-}
-
-// The trend line y = a + b·DBH of LinjReg from its sums.
-py::tuple TrendLine(int32_t n, const std::vector<double>& reg) {
-    if (reg.size() != 5) throw py::value_error("the regression sums are five numbers");
-    TRegSums sums{n, reg[0], reg[1], reg[2], reg[3], reg[4]};
-    double a = 0, b = 0, S = 0;
-    int32_t error = 0;
-    LinjRegSums(sums, a, b, S, error);
-    return py::make_tuple(a, b, S);
-}
-
 py::dict Constants() {
     py::dict d;
     d["maxTrslg"] = maxTrslg;
-    d["maxMachine"] = maxMachine;
     d["maxDiaCl"] = maxDiaCl;
     d["maxVolCl"] = maxVolCl;
-    d["maxWeek"] = maxWeek;
-    d["MaxAntObs"] = MaxAntObs;
     d["ChartMinNo"] = ChartMinNo;
     d["stageMeasured"] = static_cast<int>(TStemStage::Measured);
     d["stageSelected"] = static_cast<int>(TStemStage::Selected);
@@ -770,7 +570,6 @@ PYBIND11_MODULE(_core, m) {
     m.attr("HprError") = HprError;
     m.def("read_file", &ReadFile, py::arg("path"), py::arg("include_felled") = false);
     m.def("run_workspace", &RunWorkspace, py::arg("args"), py::arg("command"));
-    m.def("fold_stems", &FoldStems, py::arg("state"), py::arg("rows"), py::arg("fleet") = false);
-    m.def("trend_line", &TrendLine, py::arg("n"), py::arg("sums"));
+    RegisterFold(m);
     m.attr("constants") = Constants();
 }

@@ -7,10 +7,8 @@ file's stems with their profiles at a time plus its batch's compact rows.
 
 The stems of one harvester then go through one chain of tasks, batch after
 batch in delivery order: a stem whose key the harvester delivered before is
-passed over and counted, and the rest are added to the harvester's sums and
-table cells with the calculation's own rules, in the calculation's stem order
-(each float sum added in double and rounded to float, as the calculation
-does). So a harvester's sums are the calculation's to the last digit for a
+passed over and counted, and the rest are added to the harvester's fold, the
+calculation's own sums (`_core.Fold`), in the calculation's stem order. So a harvester's sums are the calculation's to the last digit for a
 calculation over that harvester's files, and its group's in a calculation
 where the harvester is one of the groups. The harvesters' results are merged
 pairwise (a tree); they are disjoint, so merging adds no rounding.
@@ -37,25 +35,16 @@ from ._core import HprError
 from .api import check_settings
 
 _K = _core.constants
-_C, _D, _V, _W = _K["maxTrslg"] + 1, _K["maxDiaCl"] + 1, _K["maxVolCl"] + 1, _K["maxWeek"] + 1
 _SELECTED = _K["stageSelected"]
 
-# The calculation's sums of one group, with their shapes.
-_SUM_SHAPES = {
-    "SumPredStd": (_C, _D), "SumPredStdDev": (_C, _D), "SumPredNo": (_C, _D),
-    "SumMchnPredStd": (_D,), "SumMchnPredStdDev": (_D,), "SumMchnPredNo": (_D,), "SumMchnPredVol": (_D,),
-    "SumMchnPredStdV": (_V,), "SumMchnPredStdDevV": (_V,), "SumMchnPredNoV": (_V,), "SumMchnPredVolV": (_V,),
-    "SumPredVol_DBH": (_D,), "SumPredNoStms_DBH": (_D,), "SumPredVol_Accept_DBH": (_D,),
-    "SumPredVol_Week": (_W,), "SumPredNoStms_Week": (_W,), "SumPredVol_Accept_Week": (_W,),
-}
 # Sums over the whole fleet: the species, DBH-class and week sums.
 _FLEET_SUMS = ["SumPredStd", "SumPredStdDev", "SumPredNo", "SumPredVol_DBH", "SumPredNoStms_DBH",
-               "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week"]
-# A harvester's table, one cell per year and week, and the types the fold keeps them in.
-_CELLS = {"cellSelected": np.int64, "cellAnalysed": np.int64, "cellVolume": np.float32,
-          "cellAccepted": np.float32, "cellSd": np.float64, "cellDeviation": np.float64}
+               "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week", "weeks"]
+# A harvester's sums: those of calc's group arrays.
+_GROUP_SUMS = ["SumMchnPredStd", "SumMchnPredStdDev", "SumMchnPredNo", "SumMchnPredVol", "SumMchnPredStdV",
+               "SumMchnPredStdDevV", "SumMchnPredNoV", "SumMchnPredVolV", "AntStam"]
 _ROW_COLUMNS = ["stemKey", "stage", "accepted", "dbh", "m3sub", "PredDiamStdDevAud", "PredDiamStdDevReference",
-                "PredDiamStdDevLimit", "chartClass", "selectionClass", "year", "week"]
+                "PredDiamStdDevLimit", "chartClass", "selectionClass", "year", "isoYear", "week"]
 BATCH_BYTES = 64 << 20
 
 
@@ -91,8 +80,7 @@ def measure_file(index: int, path: str, args: list[str]) -> dict:
         rows = {c: np.zeros(0, np.int64) for c in _ROW_COLUMNS}
     else:
         machine = stems["machKey"][0]
-        rows = {c: np.asarray(stems[c]) for c in _ROW_COLUMNS if c in stems}
-        rows["accepted"] = np.asarray(stems["Status"]) == "Acceptable stddev"
+        rows = {c: np.asarray(stems[c]) for c in _ROW_COLUMNS}
     rows["stemKey"] = rows["stemKey"].astype(np.int64)
     return {"index": index, "path": path, "machine": machine, "name": groups.get(machine, ""), "rows": rows,
             "messages": [text for _, text in result["messages"]]}
@@ -108,43 +96,21 @@ def owners(batch: list[dict]) -> list[tuple[str, str]]:
     return [(part["machine"], part["name"]) for part in batch]
 
 
-def new_sums() -> dict:
-    sums = {k: np.zeros(shape, np.float32) for k, shape in _SUM_SHAPES.items()}
-    sums["AntStamTrslg"] = np.zeros(3, np.int64)
-    sums["counts"] = np.array([0, 99999, 0], np.int64)  # observations, smallest and largest DBH
-    sums["regression"] = np.zeros(5)  # SumY, SumYY, SumX, SumXX, SumXY of the trend line
-    return sums
+def new_fold():
+    return _core.Fold()
 
 
 def new_harvester(machine: str, name: str, keep_stems: bool = False) -> dict:
-    # keys: the stem keys delivered, sorted; weeks_of: each one's year * 100 + week.
-    return {"machine": machine, "name": name, "sums": new_sums(), "keys": np.zeros(0, np.int64),
-            "weeks_of": np.zeros(0, np.int64),
-            "weeks": [], "cells": {k: np.zeros(0, t) for k, t in _CELLS.items()},
-            "files": [], "stems": [] if keep_stems else None}
-
-
-def _cells_of(state: dict, year: np.ndarray, week: np.ndarray) -> np.ndarray:
-    """Each row's table cell, new cells added for weeks not met before."""
-    weeks = state["weeks"]
-    code = year.astype(np.int64) * 100 + week
-    found = np.unique(code)
-    index = {c: i for i, c in enumerate(weeks)}
-    new = [int(c) for c in found if int(c) not in index]
-    if new:
-        for c in new:
-            index[c] = len(weeks)
-            weeks.append(c)
-        state["cells"] = {k: np.concatenate([v, np.zeros(len(new), v.dtype)]) for k, v in state["cells"].items()}
-    lookup = np.array([index[int(c)] for c in found], np.int32)
-    return lookup[np.searchsorted(found, code)] if len(code) else np.zeros(0, np.int32)
+    # keys: the stem keys delivered, sorted; weeks_of: each one's ISO week-year * 100 + week.
+    return {"machine": machine, "name": name, "fold": _core.Fold(), "keys": np.zeros(0, np.int64),
+            "weeks_of": np.zeros(0, np.int64), "files": [], "stems": [] if keep_stems else None}
 
 
 def _fold_file(state: dict, part: dict) -> np.ndarray:
     """A file's stems added to its harvester's state; returns which stems were kept."""
     rows = part["rows"]
     keys = rows["stemKey"]
-    code = rows["year"].astype(np.int64) * 100 + rows["week"]
+    code = rows["isoYear"].astype(np.int64) * 100 + rows["week"]
     new = ~np.isin(keys, state["keys"])
     messages = list(part["messages"])
     # calc dates a stem delivered again with an earlier creation date by the earlier one; the season
@@ -161,11 +127,7 @@ def _fold_file(state: dict, part: dict) -> np.ndarray:
     rows = {c: v[new] for c, v in rows.items()}
     stage = rows["stage"]
     selected = stage >= _SELECTED
-    rows["cell"] = _cells_of(state, rows["year"], rows["week"])
-    _core.fold_stems({**state["sums"], **state["cells"]}, rows)
-    cls = rows["selectionClass"][selected]
-    state["sums"]["AntStamTrslg"] += np.bincount(np.clip(cls, 1, 3) - 1, minlength=3)[:3]
-    del rows["cell"]
+    state["fold"].add(rows)
     if state["stems"] is not None:
         kept = pd.DataFrame(rows)
         kept.insert(0, "path", part["path"])
@@ -194,21 +156,21 @@ def kept_of(step) -> dict:
     return step[1]
 
 
-def fold_fleet(sums: dict, batch: list[dict], *kept: dict) -> dict:
-    """Task: a batch's kept stems, in delivery order, added to the fleet's sums."""
+def fold_fleet(fleet, batch: list[dict], *kept: dict):
+    """Task: a batch's kept stems, in delivery order, added to the fleet's fold."""
     masks = {}
     for k in kept:
         masks.update(k)
     for part in batch:
         mask = masks[part["index"]]
-        _core.fold_stems(sums, {c: v[mask] for c, v in part["rows"].items()}, fleet=True)
-    return sums
+        fleet.add({c: v[mask] for c, v in part["rows"].items()})
+    return fleet
 
 
 def partial(step) -> dict:
     """Task: a harvester's state as a partial result, without its keys."""
     state = step[0]
-    keep = ("name", "sums", "weeks", "cells", "files", "stems")
+    keep = ("name", "fold", "files", "stems")
     return {"harvesters": {state["machine"]: {k: state[k] for k in keep}}}
 
 
@@ -223,11 +185,10 @@ def merge(a: dict, b: dict) -> dict:
 class SeasonResult:
     """A season: table per harvester and week, trend lines, files, sums.
 
-    table: harvester, name, year, week (the week label's calendar year and
-      ISO week of the file's creation date), selected and analysed (stems),
-      volume and acceptable_volume (m³ under bark, the calculation's float
-      week sums: for a harvester whose season has each week number once they
-      are calc's SumPredVol_Week and SumPredVol_Accept_Week over its files),
+    table: harvester, name, year, week (the ISO 8601 week-year and week of
+      the file's creation date), selected and analysed (stems), volume and
+      acceptable_volume (m³ under bark, the calculation's float week sums:
+      calc's SumPredVol_Week and SumPredVol_Accept_Week over its files),
       acceptable_share (%, 100 · acceptable_volume / volume), mean_sd (mean
       predicted diameter standard deviation, mm) and mean_deviation (mean
       deviation from the reference level, mm), both over the analysed stems,
@@ -239,10 +200,13 @@ class SeasonResult:
     stems (with stems=True): harvester, path, then the columns of measure()
       that travel (stemKey, stage, accepted, dbh, m3sub, PredDiamStdDevAud,
       PredDiamStdDevReference, PredDiamStdDevLimit, chartClass,
-      selectionClass, year, week) for every stem kept, duplicates left out.
-    sums: harvester -> the calculation's sums of that harvester (as calc's
-      group arrays). fleet: the species, DBH-class and week sums over all
-      harvesters (float32, as calc's), and AntStamTrslg.
+      selectionClass, year, isoYear, week) for every stem kept, duplicates
+      left out.
+    sums: harvester -> the calculation's sums of that harvester (calc's
+      group arrays, one row each, and AntStamTrslg). fleet: the species,
+      DBH-class and week sums over all harvesters (float32, as calc's; the
+      week sums one entry a week in calendar order, "weeks" giving each
+      one's ISO week-year, week and label year), and AntStamTrslg.
     """
 
     table: pd.DataFrame
@@ -258,44 +222,51 @@ _TABLE = ["harvester", "name", "year", "week", "selected", "analysed", "volume",
 
 
 def _table(machine: str, h: dict) -> pd.DataFrame:
-    c = h["cells"]
-    code = np.asarray(h["weeks"], np.int64)
-    analysed = c["cellAnalysed"]
+    c = h["fold"].cells(0)
+    analysed = c["analysed"]
     # The volumes stay float32, as calc keeps them (and print as such); the share is worked out in double.
-    volume = c["cellVolume"].astype(np.float64)
-    accepted = c["cellAccepted"].astype(np.float64)
+    volume = c["volume"].astype(np.float64)
+    accepted = c["acceptedVolume"].astype(np.float64)
     with np.errstate(divide="ignore", invalid="ignore"):
-        t = pd.DataFrame({
-            "harvester": machine, "name": h["name"], "year": code // 100, "week": code % 100,
-            "selected": c["cellSelected"], "analysed": analysed, "volume": c["cellVolume"],
-            "acceptable_volume": c["cellAccepted"],
+        return pd.DataFrame({
+            "harvester": machine, "name": h["name"], "year": c["isoYear"].astype(np.int64),
+            "week": c["week"].astype(np.int64), "selected": c["selected"], "analysed": analysed,
+            "volume": c["volume"], "acceptable_volume": c["acceptedVolume"],
             "acceptable_share": np.where(volume > 0, 100 * accepted / volume, np.nan),
-            "mean_sd": np.where(analysed > 0, c["cellSd"] / analysed, np.nan),
-            "mean_deviation": np.where(analysed > 0, c["cellDeviation"] / analysed, np.nan),
+            "mean_sd": np.where(analysed > 0, c["sdSum"] / analysed, np.nan),
+            "mean_deviation": np.where(analysed > 0, c["deviationSum"] / analysed, np.nan),
         }, columns=_TABLE)
-    return t.sort_values(["year", "week"])
 
 
-def _result(merged: dict, fleet: dict) -> SeasonResult:
+def _harvester_sums(fold) -> dict:
+    """A harvester's sums as calc's group arrays, one row each."""
+    sums = fold.sums(1)
+    out = {k: sums[k][0] for k in _GROUP_SUMS}
+    out["AntStamTrslg"] = sums["AntStamTrslg"]
+    return out
+
+
+def _result(merged: dict, fleet) -> SeasonResult:
     tables, trends, files, stems = [], [], [], []
+    antstam = np.zeros(3, np.int32)
     for machine, h in sorted(merged["harvesters"].items()):
         tables.append(_table(machine, h))
-        n = int(h["sums"]["counts"][0])
-        a, b, _ = _core.trend_line(n, list(h["sums"]["regression"]))
+        n, a, b = h["fold"].trend(0)
         trends.append({"harvester": machine, "name": h["name"], "stems": n, "a": a, "b": b})
         files += [{**f, "harvester": f["machine"]} for f in h["files"]]
         stems += h.get("stems") or []
+        antstam += h["fold"].sums(1)["AntStamTrslg"]
     files.sort(key=lambda f: f["index"])
     table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=_TABLE)
-    fleet = {k: fleet[k] for k in _FLEET_SUMS}
-    fleet["AntStamTrslg"] = sum((h["sums"]["AntStamTrslg"] for h in merged["harvesters"].values()),
-                                np.zeros(3, np.int64))
+    sums = fleet.sums(1)
+    fleet = {k: sums[k] for k in _FLEET_SUMS}
+    fleet["AntStamTrslg"] = antstam
     return SeasonResult(
         table=table,
         trends=pd.DataFrame(trends, columns=["harvester", "name", "stems", "a", "b"]),
         files=pd.DataFrame(files, columns=["path", "harvester", "stems", "duplicates", "selected", "analysed",
                                            "messages"]),
-        sums={m: h["sums"] for m, h in merged["harvesters"].items()},
+        sums={m: _harvester_sums(h["fold"]) for m, h in merged["harvesters"].items()},
         fleet=fleet,
         stems=pd.concat(stems, ignore_index=True) if stems else None,
     )
@@ -321,7 +292,7 @@ def season(paths, client=None, settings=None, stems=False, batch_bytes=BATCH_BYT
         client = Client(cluster)
     try:
         if not paths:
-            return _result({"harvesters": {}}, new_sums())
+            return _result({"harvesters": {}}, new_fold())
         workers = max(1, len(client.scheduler_info().get("workers", {})))
         total = sum(os.path.getsize(p) for p in paths if os.path.isfile(p))
         limit = max(1, min(batch_bytes, total // (4 * workers)))
@@ -329,7 +300,7 @@ def season(paths, client=None, settings=None, stems=False, batch_bytes=BATCH_BYT
         measured = [client.submit(measure_batch, g, [paths[i] for i in g], args, pure=False) for g in groups]
         owned = client.gather(client.map(owners, measured, pure=False))
         chains: dict[str, object] = {}
-        fleet = client.submit(new_sums, pure=False)
+        fleet = client.submit(new_fold, pure=False)
         for batch, machines in zip(measured, owned):
             kept = []
             names: dict[str, str] = {}

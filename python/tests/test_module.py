@@ -174,7 +174,7 @@ def fleet(tmp_path_factory):
 
 
 _FLEET_SUMS = ("SumPredStd", "SumPredStdDev", "SumPredNo", "SumPredVol_DBH", "SumPredNoStms_DBH",
-               "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week")
+               "SumPredVol_Accept_DBH", "SumPredVol_Week", "SumPredNoStms_Week", "SumPredVol_Accept_Week", "weeks")
 _GROUP_SUMS = ("SumMchnPredStd", "SumMchnPredStdDev", "SumMchnPredNo", "SumMchnPredVol",
                "SumMchnPredStdV", "SumMchnPredStdDevV", "SumMchnPredNoV", "SumMchnPredVolV")
 
@@ -224,7 +224,7 @@ def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet, tmp_path):
             assert np.array_equal(sums[name], want[name]), (machine, name)
         for name in _GROUP_SUMS:
             assert np.array_equal(sums[name], want[name][0]), (machine, name)
-        assert sums["counts"][0] == want["AntStam"][0]
+        assert sums["AntStam"] == want["AntStam"][0]
         assert list(sums["AntStamTrslg"]) == list(want["AntStamTrslg"])
         trend = result.trends.set_index("harvester").loc[machine]
         assert (trend.a, trend.b) == (want["trendA"][0], want["trendB"][0])
@@ -236,14 +236,15 @@ def test_season_on_a_cluster_is_calc_to_the_last_digit(fleet, tmp_path):
         stems = hprtrevald.measure(mine, settings)
         stems = stems[stems.stage == "measured"]
         assert len(table) == len(set(stems.week)) > 1
+        week_at = {(y, w): i for i, (y, w, _) in enumerate(want["weeks"])}
         for row in table.itertuples():
-            w = row.week
+            w = week_at[(row.year, row.week)]
             volume, accepted = float(want["SumPredVol_Week"][w]), float(want["SumPredVol_Accept_Week"][w])
             assert (row.volume, row.acceptable_volume) == (volume, accepted)
             assert row.acceptable_share == 100 * accepted / volume
             assert row.analysed == want["SumPredNoStms_Week"][w]
             sd = deviation = 0.0
-            week = stems[(stems.week == w) & (stems.year == row.year)]
+            week = stems[(stems.week == row.week) & (stems.isoYear == row.year)]
             for aud, ref in zip(week.PredDiamStdDevAud, week.PredDiamStdDevReference):
                 sd += aud
                 deviation += aud - ref

@@ -1,6 +1,7 @@
 #include "analysis/CalcPresenter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "analysis/CalcResult.h"
@@ -19,14 +20,15 @@ std::string Label2cm(int d2) { return std::to_string(2 * d2) + "-"; }
 std::string Label4cm(int d4) { return std::to_string(4 * d4) + "-"; }
 std::string LabelWeek(int w) { return std::to_string(w) + "-"; }
 
-std::string GroupSeriesName(const char* prefix, int m, const char* suffix = "") {
-    return prefix + std::to_string(m + 1) + suffix;
-}
+// Rows and series are kept for the six groups of the original window even
+// when fewer are open; a group beyond the open ones has no sums.
+const TGroupSums kNoSums{};
 
 class TPresenter {
 public:
     TPresenter(const TCalcResult& r, const TPresentOptions& o, TWorkspace& ws)
-        : r_(r), s_(r.sums), sep_(o.decimalSeparator), perDbh_(o.perDbh), perWeek_(o.perWeek), ws_(ws) {}
+        : r_(r), s_(r.sums), sep_(o.decimalSeparator), perDbh_(o.perDbh), perWeek_(o.perWeek), ws_(ws),
+          groups_(std::max<size_t>(kFixedGroupSeries, r.sums.groups.size())) {}
 
     void Run() {
         ResetOutputs();
@@ -67,6 +69,13 @@ private:
     const bool perDbh_;
     const bool perWeek_;
     TWorkspace& ws_;
+    const size_t groups_;  // rows and series per group
+
+    const TGroupSums& GroupSums(size_t m) const { return m < s_.groups.size() ? s_.groups[m] : kNoSums; }
+    const std::string& GroupName(size_t m) const {
+        static const std::string none = "-";
+        return m < r_.groupNames.size() ? r_.groupNames[m] : none;
+    }
 };
 
 void TPresenter::ResetOutputs() {
@@ -123,7 +132,7 @@ void TPresenter::StemRows() {
     }
     for (int index : r_.unreadStems)
         ws_.Memo1.push_back(WithArg(Tr("hpr", "Ej inläst stam (nr: %1)"), std::to_string(index)));
-    static const char* const scatter[] = {"Series1", "Series2", "Series3"};
+    static const TSeriesId scatter[] = {TSeriesId::ScatterPine, TSeriesId::ScatterSpruce, TSeriesId::ScatterOther};
     for (int c = 1; c <= maxTrslg; ++c) {
         TChartSeries& series = ws_.Series(scatter[c - 1]);
         for (const TXY& p : r_.scatter[static_cast<size_t>(c)]) series.AddXY(p.x, p.y);
@@ -132,14 +141,16 @@ void TPresenter::StemRows() {
 }
 
 void TPresenter::LimitLines() {
-    for (const TXY& p : r_.limitLine) ws_.Series("Series7").AddXY(p.x, p.y);
-    for (const TXY& p : r_.referenceLine) ws_.Series("Series8").AddXY(p.x, p.y);
+    // With nothing analysed there is no DBH range to draw them over.
+    if (std::all_of(r_.scatter.begin(), r_.scatter.end(), [](const auto& points) { return points.empty(); })) return;
+    for (const TXY& p : r_.limitLine) ws_.Series(TSeriesId::LimitLine).AddXY(p.x, p.y);
+    for (const TXY& p : r_.referenceLine) ws_.Series(TSeriesId::ReferenceLine).AddXY(p.x, p.y);
 }
 
 void TPresenter::AcceptancePerDbh() {
-    auto& acc = ws_.Series("SerieAccDBH");
-    auto& notAcc = ws_.Series("SerieNotAccDBH");
-    auto& vol = ws_.Series("SerieVolDBH");
+    auto& acc = ws_.Series(TSeriesId::AcceptedPerDbh);
+    auto& notAcc = ws_.Series(TSeriesId::NotAcceptedPerDbh);
+    auto& vol = ws_.Series(TSeriesId::VolumePerDbh);
     acc.SetBarWidthPercent(30);
     notAcc.SetBarWidthPercent(30);
     float total = 0, totalAccept = 0;
@@ -169,21 +180,21 @@ void TPresenter::AcceptancePerWeek() {
     grid.SetCell(0, 1, "Mean stem vol");
     grid.SetColWidth(0, 100);
 
-    auto& acc = ws_.Series("SerieAccWeek");
-    auto& notAcc = ws_.Series("SerieNotAccWeek");
-    auto& vol = ws_.Series("SerieVolWeek");
+    auto& acc = ws_.Series(TSeriesId::AcceptedPerWeek);
+    auto& notAcc = ws_.Series(TSeriesId::NotAcceptedPerWeek);
+    auto& vol = ws_.Series(TSeriesId::VolumePerWeek);
     float total = 0, totalAccept = 0;
     int n = 0;
-    for (int w = 0; w <= maxWeek; ++w) {
-        const double all = s_.SumPredVol_Week[w];
-        const double accepted = s_.SumPredVol_Accept_Week[w];
+    for (const auto& [key, week] : s_.weeks) {
+        const double all = week.volume;
+        const double accepted = week.acceptedVolume;
         if (!(all + accepted > 0)) continue;
-        const std::string label = LabelWeek(w);
+        const std::string label = LabelWeek(key.week);
         acc.AddXY(n, accepted, label);
         notAcc.AddXY(n, all - accepted, label);
         vol.AddXY(n, all, label);
         grid.SetCell(n + 1, 0, label);
-        grid.SetNumber(n + 1, 1, all / static_cast<double>(s_.SumPredNoStms_Week[w]), {5, 3}, sep_);
+        grid.SetNumber(n + 1, 1, all / static_cast<double>(week.stems), {5, 3}, sep_);
         Add(total, all);
         Add(totalAccept, accepted);
         ++n;
@@ -195,8 +206,9 @@ void TPresenter::AcceptancePerWeek() {
 }
 
 void TPresenter::SpeciesBars() {
-    static const char* const names[][2] = {
-        {"Series1Tall", "Series1TallDev"}, {"Series2Gran", "Series2GranDev"}, {"Series3Ovr", "Series3OvrDev"}};
+    static const TSeriesId names[][2] = {{TSeriesId::SdPine, TSeriesId::SdDeviationPine},
+                                         {TSeriesId::SdSpruce, TSeriesId::SdDeviationSpruce},
+                                         {TSeriesId::SdOther, TSeriesId::SdDeviationOther}};
     for (int c = 1; c <= maxTrslg; ++c) {
         auto& stdSeries = ws_.Series(names[c - 1][0]);
         auto& devSeries = ws_.Series(names[c - 1][1]);
@@ -214,40 +226,43 @@ void TPresenter::SpeciesBars() {
 
 void TPresenter::GroupBars() {
     auto& grid = ws_.sgNoOfStmsPerMachine;
-    for (int m = 0; m < maxMachine; ++m) {
-        TChartSeries& machine = ws_.Series(GroupSeriesName("SeriesMachine", m));
-        TChartSeries& machineDev = ws_.Series(GroupSeriesName("SeriesMachine", m, "Dev"));
+    grid.SetRowCount(std::max(grid.RowCount(), static_cast<int>(groups_) + 1));
+    for (size_t m = 0; m < groups_; ++m) {
+        const TGroupSums& g = GroupSums(m);
+        const int row = static_cast<int>(m) + 1;
+        TChartSeries& machine = ws_.Series(TGroupSeries::Bars, m);
+        TChartSeries& machineDev = ws_.Series(TGroupSeries::DeviationBars, m);
         for (int d2 = 4; d2 <= maxDiaCl; ++d2) {
             if (perDbh_) machine.AddCategory(d2, Label2cm(d2));
             machineDev.AddCategory(d2, Label2cm(d2));
-            const double no = s_.SumMchnPredNo[m][d2];
+            const double no = g.predNo[d2];
             const std::string label = Label2cm(d2);
-            if (perDbh_ && no >= ChartMinNo) machine.AddXY(d2, s_.SumMchnPredStd[m][d2] / no, label);
-            if (no >= ChartMinNo) machineDev.AddXY(d2, s_.SumMchnPredStdDev[m][d2] / no, label);
+            if (perDbh_ && no >= ChartMinNo) machine.AddXY(d2, g.predStd[d2] / no, label);
+            if (no >= ChartMinNo) machineDev.AddXY(d2, g.predStdDev[d2] / no, label);
             if (perDbh_) {
                 grid.SetCell(d2 - 3, 0, label);
-                if (no > 0) grid.SetNumber(d2 - 3, m + 1, no, {4, 0}, sep_);
+                if (no > 0) grid.SetNumber(d2 - 3, row, no, {4, 0}, sep_);
             }
         }
         // Every group with stems gets its total; the first row always has one.
-        if (perDbh_ && (m == 0 || r_.groupNames[static_cast<size_t>(m)] != "-")) {
+        if (perDbh_ && (m == 0 || GroupName(m) != "-")) {
             int64_t total = 0;
-            for (int d2 = 4; d2 <= maxDiaCl; ++d2) total += RoundHalfEven(s_.SumMchnPredNo[m][d2]);
+            for (int d2 = 4; d2 <= maxDiaCl; ++d2) total += RoundHalfEven(g.predNo[d2]);
             grid.SetCell(28, 0, "Total");
-            grid.SetNumber(28, m + 1, total, kWholeFormat, sep_);
+            grid.SetNumber(28, row, total, kWholeFormat, sep_);
         }
         if (!perDbh_) {
             for (int v = 0; v <= maxVolCl; ++v) {
-                const double no = s_.SumMchnPredNoV[m][v];
+                const double no = g.predNoV[v];
                 const std::string label = Fixed(v / 20.0, 5, 2) + "-";
                 machine.AddCategory(v, label);
-                if (no >= ChartMinNo) machine.AddXY(v, s_.SumMchnPredStdV[m][v] / no, label);
+                if (no >= ChartMinNo) machine.AddXY(v, g.predStdV[v] / no, label);
                 grid.SetCell(v + 1, 0, label);
-                if (no > 0) grid.SetNumber(v + 1, m + 1, no, {4, 0}, sep_);
+                if (no > 0) grid.SetNumber(v + 1, row, no, {4, 0}, sep_);
             }
         }
-        const std::string& name = r_.groupNames[static_cast<size_t>(m)];
-        grid.SetCell(0, m + 1, name);
+        const std::string& name = GroupName(m);
+        grid.SetCell(0, row, name);
         machine.SetLegendTitle(name);
         machineDev.SetLegendTitle(name);
     }
@@ -260,22 +275,22 @@ void TPresenter::KeyFigures() {
     grid.SetCell(0, 0, perWeek_ ? "Week" : "Machine");
     grid.SetCell(1, 0, TrMark("hpr", "Avvikelse fr stam utan stamhack (mm)"));
     grid.SetCell(2, 0, TrMark("hpr", "Medelstam"));
-    for (int m = 0; m < maxMachine; ++m) {
-        const TKeyFigures& k = r_.keyFigures[static_cast<size_t>(m)];
-        grid.SetCell(0, m + 1, r_.groupNames[static_cast<size_t>(m)]);
-        if (k.hasVolume) {
-            grid.SetNumber(1, m + 1, k.deviation, {5, 2}, sep_);
-            grid.SetNumber(2, m + 1, k.meanStem, {6, 4}, sep_);
-        }
+    grid.SetRowCount(std::max(grid.RowCount(), static_cast<int>(groups_) + 1));
+    for (size_t m = 0; m < groups_; ++m) {
+        const int row = static_cast<int>(m) + 1;
+        grid.SetCell(0, row, GroupName(m));
+        if (m >= r_.keyFigures.size() || !r_.keyFigures[m].hasVolume) continue;
+        grid.SetNumber(1, row, r_.keyFigures[m].deviation, {5, 2}, sep_);
+        grid.SetNumber(2, row, r_.keyFigures[m].meanStem, {6, 4}, sep_);
     }
 }
 
 void TPresenter::TrendLines() {
     ws_.Memo2.clear();
-    for (int m = 0; m < maxMachine; ++m) {
-        const TTrendFit& fit = r_.fits[static_cast<size_t>(m)];
-        const std::string& name = r_.groupNames[static_cast<size_t>(m)];
-        TChartSeries& line = ws_.Series(GroupSeriesName("serRegr", m));
+    for (size_t m = 0; m < groups_; ++m) {
+        const TTrendFit fit = m < r_.fits.size() ? r_.fits[m] : TTrendFit{0, NAN, NAN};
+        const std::string& name = GroupName(m);
+        TChartSeries& line = ws_.Series(TGroupSeries::TrendLine, m);
         // A fit of fewer than two DBH values has no line to draw.
         if (fit.Finite()) {
             line.AddXY(100, fit.a + fit.b * 100);

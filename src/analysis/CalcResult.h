@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CalcSums.h"
 #include "analysis/Calculation.h"
 
 // How far a stem got through the calculation; later stages add their fields.
@@ -35,36 +36,6 @@ struct TStemRow {
     bool fromFirst = false;  // analysed on the stem's "First" profile
 };
 
-template <size_t N>
-using FloatRow = std::array<float, N>;
-
-// The sums of one run. Every element is a float; additions are done in double
-// and stored back.
-struct TCalcSums {
-    std::array<FloatRow<maxDiaCl + 1>, maxTrslg + 1> SumPredStd{};
-    std::array<FloatRow<maxDiaCl + 1>, maxTrslg + 1> SumPredStdDev{};
-    std::array<FloatRow<maxDiaCl + 1>, maxTrslg + 1> SumPredNo{};
-    std::array<FloatRow<maxDiaCl + 1>, maxMachine> SumMchnPredStd{};
-    std::array<FloatRow<maxDiaCl + 1>, maxMachine> SumMchnPredStdDev{};
-    std::array<FloatRow<maxDiaCl + 1>, maxMachine> SumMchnPredNo{};
-    std::array<FloatRow<maxDiaCl + 1>, maxMachine> SumMchnPredVol{};
-    std::array<FloatRow<maxVolCl + 1>, maxMachine> SumMchnPredStdV{};
-    std::array<FloatRow<maxVolCl + 1>, maxMachine> SumMchnPredStdDevV{};
-    std::array<FloatRow<maxVolCl + 1>, maxMachine> SumMchnPredNoV{};
-    std::array<FloatRow<maxVolCl + 1>, maxMachine> SumMchnPredVolV{};
-    FloatRow<maxDiaCl + 1> SumPredVol_DBH{};
-    FloatRow<maxDiaCl + 1> SumPredNoStms_DBH{};
-    FloatRow<maxDiaCl + 1> SumPredVol_Accept_DBH{};
-    FloatRow<maxWeek + 1> SumPredVol_Week{};
-    FloatRow<maxWeek + 1> SumPredNoStms_Week{};
-    FloatRow<maxWeek + 1> SumPredVol_Accept_Week{};
-
-    std::array<int32_t, maxTrslg> AntStamTrslg{};  // stems per selection class
-    std::array<int32_t, maxMachine> AntStam{};     // observations per group
-    int32_t minDbh = 99999;
-    int32_t maxDbh = 0;
-};
-
 struct TXY {
     double x = 0;
     double y = 0;
@@ -79,13 +50,6 @@ struct TTrendFit {
     bool Finite() const;
 };
 
-// The stems one group contributed, their volume and that of the acceptable ones (m3sub).
-struct TGroupTotals {
-    int32_t stems = 0;
-    double volume = 0;
-    double acceptedVolume = 0;
-};
-
 // Volume-weighted deviation from the reference (mm) and mean stem volume of one group.
 struct TKeyFigures {
     bool hasVolume = false;
@@ -97,6 +61,8 @@ struct TCalcResult {
     bool ran = false;  // false when no group was checked: the outputs are only reset
     std::vector<TStemRow> stems;             // one per stem, in the order of hprData.stem
     std::vector<std::string> speciesNames;   // of the species groups the rows point to
+    // Per species group: its selection class 1..3 once a stem of it was met, else 0.
+    std::vector<int8_t> selectionClasses;
     std::vector<int> unreadStems;            // indices of stems the calculation could not take
     std::array<std::vector<TXY>, maxTrslg + 1> scatter;  // per chart class 1..3: DBH, predicted std dev
 
@@ -106,12 +72,11 @@ struct TCalcResult {
     std::array<TXY, 2> limitLine{};      // the acceptance limit over the DBH range
     std::array<TXY, 2> referenceLine{};  // the reference level over the DBH range
     TCalcSums sums;
-    std::array<std::string, maxMachine> groupNames;  // "-" for a group without stems
-    std::array<TTrendFit, maxMachine> fits;
-    std::array<TKeyFigures, maxMachine> keyFigures;
-    std::array<TGroupTotals, maxMachine> groupTotals;
-    // The year of each week index, from the creation date of the stems counted there; 0 when none.
-    std::array<int, maxWeek + 1> weekYears{};
+    // Per group, in the order of the group list: its name once a stem of it
+    // was analysed ("-" before), its trend line and key figures.
+    std::vector<std::string> groupNames;
+    std::vector<TTrendFit> fits;
+    std::vector<TKeyFigures> keyFigures;
     // First and last harvest date (date-time values) of the stems that passed
     // the selection; unset when none did.
     std::optional<std::array<double, 2>> harvestPeriod;

@@ -122,8 +122,6 @@ bool TTrendFit::Finite() const { return std::isfinite(a) && std::isfinite(b); }
 
 namespace {
 
-void Add(float& sum, double value) { sum = static_cast<float>(static_cast<double>(sum) + value); }
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -137,37 +135,32 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 class TCalculation {
 public:
-    TCalculation(THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings, IUserInterface& ui,
-                 TCalcResult& result)
+    TCalculation(const THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
+                 IUserInterface& ui, TCalcResult& result)
         : hpr_(hpr), sel_(selection), settings_(settings), ui_(ui), r_(result), s_(result.sums) {}
     void Run();
 
 private:
     void ProcessStem(int index);
-    void AnalyseStem(TStem& st, TStemRow& row);
-    void TakeAnalysedStem(TStem& st, TStemRow& row, int m, int chartClass, const TStemMeasures& ms);
+    void AnalyseStem(const TStem& st, TStemRow& row);
     int GroupIndex(const TStem& st);
     void ConvertCreationDate(const std::string& creationDate);
     void ComputeLimitLines();
-    void ComputeKeyFigures();
-    void ComputeTrendFits();
+    void ComputeGroupFigures();
 
-    THprData& hpr_;
+    const THprData& hpr_;
     const TCalcSelection& sel_;
     const TCalcSettings& settings_;
     IUserInterface& ui_;
     TCalcResult& r_;
     TCalcSums& s_;
-    // Observations for the trend lines, allocated once per run.
-    std::unique_ptr<StatDataTyp[]> StatDataX_;
-    std::unique_ptr<StatDataTyp[]> StatDataY_;
     std::vector<std::optional<TSpeciesClasses>> classesOfSpGr_;  // worked out when first met
 
     // Stems of one file share their creation date and mostly their machine:
     // convert each text once.
     std::string creationText_;
     bool creationValid_ = false;
-    int creationWeek_ = 0;
+    TWeekKey creationWeek_;
     int creationYear_ = 0;
     std::string creationLabel_;
     int creationGroup_ = -1;  // group of the week label
@@ -182,15 +175,11 @@ void TCalculation::Run() {
     if (!anyChecked) return;
     r_.ran = true;
 
-    r_.groupNames.fill("-");
-    StatDataX_ = std::make_unique_for_overwrite<StatDataTyp[]>(maxMachine);
-    StatDataY_ = std::make_unique_for_overwrite<StatDataTyp[]>(maxMachine);
     classesOfSpGr_.assign(hpr_.spGrDef.size(), std::nullopt);
     r_.speciesNames.reserve(hpr_.spGrDef.size());
     for (const TSpGrDef& spGr : hpr_.spGrDef) r_.speciesNames.push_back(spGr.spGrName);
-
-    if (sel_.groups.size() > static_cast<size_t>(maxMachine))
-        ui_.ShowMessage(Tr("hpr", "För många veckor eller maskiner! Enbart de första 6 visas!"));
+    r_.selectionClasses.assign(hpr_.spGrDef.size(), 0);
+    s_.groups.resize(sel_.groups.size());
 
     const int count = static_cast<int>(hpr_.stem.size());
     r_.stems.resize(static_cast<size_t>(count));
@@ -202,14 +191,13 @@ void TCalculation::Run() {
         r_.error = e.what();
         return;
     }
-    ComputeKeyFigures();
-    ComputeTrendFits();
+    ComputeGroupFigures();
 }
 
 // ---- the stem loop ------------------------------------------------------------
 
 void TCalculation::ProcessStem(int index) {
-    TStem& st = hpr_.stem[static_cast<size_t>(index)];
+    const TStem& st = hpr_.stem[static_cast<size_t>(index)];
     TStemRow& row = r_.stems[static_cast<size_t>(index)];
     row.fromFirst = st.stemDiamFromFirst;
     try {
@@ -220,16 +208,14 @@ void TCalculation::ProcessStem(int index) {
     }
 }
 
-void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
-    st.StatusPredDiaDev = StatusText(TStemStatus::NotAnalyzed);
-
+void TCalculation::AnalyseStem(const TStem& st, TStemRow& row) {
     if (!hpr_.spGrIndexDict) throw ERangeError("no species group dictionary");
     const auto found = hpr_.spGrIndexDict->find(st.spGrKey);
     if (found == hpr_.spGrIndexDict->end()) throw ERangeError("Item not found");
     const int spGrIndex = found->second;
     if (spGrIndex < 0 || static_cast<size_t>(spGrIndex) >= hpr_.spGrDef.size())
         throw ERangeError("species group index out of range");
-    TSpGrDef& spGr = hpr_.spGrDef[static_cast<size_t>(spGrIndex)];
+    const TSpGrDef& spGr = hpr_.spGrDef[static_cast<size_t>(spGrIndex)];
 
     row.stage = TStemStage::Listed;
     row.stemKey = st.stemKey;
@@ -238,11 +224,10 @@ void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
     row.m3sub = st.m3sub;
     ConvertCreationDate(st.creationDate);
     const int m = GroupIndex(st);
-    if (m >= maxMachine) return;  // listed, counted nowhere
 
     auto& classes = classesOfSpGr_[static_cast<size_t>(spGrIndex)];
     if (!classes) classes = SpeciesClasses(spGr, sel_.speciesLists);
-    spGr.spGrInfo = std::to_string(classes->selection);
+    r_.selectionClasses[static_cast<size_t>(spGrIndex)] = static_cast<int8_t>(classes->selection);
     const int selectionClass = classes->selection;
     const double HarvDate = XMLTimeStamp2DateTime(st.harvDate);
 
@@ -259,7 +244,10 @@ void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
     if (ms.PredDiamStdDevReference > ms.PredDiamStdDevAud)
         ui_.ShowDialog("StemKey with underestimated std dev. (troligt fel): " + std::to_string(st.stemKey));
 
-    ++s_.AntStamTrslg[static_cast<size_t>(selectionClass - 1)];
+    const TFoldStem stem{static_cast<size_t>(m), creationWeek_, creationYear_, selectionClass, classes->chart,
+                         st.dbh, st.m3sub, ms.PredDiamStdDevAud, ms.PredDiamStdDevReference,
+                         ms.PredDiamStdDevLimit};
+    s_.AddSelected(stem);
     row.stage = TStemStage::Selected;
     row.flatTriangleArea = st.FlatTriangleArea;
     row.sumLength = st.SumLength;
@@ -268,14 +256,21 @@ void TCalculation::AnalyseStem(TStem& st, TStemRow& row) {
         return;
     }
 
-    TakeAnalysedStem(st, row, m, classes->chart, ms);
+    row.stage = TStemStage::Measured;
+    row.triangleAreaPerCm = ms.TriangleAreaPerCm;
+    row.predDiamStdDevAud = ms.PredDiamStdDevAud;
+    r_.scatter[static_cast<size_t>(classes->chart)].push_back(
+        {static_cast<double>(st.dbh), static_cast<double>(ms.PredDiamStdDevAud)});
+    const std::optional<bool> accepted = s_.AddAnalysed(stem);
+    if (!accepted) throw ERangeError("DBH or stem volume outside the class tables");
+    row.status = *accepted ? TStemStatus::Acceptable : TStemStatus::NotAcceptable;
 }
 
 void TCalculation::ConvertCreationDate(const std::string& creationDate) {
     if (creationValid_ && creationDate == creationText_) return;
     creationValid_ = false;
     const double dt = XMLTimeStamp2DateTime(creationDate);
-    creationWeek_ = WeekOf(dt);
+    creationWeek_ = {IsoWeekYearOf(dt), WeekOf(dt)};
     creationYear_ = YearOf(dt);
     creationLabel_ = WeekLabel(dt);
     creationGroup_ = -1;
@@ -303,68 +298,6 @@ int TCalculation::GroupIndex(const TStem& st) {
     return machKeyGroup_;
 }
 
-void TCalculation::TakeAnalysedStem(TStem& st, TStemRow& row, int m, int chartClass, const TStemMeasures& ms) {
-    TCalcSums& s = s_;
-    const double aud = ms.PredDiamStdDevAud;
-    const double dev = aud - static_cast<double>(ms.PredDiamStdDevReference);
-
-    s.minDbh = std::min(s.minDbh, st.dbh);
-    s.maxDbh = std::max(s.maxDbh, st.dbh);
-    row.stage = TStemStage::Measured;
-    row.triangleAreaPerCm = ms.TriangleAreaPerCm;
-    row.predDiamStdDevAud = ms.PredDiamStdDevAud;
-    r_.scatter[static_cast<size_t>(chartClass)].push_back({static_cast<double>(st.dbh), aud});
-
-    const int d2 = std::min(st.dbh / 20, maxDiaCl);
-    if (d2 < 4) throw ERangeError("2-cm DBH class below 4");
-    Add(s.SumPredStd[chartClass][d2], aud);
-    Add(s.SumPredStdDev[chartClass][d2], dev);
-    Add(s.SumPredNo[chartClass][d2], 1);
-
-    Add(s.SumMchnPredStd[m][d2], aud);
-    Add(s.SumMchnPredStdDev[m][d2], dev);
-    Add(s.SumMchnPredNo[m][d2], 1);
-    Add(s.SumMchnPredVol[m][d2], st.m3sub);
-
-    r_.groupNames[static_cast<size_t>(m)] = sel_.groupNames.at(static_cast<size_t>(m)).text;
-
-    // A full buffer keeps its count; the stem is left out of the trend line.
-    if (s.AntStam[m] >= MaxAntObs) throw ERangeError("too many observations for one group");
-    const int32_t obs = ++s.AntStam[m];
-    StatDataX_[m][obs] = st.dbh;
-    StatDataY_[m][obs] = aud;
-
-    const double volume = st.m3sub * 20;
-    if (!(volume >= 0)) throw ERangeError("stem volume class below 0");
-    const int v = volume > maxVolCl ? maxVolCl : static_cast<int>(volume);
-    Add(s.SumMchnPredStdV[m][v], aud);
-    Add(s.SumMchnPredStdDevV[m][v], dev);
-    Add(s.SumMchnPredNoV[m][v], 1);
-    Add(s.SumMchnPredVolV[m][v], st.m3sub);
-
-    const int d4 = st.dbh / 40;
-    if (d4 > maxDiaCl) throw ERangeError("4-cm DBH class above 30");
-    Add(s.SumPredVol_DBH[d4], st.m3sub);
-    Add(s.SumPredNoStms_DBH[d4], 1);
-
-    const bool accepted = IsAcceptable(ms.PredDiamStdDevLimit, ms.PredDiamStdDevAud);
-    if (accepted) Add(s.SumPredVol_Accept_DBH[d4], st.m3sub);
-    row.status = accepted ? TStemStatus::Acceptable : TStemStatus::NotAcceptable;
-    st.StatusPredDiaDev = StatusText(row.status);
-
-    const int w = creationWeek_;
-    if (w < 0 || w > maxWeek) throw ERangeError("week number above 52");
-    Add(s.SumPredVol_Week[w], st.m3sub);
-    Add(s.SumPredNoStms_Week[w], 1);
-    if (accepted) Add(s.SumPredVol_Accept_Week[w], st.m3sub);
-    r_.weekYears[static_cast<size_t>(w)] = creationYear_;
-
-    TGroupTotals& totals = r_.groupTotals[static_cast<size_t>(m)];
-    ++totals.stems;
-    totals.volume += st.m3sub;
-    if (accepted) totals.acceptedVolume += st.m3sub;
-}
-
 // ---- after the loop -----------------------------------------------------------
 
 void TCalculation::ComputeLimitLines() {
@@ -381,39 +314,42 @@ void TCalculation::ComputeLimitLines() {
     r_.referenceLine = {TXY{x1, reference(x1)}, TXY{x2, reference(x2)}};
 }
 
-void TCalculation::ComputeKeyFigures() {
-    for (int m = 0; m < maxMachine; ++m) {
+void TCalculation::ComputeGroupFigures() {
+    const size_t groups = s_.groups.size();
+    r_.groupNames.assign(groups, "-");
+    r_.keyFigures.assign(groups, {});
+    r_.fits.assign(groups, {});
+    for (size_t m = 0; m < groups; ++m) {
+        const TGroupSums& g = s_.groups[m];
+        if (g.HasStems()) r_.groupNames[m] = sel_.groupNames.at(m).text;
+
         double TotDev = 0, TotNo = 0, TotVol = 0;
         for (int d2 = 4; d2 <= maxDiaCl; ++d2) {
-            const double no = s_.SumMchnPredNo[m][d2];
+            const double no = g.predNo[d2];
             if (no > 0) {
-                TotDev += s_.SumMchnPredStdDev[m][d2] / no * s_.SumMchnPredVol[m][d2];
+                TotDev += g.predStdDev[d2] / no * g.predVol[d2];
                 TotNo += no;
             }
-            TotVol += s_.SumMchnPredVol[m][d2];
+            TotVol += g.predVol[d2];
         }
-        TKeyFigures& k = r_.keyFigures[static_cast<size_t>(m)];
+        TKeyFigures& k = r_.keyFigures[m];
         k.hasVolume = TotVol > 0;
         if (k.hasVolume) {
             k.deviation = TotDev / TotVol;
             k.meanStem = TotVol / TotNo;
         }
-    }
-}
 
-void TCalculation::ComputeTrendFits() {
-    for (int m = 0; m < maxMachine; ++m) {
-        TTrendFit& fit = r_.fits[static_cast<size_t>(m)];
+        TTrendFit& fit = r_.fits[m];
         double S = 0;
         int32_t error = 0;
-        fit.count = s_.AntStam[m];
-        LinjReg(s_.AntStam[m], StatDataY_[m], StatDataX_[m], fit.a, fit.b, S, error);
+        fit.count = g.trend.n;
+        LinjRegSums(g.trend, fit.a, fit.b, S, error);
     }
 }
 
 }  // namespace
 
-TCalcResult Calculate(THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
+TCalcResult Calculate(const THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
                       IUserInterface& ui) {
     TCalcResult result;
     TCalculation(hpr, selection, settings, ui, result).Run();

@@ -10,14 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/CalcSums.h"
 #include "analysis/SpeciesClass.h"
 
-constexpr int maxTrslg = 3;     // species classes 1..3
-constexpr int maxMachine = 6;   // groups 0..5
-constexpr int maxDiaCl = 30;    // 2-cm DBH classes up to 30, 4-cm classes up to 30
-constexpr int maxVolCl = 50;    // stem-volume classes 0..50
-constexpr int maxWeek = 52;     // week sums 0..52
-constexpr int ChartMinNo = 5;   // fewest stems behind a bar
+// The specified window shows six groups: the per-group series and rows
+// exist for at least that many, and for every group beyond.
+constexpr int kFixedGroupSeries = 6;
 
 // Predicted diameter standard deviation of a stem measured without fault:
 // the reference level, in double.
@@ -38,7 +36,7 @@ inline bool IsAcceptable(float PredDiamStdDevLimit, float PredDiamStdDevAud) {
     return PredDiamStdDevLimit >= PredDiamStdDevAud;
 }
 
-// Selection class as written into spGrInfo: "1", "2" or "3".
+// Selection class of a species group by its user ID: "1", "2" or "3".
 const char* SelectionClassText(std::string_view spGrUserID);
 
 // Chart class 1..3 from a species group name.
@@ -90,12 +88,11 @@ struct TCalcSelection {
     TSpeciesLists speciesLists;             // names that put a species group into class 1 or 2
 };
 
-// "Run calculation" over every stem of `hpr`: sets each stem's status and
-// each species group's selection class, reports doubtful stems on `ui`.
-TCalcResult Calculate(THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
+// "Run calculation" over every stem of `hpr`; reports doubtful stems on `ui`.
+TCalcResult Calculate(const THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
                       IUserInterface& ui);
 
 enum class TStemStatus : uint8_t { NotAnalyzed, Acceptable, NotAcceptable };
 
-// The status text a stem's row shows, also kept on the stem.
+// The status text a stem's row shows.
 const std::string& StatusText(TStemStatus status);

@@ -1,6 +1,9 @@
 #include "analysis/OutputCatalogue.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "analysis/Calculation.h"
 
 namespace {
 
@@ -33,14 +36,14 @@ std::vector<TPageDecl> Pages() {
 
 std::vector<TGridDecl> Grids() {
     using S = TOutputSource;
-    return {{"sgData", "TabSheet2", 10, 1000, 64, S::Calculation, "Raw data per stem"},
-            {"sgAntStam", "TabSheet1", 2, 4, 64, S::Calculation, "Stems per species"},
-            {"sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation, "Mean stem volume per week"},
-            {"sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation, "Stems per {group} and class"},
-            {"sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation, "Key figures per {group}"},
-            {"sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"},
-            {"sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements, "Control per {group}"},
-            {"sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"}};
+    return {{TGridId::RawData, "sgData", "TabSheet2", 10, 1000, 64, S::Calculation, "Raw data per stem"},
+            {TGridId::StemsPerSpecies, "sgAntStam", "TabSheet1", 2, 4, 64, S::Calculation, "Stems per species"},
+            {TGridId::MeanStemVolumePerWeek, "sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation, "Mean stem volume per week"},
+            {TGridId::StemsPerGroupAndClass, "sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation, "Stems per {group} and class"},
+            {TGridId::KeyFigures, "sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation, "Key figures per {group}"},
+            {TGridId::Triangles, "sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"},
+            {TGridId::ControlPerGroup, "sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements, "Control per {group}"},
+            {TGridId::ControlStems, "sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"}};
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
@@ -124,42 +127,43 @@ std::vector<TChartDecl> Charts() {
     };
 }
 
-std::vector<TSeriesDecl> Series() {
+// Every series, those of the groups for `groups` groups.
+std::vector<TSeriesDecl> AllSeries(size_t groups) {
     using K = TSeriesKind;
     using M = TMarker;
     std::vector<TSeriesDecl> s = {
-        {"Series1", "Chart1", K::Points, TrMark("hpr", "Tall/Mänty/SPF"), 0, {kRed, M::DiagonalCross}},
-        {"Series2", "Chart1", K::Points, TrMark("hpr", "Gran/Kuusi/Cedar"), 0, {kLime, M::Cross}},
-        {"Series3", "Chart1", K::Points, TrMark("hpr", "Övrigt/Muu/Other"), 0, {kOrange, M::HollowSquare}},
-        {"Series7", "Chart1", K::Lines, TrMark("hpr", "Gräns godkänt"), 0, {kDarkRed, M::Default, 2}},
-        {"Series8", "Chart1", K::Lines, TrMark("hpr", "Ref.nivå"), 0, {kGreen, M::Default, 2}},
-        {"SerieAccDBH", "Chart8", K::PercentBars, "Acceptable", 0, {kGreen}},
-        {"SerieNotAccDBH", "Chart8", K::PercentBars, "Not acceptable", 0, {kRed}},
-        {"SerieVolDBH", "Chart7", K::Bars, "", 0, {}},
-        {"SerieAccWeek", "Chart9", K::PercentBars, "Acceptable", 0, {kGreen}},
-        {"SerieNotAccWeek", "Chart9", K::PercentBars, "Not acceptable", 0, {kRed}},
-        {"SerieVolWeek", "Chart10", K::Bars, "", 0, {}},
-        {"Series1Tall", "Chart2", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}},
-        {"Series2Gran", "Chart2", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}},
-        {"Series3Ovr", "Chart2", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}},
+        {TSeriesId::ScatterPine, "Series1", "Chart1", K::Points, TrMark("hpr", "Tall/Mänty/SPF"), 0, {kRed, M::DiagonalCross}},
+        {TSeriesId::ScatterSpruce, "Series2", "Chart1", K::Points, TrMark("hpr", "Gran/Kuusi/Cedar"), 0, {kLime, M::Cross}},
+        {TSeriesId::ScatterOther, "Series3", "Chart1", K::Points, TrMark("hpr", "Övrigt/Muu/Other"), 0, {kOrange, M::HollowSquare}},
+        {TSeriesId::LimitLine, "Series7", "Chart1", K::Lines, TrMark("hpr", "Gräns godkänt"), 0, {kDarkRed, M::Default, 2}},
+        {TSeriesId::ReferenceLine, "Series8", "Chart1", K::Lines, TrMark("hpr", "Ref.nivå"), 0, {kGreen, M::Default, 2}},
+        {TSeriesId::AcceptedPerDbh, "SerieAccDBH", "Chart8", K::PercentBars, "Acceptable", 0, {kGreen}},
+        {TSeriesId::NotAcceptedPerDbh, "SerieNotAccDBH", "Chart8", K::PercentBars, "Not acceptable", 0, {kRed}},
+        {TSeriesId::VolumePerDbh, "SerieVolDBH", "Chart7", K::Bars, "", 0, {}},
+        {TSeriesId::AcceptedPerWeek, "SerieAccWeek", "Chart9", K::PercentBars, "Acceptable", 0, {kGreen}},
+        {TSeriesId::NotAcceptedPerWeek, "SerieNotAccWeek", "Chart9", K::PercentBars, "Not acceptable", 0, {kRed}},
+        {TSeriesId::VolumePerWeek, "SerieVolWeek", "Chart10", K::Bars, "", 0, {}},
+        {TSeriesId::SdPine, "Series1Tall", "Chart2", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}},
+        {TSeriesId::SdSpruce, "Series2Gran", "Chart2", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}},
+        {TSeriesId::SdOther, "Series3Ovr", "Chart2", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}},
     };
-    const auto perGroup = [&s](const std::string& prefix, const std::string& suffix, const std::string& chart,
+    const auto perGroup = [&s, groups](const char* prefix, const char* suffix, const std::string& chart,
                                TSeriesKind kind, bool trend) {
-        for (int k = 1; k <= 6; ++k) {
+        for (int k = 1; k <= static_cast<int>(groups); ++k) {
             TSeriesStyle style;
             if (trend) style = {{}, M::Default, 3, k == 1 ? TLineStyle::Dot : k == 5 ? TLineStyle::Dash : TLineStyle::Solid};
-            s.push_back({prefix + std::to_string(k) + suffix, chart, kind, "Machine " + std::to_string(k), k, style});
+            s.push_back({TSeriesId::None, GroupSeriesName(prefix, k - 1, suffix), chart, kind, "Machine " + std::to_string(k), k, style});
         }
     };
     perGroup("SeriesMachine", "", "Chart3", K::Bars, false);
     perGroup("serRegr", "", "Chart4", K::Lines, true);
-    s.push_back({"Series1TallDev", "Chart5", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}});
-    s.push_back({"Series2GranDev", "Chart5", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}});
-    s.push_back({"Series3OvrDev", "Chart5", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}});
+    s.push_back({TSeriesId::SdDeviationPine, "Series1TallDev", "Chart5", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}});
+    s.push_back({TSeriesId::SdDeviationSpruce, "Series2GranDev", "Chart5", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}});
+    s.push_back({TSeriesId::SdDeviationOther, "Series3OvrDev", "Chart5", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}});
     perGroup("SeriesMachine", "Dev", "Chart6", K::Bars, false);
-    s.push_back({"SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
-    s.push_back({"SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
-    s.push_back({"SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});
+    s.push_back({TSeriesId::ControlSd, "SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
+    s.push_back({TSeriesId::ControlOneToOne, "SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
+    s.push_back({TSeriesId::ControlShare, "SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});
     return s;
 }
 
@@ -204,7 +208,7 @@ TOutputCatalogue Build() {
     c.memos = {{"Memo2", "TabSheet5", TOutputSource::Calculation}, {"Memo1", "TabSheet6", TOutputSource::Log}};
     c.charts = Charts();
     DescribeForReaders(c.charts);
-    c.series = Series();
+    c.series = AllSeries(kFixedGroupSeries);
     return c;
 }
 
@@ -227,6 +231,42 @@ const TChartDecl* TOutputCatalogue::Chart(const std::string& name) const {
     for (const TChartDecl& c : charts)
         if (c.name == name) return &c;
     return nullptr;
+}
+
+const TGridDecl& TOutputCatalogue::Grid(TGridId id) const {
+    for (const TGridDecl& g : grids)
+        if (g.id == id) return g;
+    throw std::logic_error("no grid declared for a handle");
+}
+
+const TSeriesDecl& TOutputCatalogue::Series(TSeriesId id) const {
+    for (const TSeriesDecl& s : series)
+        if (s.id == id) return s;
+    throw std::logic_error("no series declared for a handle");
+}
+
+std::vector<TSeriesDecl> TOutputCatalogue::SeriesFor(size_t groups) const {
+    return groups <= static_cast<size_t>(kFixedGroupSeries) ? series : AllSeries(groups);
+}
+
+std::vector<TSeriesDecl> TOutputCatalogue::SeriesOf(const std::string& chart, size_t groups) const {
+    std::vector<TSeriesDecl> found;
+    for (TSeriesDecl& s : SeriesFor(groups))
+        if (s.chart == chart) found.push_back(std::move(s));
+    return found;
+}
+
+std::string GroupSeriesName(const char* prefix, size_t group, const char* suffix) {
+    return prefix + std::to_string(group + 1) + suffix;
+}
+
+std::string GroupSeriesName(TGroupSeries kind, size_t group) {
+    switch (kind) {
+        case TGroupSeries::Bars: return GroupSeriesName("SeriesMachine", group);
+        case TGroupSeries::DeviationBars: return GroupSeriesName("SeriesMachine", group, "Dev");
+        case TGroupSeries::TrendLine: return GroupSeriesName("serRegr", group);
+    }
+    return {};
 }
 
 std::vector<const TSeriesDecl*> TOutputCatalogue::SeriesOf(const std::string& chart) const {

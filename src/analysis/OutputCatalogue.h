@@ -19,6 +19,45 @@
 #include "analysis/ChartData.h"
 #include "analysis/Translation.h"
 
+// Handles of the outputs the code fills, so that it names each by what it
+// holds; the catalogue gives each its declaration and its name (the one the
+// window's controls and the JSON carry).
+enum class TGridId {
+    None,
+    RawData,
+    StemsPerSpecies,
+    MeanStemVolumePerWeek,
+    StemsPerGroupAndClass,
+    KeyFigures,
+    Triangles,
+    ControlPerGroup,
+    ControlStems,
+};
+
+enum class TSeriesId {
+    None,  // a per-group series (TGroupSeries) or one addressed by its chart
+    ScatterPine,
+    ScatterSpruce,
+    ScatterOther,
+    LimitLine,
+    ReferenceLine,
+    AcceptedPerDbh,
+    NotAcceptedPerDbh,
+    VolumePerDbh,
+    AcceptedPerWeek,
+    NotAcceptedPerWeek,
+    VolumePerWeek,
+    SdPine,
+    SdSpruce,
+    SdOther,
+    SdDeviationPine,
+    SdDeviationSpruce,
+    SdDeviationOther,
+    ControlSd,
+    ControlOneToOne,
+    ControlShare,
+};
+
 // What fills an output.
 enum class TOutputSource {
     Calculation,  // "Run calculation"
@@ -45,6 +84,7 @@ struct TPageDecl {
 };
 
 struct TGridDecl {
+    TGridId id = TGridId::None;
     std::string name;
     std::string page;
     int colCount = 5;
@@ -95,11 +135,12 @@ struct TSeriesStyle {
 };
 
 struct TSeriesDecl {
+    TSeriesId id = TSeriesId::None;
     std::string name;
     std::string chart;
     TSeriesKind kind = TSeriesKind::Points;
     std::string title;
-    int group = 0;  // 1..6: the series of that group (machine or week); 0: none
+    int group = 0;  // from 1: the series of that group (machine or week); 0: none
     TSeriesStyle style;
 };
 
@@ -108,9 +149,16 @@ struct TOutputCatalogue {
     std::vector<TGridDecl> grids;    // in the order the command-line tool prints them
     std::vector<TMemoDecl> memos;
     std::vector<TChartDecl> charts;  // Chart1 to Chart10, then those of the control measurements
-    std::vector<TSeriesDecl> series; // in legend order within each chart
+    std::vector<TSeriesDecl> series; // in legend order within each chart, those of six groups
+
+    // Every series for `groups` groups: the per-group ones for each group,
+    // and for at least six.
+    std::vector<TSeriesDecl> SeriesFor(size_t groups) const;
+    std::vector<TSeriesDecl> SeriesOf(const std::string& chart, size_t groups) const;
 
     const TChartDecl* Chart(const std::string& name) const;
+    const TGridDecl& Grid(TGridId id) const;
+    const TSeriesDecl& Series(TSeriesId id) const;
     std::vector<const TSeriesDecl*> SeriesOf(const std::string& chart) const;
     std::vector<const TChartDecl*> ChartsOn(const std::string& page) const;  // by place
     std::vector<const TGridDecl*> GridsOn(const std::string& page) const;
@@ -122,6 +170,16 @@ struct TOutputCatalogue {
 };
 
 const TOutputCatalogue& Outputs();
+
+// The series drawn once per group.
+enum class TGroupSeries {
+    Bars,           // predicted standard deviation per DBH or stem-volume class
+    DeviationBars,  // its deviation from the reference level per DBH class
+    TrendLine,
+};
+// The name of a group's series; groups count from 0, names from 1 ("SeriesMachine7").
+std::string GroupSeriesName(TGroupSeries kind, size_t group);
+std::string GroupSeriesName(const char* prefix, size_t group, const char* suffix = "");
 
 // The caption a page shows in the grouping mode (week or machine).
 std::string PageCaption(const TPageDecl& page, bool perWeek);

@@ -1,6 +1,8 @@
 #include "analysis/Workspace.h"
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <memory>
 #include <stdexcept>
 
@@ -46,12 +48,12 @@ private:
 
 TWorkspace::TWorkspace(IUserInterface& ui)
     : grids(CatalogueGrids()),
-      sgData(Grid("sgData")),
-      sgDataTriangle(Grid("sgDataTriangle")),
-      sgAntStam(Grid("sgAntStam")),
-      sgMeanStemVol(Grid("sgMeanStemVol")),
-      sgNoOfStmsPerMachine(Grid("sgNoOfStmsPerMachine")),
-      sgKeyFigure(Grid("sgKeyFigure")),
+      sgData(Grid(TGridId::RawData)),
+      sgDataTriangle(Grid(TGridId::Triangles)),
+      sgAntStam(Grid(TGridId::StemsPerSpecies)),
+      sgMeanStemVol(Grid(TGridId::MeanStemVolumePerWeek)),
+      sgNoOfStmsPerMachine(Grid(TGridId::StemsPerGroupAndClass)),
+      sgKeyFigure(Grid(TGridId::KeyFigures)),
       ui_(ui) {
     SetDefaultSettings(*this);
     DatePickStart = EncodeDateTime(2010, 10, 5);
@@ -120,7 +122,7 @@ void TWorkspace::RadioGroup1Click(int itemIndex) {
     const bool week = itemIndex == 1;
     lblGrpCategory = week ? TrMark("hpr", "Weeks/Veckor") : TrMark("hpr", "Harvester/Skördare");
     const std::string groupWord = week ? "Week " : "Machine ";
-    for (const TSeriesDecl& s : Outputs().series)
+    for (const TSeriesDecl& s : Outputs().SeriesFor(GroupSeriesCount()))
         if (s.group > 0) Series(s.name).SetLegendTitle(groupWord + std::to_string(s.group));
     for (const TPageDecl& p : Outputs().pages)
         if (p.groupCaption) tabCaptions[p.name] = PageCaption(p, week);
@@ -139,7 +141,7 @@ void TWorkspace::bttnResetClick() {
     openNotices.clear();
     dataPeriod.reset();
     groupSummaries.clear();
-    weekYears.clear();
+    weekLabels.clear();
     bttnCalculateEnabled = false;
     bttnResetEnabled = false;
     for (TStringGrid* grid : {&sgData, &sgDataTriangle})
@@ -147,6 +149,7 @@ void TWorkspace::bttnResetClick() {
     for (auto& [name, s] : series) s.Clear();
     CheckListBoxMachine.clear();
     CheckListBoxMachineName.clear();
+    SizeGroupSeries();
     for (const TFileKindDecl& kind : FileKinds()) kind.reset(*this);
     resultsCurrent = false;
     appliedAtOpen_.clear();
@@ -181,6 +184,7 @@ void TWorkspace::bttnCalculateClick() {
         const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
                                        RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies,
                                        speciesLists};
+        SizeGroupSeries();
         const auto result = std::make_shared<TCalcResult>(Calculate(hprData, selection, settings, ui()));
         lastCalc = result;
         PresentCalcResult(*result, {decimalSeparator, rbtnDBH, RadioGroup1ItemIndex == 1}, *this);
@@ -199,9 +203,12 @@ void TWorkspace::bttnCalculateClick() {
 
 void TWorkspace::SummariseGroups(const TCalcResult& result) {
     groupSummaries.clear();
-    weekYears.assign(result.weekYears.begin(), result.weekYears.end());
-    for (size_t m = 0; m < result.groupTotals.size(); ++m) {
-        const TGroupTotals& totals = result.groupTotals[m];
+    weekLabels.clear();
+    for (const auto& [key, week] : result.sums.weeks)
+        if (week.volume + week.acceptedVolume > 0)
+            weekLabels.push_back(std::to_string(week.labelYear) + " " + Tr("hpr", "V.") + " " + std::to_string(key.week));
+    for (size_t m = 0; m < result.sums.groups.size(); ++m) {
+        const TGroupTotals& totals = result.sums.groups[m].totals;
         if (totals.stems == 0) continue;
         TGroupSummary& g = groupSummaries.emplace_back();
         g.name = result.groupNames[m];
@@ -212,6 +219,23 @@ void TWorkspace::SummariseGroups(const TCalcResult& result) {
         if (result.fits[m].count > 0 && result.fits[m].Finite())
             g.trend = std::array<double, 2>{result.fits[m].a, result.fits[m].b};
     }
+}
+
+size_t TWorkspace::GroupSeriesCount() const {
+    return std::max<size_t>(kFixedGroupSeries, CheckListBoxMachine.size());
+}
+
+void TWorkspace::SizeGroupSeries() {
+    const std::string groupWord = RadioGroup1ItemIndex == 1 ? "Week " : "Machine ";
+    std::set<std::string> wanted;
+    for (const TSeriesDecl& s : Outputs().SeriesFor(GroupSeriesCount())) {
+        wanted.insert(s.name);
+        if (series.count(s.name)) continue;
+        TChartSeries& added = series[s.name];
+        added.SetTitle(s.title);
+        added.SetLegendTitle(groupWord + std::to_string(s.group));
+    }
+    std::erase_if(series, [&wanted](const auto& entry) { return !wanted.count(entry.first); });
 }
 
 std::string TWorkspace::ExportRefusal() const {

@@ -135,8 +135,9 @@ public:
     std::optional<std::array<double, 2>> dataPeriod;
     long long calculatedAt = 0;
     std::vector<TGroupSummary> groupSummaries;
-    // The year of each week index of the last calculation; 0 where no stem counted.
-    std::vector<int> weekYears;
+    // The weeks of the last calculation's week charts, in their order, as
+    // labels with their year ("2024 V. 7").
+    std::vector<std::string> weekLabels;
 
     // Memos as lines.
     std::vector<std::string> Memo1;
@@ -151,6 +152,18 @@ public:
     std::map<std::string, TChartTitles> charts;
     TStringGrid& Grid(const std::string& name);
     const TStringGrid& Grid(const std::string& name) const;
+    TStringGrid& Grid(TGridId id) { return Grid(Outputs().Grid(id).name); }
+    const TStringGrid& Grid(TGridId id) const { return Grid(Outputs().Grid(id).name); }
+    TChartSeries& Series(TSeriesId id) { return Series(Outputs().Series(id).name); }
+    const TChartSeries& Series(TSeriesId id) const { return Series(Outputs().Series(id).name); }
+    TChartSeries& Series(TGroupSeries kind, size_t group) { return Series(GroupSeriesName(kind, group)); }
+    // Series are kept for every group of the list, and for at least six.
+    size_t GroupSeriesCount() const;
+    // The catalogue's series as this workspace has them: every group's.
+    std::vector<TSeriesDecl> SeriesDecls() const { return Outputs().SeriesFor(GroupSeriesCount()); }
+    std::vector<TSeriesDecl> SeriesOf(const std::string& chart) const {
+        return Outputs().SeriesOf(chart, GroupSeriesCount());
+    }
     TChartSeries& Series(const std::string& name);
     const TChartSeries& Series(const std::string& name) const;
     // Memo1 or Memo2 by name.
@@ -258,7 +271,9 @@ private:
     void ReanalyseStems();
     void ShowFirstStemTriangles(const TStem& stem, const TFlatSettings& settings);
     void SetUpDownMax(int max);
-    // groupSummaries and weekYears from a calculation's result.
+    // The series of the groups, one set for each of GroupSeriesCount().
+    void SizeGroupSeries();
+    // groupSummaries and weekLabels from a calculation's result.
     void SummariseGroups(const TCalcResult& result);
 
     IUserInterface& ui_;

@@ -32,8 +32,8 @@ constexpr qreal kMinTablePointSize = 8;  // readable on paper; wider tables are 
 using TTable = std::vector<QStringList>;  // rows of cells; the first row is the header
 
 bool HasPoints(const TChartDecl& chart, const TWorkspace& ws) {
-    for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name))
-        if (!ws.Series(series->name).Points().empty()) return true;
+    for (const TSeriesDecl& series : ws.SeriesOf(chart.name))
+        if (!ws.Series(series.name).Points().empty()) return true;
     return false;
 }
 
@@ -45,9 +45,8 @@ bool IsNumber(const QString& text) {
 }
 
 // The grid's rows without the columns that are blank below the header and
-// without the rows of empty group slots ("-" and nothing else); week labels
-// carry their year.
-TTable GridTable(const TStringGrid& grid, const std::vector<int>& weekYears) {
+// without the rows of empty group slots ("-" and nothing else).
+TTable GridTable(const TStringGrid& grid) {
     std::vector<int> columns;
     for (int c = 0; c < grid.ColCount(); ++c)
         for (int r = 1; r < grid.RowCount(); ++r)
@@ -63,7 +62,7 @@ TTable GridTable(const TStringGrid& grid, const std::vector<int>& weekYears) {
         QStringList row;
         // The headings and the rows' labels in the interface language.
         for (int c : columns) {
-            const std::string cell = WeekLabelWithYear(grid.Cell(c, r), weekYears);
+            const std::string& cell = grid.Cell(c, r);
             row << (r == 0 || c == 0 ? Shown(cell) : Text(cell));
         }
         table.push_back(row);
@@ -80,27 +79,28 @@ TChartTitles PrintedTitles(const TChartDecl& decl, TChartTitles titles) {
     return titles;
 }
 
-// The series as printed: week labels with their year.
+// The series as printed: the week charts' labels with their year, by the
+// week's place on the axis.
 std::map<std::string, TChartSeries> PrintedSeries(const TWorkspace& ws) {
     std::map<std::string, TChartSeries> series = ws.series;
-    for (auto& [name, s] : series) {
-        std::vector<TSeriesPoint> points = s.Points();
-        bool changed = false;
-        for (TSeriesPoint& p : points) {
-            std::string label = WeekLabelWithYear(p.label, ws.weekYears);
-            changed = changed || label != p.label;
-            p.label = std::move(label);
+    const auto relabel = [&ws](double x, const std::string& label) {
+        const auto at = static_cast<size_t>(x);
+        return x >= 0 && at < ws.weekLabels.size() && static_cast<double>(at) == x ? ws.weekLabels[at] : label;
+    };
+    for (const char* chart : {"Chart9", "Chart10"})
+        for (const TSeriesDecl* decl : Outputs().SeriesOf(chart)) {
+            TChartSeries& s = series[decl->name];
+            std::vector<TSeriesPoint> points = s.Points();
+            for (TSeriesPoint& p : points) p.label = relabel(p.x, p.label);
+            TChartSeries relabelled;
+            relabelled.SetTitle(s.Title());
+            relabelled.SetLegendTitle(s.LegendTitle());
+            relabelled.SetBarWidthPercent(s.BarWidthPercent());
+            for (const auto& [position, label] : s.Categories())
+                relabelled.AddCategory(position, relabel(position, label));
+            relabelled.SetPoints(std::move(points));
+            s = std::move(relabelled);
         }
-        if (!changed) continue;
-        TChartSeries relabelled;
-        relabelled.SetTitle(s.Title());
-        relabelled.SetLegendTitle(s.LegendTitle());
-        relabelled.SetBarWidthPercent(s.BarWidthPercent());
-        for (const auto& [position, label] : s.Categories())
-            relabelled.AddCategory(position, WeekLabelWithYear(label, ws.weekYears));
-        relabelled.SetPoints(std::move(points));
-        s = std::move(relabelled);
-    }
     return series;
 }
 
@@ -387,13 +387,13 @@ void SummaryPages(TReport& report, const TWorkspace& ws) {
 
 void TablesPage(TReport& report, const TWorkspace& ws) {
     report.Heading(QStringLiteral("Key figures"), 14);
-    report.Table(GridTable(ws.Grid("sgKeyFigure"), ws.weekYears));
+    report.Table(GridTable(ws.Grid("sgKeyFigure")));
     report.Gap();
     report.Heading(QStringLiteral("Stems per group and class"), 14);
-    report.Table(GridTable(ws.Grid("sgNoOfStmsPerMachine"), ws.weekYears));
+    report.Table(GridTable(ws.Grid("sgNoOfStmsPerMachine")));
     report.Gap();
     report.Heading(QStringLiteral("Stems per species class"), 14);
-    report.Table(GridTable(ws.Grid("sgAntStam"), ws.weekYears));
+    report.Table(GridTable(ws.Grid("sgAntStam")));
     report.Gap();
     report.Heading(QStringLiteral("Trend lines"), 14);
     for (const std::string& line : ws.Memo2)
@@ -405,7 +405,7 @@ void ControlMeasurementsPage(TReport& report, const TWorkspace& ws) {
     for (const TGridDecl& grid : Outputs().grids) {
         if (grid.source != TOutputSource::ControlMeasurements) continue;
         // A control stem is named by its machine and key.
-        report.Table(GridTable(ws.Grid(grid.name), ws.weekYears), 9, grid.name == "sgHqcStems" ? 2 : 1);
+        report.Table(GridTable(ws.Grid(grid.name)), 9, grid.name == "sgHqcStems" ? 2 : 1);
         report.Gap();
     }
 }

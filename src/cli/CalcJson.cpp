@@ -27,7 +27,7 @@ void WriteChartFields(TJsonWriter& json, const TWorkspace& ws, const std::functi
     const auto shown = [&](TOutputSource source) { return wanted(source) && ws.Shows(source); };
     json.Key("series");
     json.BeginObject();
-    for (const TSeriesDecl& series : outputs.series) {
+    for (const TSeriesDecl& series : ws.SeriesDecls()) {
         if (!shown(outputs.SourceOf(series))) continue;
         json.Key(series.name);
         WriteSeries(json, ws.Series(series.name));

@@ -1,5 +1,9 @@
 #include "cli/HprDataJson.h"
 
+#include <string>
+
+#include "analysis/CalcResult.h"
+
 #include <algorithm>
 
 namespace {
@@ -45,7 +49,7 @@ void WriteFlatSection(TJsonWriter& json, const TFlatSections& f) {
 
 }  // namespace
 
-void WriteStem(TJsonWriter& json, const TStem& S) {
+void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.BeginObject();
     json.Field("stemKey", S.stemKey);
     json.Field("stemNo", S.stemNo);
@@ -91,7 +95,7 @@ void WriteStem(TJsonWriter& json, const TStem& S) {
     json.ArrayField("FlatSections", S.FlatSections, [&](const auto& f) { WriteFlatSection(json, f); });
     json.Field("FlatTriangleArea", S.FlatTriangleArea);
     json.Field("SumLength", S.SumLength);
-    json.Field("StatusPredDiaDev", S.StatusPredDiaDev);
+    json.Field("StatusPredDiaDev", status);
     json.ArrayField("log", S.log, [&](const auto& L) { WriteLog(json, L); });
     json.Field("FellCutEndTime", S.FellCutEndTime);
     json.Field("FellCutStartTime", S.FellCutStartTime);
@@ -122,7 +126,7 @@ void WriteStem(TJsonWriter& json, const TStem& S) {
     json.EndObject();
 }
 
-void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
+void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems, const TCalcResult* calc) {
     json.BeginObject();
     WriteDict(json, "spGrIndexDict", D.spGrIndexDict.get());
     WriteDict(json, "prodIndexDict", D.prodIndexDict.get());
@@ -138,12 +142,16 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
         json.EndObject();
     });
 
+    size_t spGr = 0;
     json.ArrayField("spGrDef", D.spGrDef, [&](const auto& sg) {
+        const int8_t selectionClass =
+            calc && spGr < calc->selectionClasses.size() ? calc->selectionClasses[spGr] : int8_t{0};
+        ++spGr;
         json.BeginObject();
         json.Field("spGrModDate", sg.spGrModDate);
         json.Field("spGrUserID", sg.spGrUserID);
         json.Field("spGrName", sg.spGrName);
-        json.Field("spGrInfo", sg.spGrInfo);
+        json.Field("spGrInfo", selectionClass > 0 ? std::to_string(selectionClass) : sg.spGrInfo);
         json.Field("spGrKeyArr", sg.spGrKeyArr);
         json.Field("BuppExtrapolationCat", sg.BuppExtrapolationCat);
         json.Field("barkFuncCat", sg.barkFuncCat);
@@ -176,7 +184,9 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems) {
     if (includeStems) {
         json.Key("stem");
         json.BeginArray();
-        for (const auto& S : D.stem) WriteStem(json, S);
+        const std::string none;
+        for (size_t i = 0; i < D.stem.size(); ++i)
+            WriteStem(json, D.stem[i], calc && i < calc->stems.size() ? StatusText(calc->stems[i].status) : none);
         json.EndArray();
     } else {
         json.Field("stemCount", static_cast<int64_t>(D.stem.size()));

@@ -99,7 +99,7 @@ int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace&
     TJsonWriter json;
     json.BeginObject();
     json.Key("hprData");
-    WriteHprData(json, ws.hprData, includeStems);
+    WriteHprData(json, ws.hprData, includeStems, ws.lastCalc.get());
     json.Key("messages");
     WriteMessages(json, messages);
     json.Key("error");

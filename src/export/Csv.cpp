@@ -55,9 +55,9 @@ TRows GridRows(const std::string& name, const TStringGrid& grid) {
 
 TRows ChartRows(const TChartDecl& chart, const TWorkspace& ws) {
     TRows rows{{"series", "x", "y", "label"}};
-    for (const TSeriesDecl* decl : Outputs().SeriesOf(chart.name)) {
-        const TChartSeries& series = ws.Series(decl->name);
-        const std::string title = series.ShownTitle().empty() ? decl->name : Tr("hpr", series.ShownTitle());
+    for (const TSeriesDecl& decl : ws.SeriesOf(chart.name)) {
+        const TChartSeries& series = ws.Series(decl.name);
+        const std::string title = series.ShownTitle().empty() ? decl.name : Tr("hpr", series.ShownTitle());
         for (const TSeriesPoint& p : series.Points())
             rows.push_back({title, ValueText(p.x), ValueText(p.y), Tr("hpr", p.label)});
     }

@@ -100,8 +100,11 @@ bool LeftEmptyInExports(const std::string& gridName, const TStringGrid& grid, in
 std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws) {
     std::vector<std::vector<TGridCell>> rows{kTriangleGridHeader};
     const TFlatSettings settings = ws.ReadFlatSettings();
-    for (const TStem& stem : ws.hprData.stem) {
-        if (stem.StatusPredDiaDev.empty() || stem.StatusPredDiaDev == StatusText(TStemStatus::NotAnalyzed)) continue;
+    const auto& stems = ws.hprData.stem;
+    const size_t rated = ws.lastCalc ? std::min(ws.lastCalc->stems.size(), stems.size()) : 0;
+    for (size_t i = 0; i < rated; ++i) {
+        const TStem& stem = stems[i];
+        if (ws.lastCalc->stems[i].status == TStemStatus::NotAnalyzed) continue;
         for (const auto& section : stem.FlatSections) {
             const TTriangle triangle = SectionTriangle(section);
             if (int64_t{section.FlatEnd} - section.FlatStart < kMinFlatLength) continue;
@@ -112,13 +115,3 @@ std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws) {
     return rows;
 }
 
-std::string WeekLabelWithYear(const std::string& label, const std::vector<int>& weekYears) {
-    if (label.size() < 2 || label.size() > 3 || label.back() != '-') return label;
-    size_t week = 0;
-    for (size_t i = 0; i + 1 < label.size(); ++i) {
-        if (label[i] < '0' || label[i] > '9') return label;
-        week = week * 10 + static_cast<size_t>(label[i] - '0');
-    }
-    if (week >= weekYears.size() || weekYears[week] == 0) return label;
-    return std::to_string(weekYears[week]) + " " + Tr("hpr", "V.") + " " + std::to_string(week);
-}

@@ -57,6 +57,3 @@ bool LeftEmptyInExports(const std::string& gridName, const TStringGrid& grid, in
 // settings are not numbers.
 std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws);
 
-// A week's label of the charts ("10-") with the year of its stems
-// ("2024 V. 10"); other labels, and weeks of no known year, as they are.
-std::string WeekLabelWithYear(const std::string& label, const std::vector<int>& weekYears);

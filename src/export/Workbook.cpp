@@ -204,16 +204,16 @@ std::string WriteAllTriangles(TSheet& sheet, const TWorkspace& ws) {
 void WriteChart(TSheet& sheet, const TChartDecl& chart, const TWorkspace& ws) {
     const auto titles = ws.charts.find(chart.name);
     sheet.Text(0, 0, Tr("hpr", titles != ws.charts.end() ? titles->second.Title : chart.titles.Title), true);
-    const std::vector<const TSeriesDecl*> decls = Outputs().SeriesOf(chart.name);
+    const std::vector<TSeriesDecl> decls = ws.SeriesOf(chart.name);
     std::map<double, double> stacks;  // x -> the sum of the shares' bars there
-    for (const TSeriesDecl* decl : decls)
-        if (decl->kind == TSeriesKind::PercentBars)
-            for (const TSeriesPoint& p : ws.Series(decl->name).Points()) stacks[p.x] += p.y;
+    for (const TSeriesDecl& decl : decls)
+        if (decl.kind == TSeriesKind::PercentBars)
+            for (const TSeriesPoint& p : ws.Series(decl.name).Points()) stacks[p.x] += p.y;
     int col = 0;
-    for (const TSeriesDecl* decl : decls) {
-        const TChartSeries& series = ws.Series(decl->name);
-        const bool shares = decl->kind == TSeriesKind::PercentBars;
-        sheet.Text(1, col, series.ShownTitle().empty() ? decl->name : Tr("hpr", series.ShownTitle()), true);
+    for (const TSeriesDecl& decl : decls) {
+        const TChartSeries& series = ws.Series(decl.name);
+        const bool shares = decl.kind == TSeriesKind::PercentBars;
+        sheet.Text(1, col, series.ShownTitle().empty() ? decl.name : Tr("hpr", series.ShownTitle()), true);
         sheet.Text(2, col, "x", true);
         sheet.Text(2, col + 1, "y", true);
         sheet.Text(2, col + 2, "label", true);

@@ -417,19 +417,35 @@ int YearOf(double dt) {
     return y;
 }
 
-int WeekOf(double dt) {
+namespace {
+
+// The Thursday of the ISO 8601 week of a date, as days since 1970-01-01: the
+// week belongs to that Thursday's year.
+int64_t IsoThursday(double dt) {
     int y, m, d;
     DecodeDate(dt, y, m, d);
     const int64_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
     // ISO weekday, Monday 1 .. Sunday 7 (1970-01-01 was a Thursday).
     const int64_t wd = ((days % 7 + 7) % 7 + 3) % 7 + 1;
-    // The week belongs to the year of its Thursday.
-    const int64_t thursday = days - wd + 4;
+    return days - wd + 4;
+}
+
+}  // namespace
+
+int WeekOf(double dt) {
+    const int64_t thursday = IsoThursday(dt);
     int64_t ty;
     unsigned tm, td;
     CivilFromDays(thursday, ty, tm, td);
     const int64_t jan1 = DaysFromCivil(ty, 1, 1);
     return static_cast<int>((thursday - jan1) / 7 + 1);
+}
+
+int IsoWeekYearOf(double dt) {
+    int64_t ty;
+    unsigned tm, td;
+    CivilFromDays(IsoThursday(dt), ty, tm, td);
+    return static_cast<int>(ty);
 }
 
 std::string WeekLabel(double dt) { return std::to_string(YearOf(dt)) + " V. " + std::to_string(WeekOf(dt)); }

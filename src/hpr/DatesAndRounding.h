@@ -31,6 +31,7 @@ void DecodeDate(double dt, int& year, int& month, int& day);
 double NowDateTime();                // current local date and time
 int YearOf(double dt);               // calendar year
 int WeekOf(double dt);               // ISO 8601 week number, 1..53
+int IsoWeekYearOf(double dt);        // the year an ISO 8601 week belongs to
 std::string WeekLabel(double dt);    // calendar year, " V. ", ISO week: "2024 V. 7"
 
 // Round half to even, as everywhere the program "rounds" a value.

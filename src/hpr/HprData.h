@@ -102,7 +102,6 @@ struct TStem {
     std::vector<TFlatSections> FlatSections;
     float FlatTriangleArea = 0;
     int32_t SumLength = 0;
-    std::string StatusPredDiaDev;
     std::vector<TLog> log;
     std::string FellCutEndTime;
     std::string FellCutStartTime;

@@ -224,25 +224,40 @@ TEST_F(CalcTest, SelectionClassFromTheUserIdChartClassFromTheName) {
     EXPECT_EQ(Cell(ws.sgAntStam, 1, 3), "1");
     EXPECT_EQ(Points("Series1").size(), 1u);
     EXPECT_TRUE(Points("Series3").empty());
-    const auto& defs = ws.hprData.spGrDef;
-    EXPECT_EQ(defs[3].spGrInfo, "3");
-    EXPECT_EQ(defs[4].spGrInfo, "2");
-    EXPECT_EQ(defs[5].spGrInfo, "as read");  // met by no stem
+    EXPECT_EQ(SelectionClass(3), 3);
+    EXPECT_EQ(SelectionClass(4), 2);
+    EXPECT_EQ(SelectionClass(5), 0);  // met by no stem
+    EXPECT_EQ(ws.hprData.spGrDef[3].spGrInfo, "as read");  // the file's text stays
 }
 
-TEST_F(CalcTest, GroupsBeyondTheSixthAreListedButCountedNowhere) {
-    for (int k = 2; k <= 7; ++k) AddGroup("M" + std::to_string(k), "Ponsse M" + std::to_string(k));
+TEST_F(CalcTest, EveryGroupBeyondTheSixthIsAnalysedWithSeriesAndRowsOfItsOwn) {
+    for (int k = 2; k <= 8; ++k) AddGroup("M" + std::to_string(k), "Ponsse M" + std::to_string(k));
     AddSpecies(9, "FI1_Pine", "Lärk");
     AddStem({.spGrKey = 9, .machKey = "M7"});
     AddStem({.machKey = "M2"});
+    AddStems(5, {.dbh = 310, .machKey = "M8"});
     Calculate();
-    EXPECT_EQ(ui.Texts("message"), std::vector<std::string>{"För många veckor eller maskiner! Enbart de första 6 visas!"});
-    EXPECT_EQ(ws.sgData.Row(1), (std::vector<std::string>{"1000", "Lärk", "250", "", "", "", "", "0.5000",
-                                                          "Not analyzed", ""}));
-    EXPECT_EQ(ws.hprData.spGrDef[3].spGrInfo, "as read");
+    EXPECT_TRUE(ui.Texts("message").empty());
+    EXPECT_EQ(ws.sgData.Row(1), (std::vector<std::string>{"1000", "Lärk", "250", "2000.00000", "1000", "2.00000",
+                                                          "2.56180", "0.5000", "Acceptable stddev", ""}));
+    EXPECT_EQ(SelectionClass(3), 1);
     EXPECT_EQ(Status(1), "Acceptable stddev");
-    EXPECT_EQ(Cell(ws.sgAntStam, 1, 1), "1");
+    EXPECT_EQ(Cell(ws.sgAntStam, 1, 1), "7");
     EXPECT_EQ(Cell(ws.sgKeyFigure, 0, 2), "Ponsse M2");
+    EXPECT_EQ(Cell(ws.sgKeyFigure, 0, 7), "Ponsse M7");
+    EXPECT_EQ(Cell(ws.sgKeyFigure, 0, 8), "Ponsse M8");
+    EXPECT_EQ(ws.sgKeyFigure.RowCount(), 9);
+    EXPECT_EQ(Cell(ws.sgNoOfStmsPerMachine, 0, 8), "Ponsse M8");
+    EXPECT_EQ(Cell(ws.sgNoOfStmsPerMachine, 28, 8), "5");
+    // The eighth group's bars (five stems in one class) and its legend.
+    ASSERT_EQ(Points("SeriesMachine8").size(), 1u);
+    EXPECT_EQ(ws.Series("SeriesMachine8").LegendTitle(), "Ponsse M8");
+    EXPECT_EQ(Points("SeriesMachine8Dev").size(), 1u);
+    EXPECT_EQ(ws.Series("serRegr7").LegendTitle(), "Ponsse M7");
+    // Reset forgets the groups, and the series beyond the sixth with them.
+    ws.bttnResetClick();
+    EXPECT_EQ(ws.series.count("SeriesMachine7"), 0u);
+    EXPECT_EQ(ws.series.count("SeriesMachine6"), 1u);
     EXPECT_TRUE(ws.Memo1.empty());
 }
 
@@ -424,16 +439,27 @@ TEST_F(CalcTest, AcceptanceAtEquality) {
     EXPECT_TRUE(SamePoints(Points("SerieAccWeek"), {{0, 0.4f, "10-"}, {2, 0.4f, "Medel"}}));
 }
 
-TEST_F(CalcTest, WeekFiftyThreeMissesOnlyTheWeekSums) {
+TEST_F(CalcTest, AStemOfWeekFiftyThreeCountsInItsWeek) {
     AddStem({.m3sub = 0.7, .creationDate = "2020-12-31T12:00:00"});
     Calculate();
-    EXPECT_EQ(ws.Memo1, std::vector<std::string>{kLog0});
+    EXPECT_TRUE(ws.Memo1.empty());
     EXPECT_EQ(Status(0), "Acceptable stddev");
-    EXPECT_EQ(Cell(ws.sgData, 8, 1), "Acceptable stddev");
     EXPECT_TRUE(SamePoints(Points("SerieVolDBH"), {{6, 0.7f, "24-"}}));
-    EXPECT_TRUE(Points("SerieVolWeek").empty());
-    EXPECT_TRUE(SamePoints(Points("SerieAccWeek"), {{1, 0, "Medel"}}));
-    EXPECT_EQ(Cell(ws.sgMeanStemVol, 1, 0), "");
+    EXPECT_TRUE(SamePoints(Points("SerieVolWeek"), {{0, 0.7f, "53-"}}));
+    EXPECT_TRUE(SamePoints(Points("SerieAccWeek"), {{0, 0.7f, "53-"}, {2, 0.7f, "Medel"}}));
+    EXPECT_EQ(Cell(ws.sgMeanStemVol, 1, 0), "53-");
+    EXPECT_EQ(ws.weekLabels, std::vector<std::string>{"2020 V. 53"});
+}
+
+TEST_F(CalcTest, WeeksRunInCalendarOrderAcrossYearEnds) {
+    // ISO weeks: 2021-W01, 2020-W53, 2020-W52 and 2020-W01, which begins on 2019-12-30.
+    for (const char* day : {"2021-01-04", "2020-12-28", "2020-12-21", "2019-12-30"})
+        AddStem({.m3sub = 0.25, .creationDate = std::string(day) + "T10:00:00"});
+    Calculate();
+    EXPECT_TRUE(SamePoints(Points("SerieVolWeek"),
+                           {{0, 0.25f, "1-"}, {1, 0.25f, "52-"}, {2, 0.25f, "53-"}, {3, 0.25f, "1-"}}));
+    // The labels name the calendar year of the files' creation dates.
+    EXPECT_EQ(ws.weekLabels, (std::vector<std::string>{"2019 V. 1", "2020 V. 52", "2020 V. 53", "2021 V. 1"}));
 }
 
 TEST_F(CalcTest, WeeksSitSideBySideWithTheMeanBarOneApart) {
@@ -446,17 +472,20 @@ TEST_F(CalcTest, WeeksSitSideBySideWithTheMeanBarOneApart) {
     AddStem({.m3sub = 0.25, .creationDate = "2024-03-20T10:00:00"});
     AddStem({.m3sub = 0.25, .creationDate = "2023-03-08T10:00:00", .harvDate = "2023-03-08T09:00:00"});
     Calculate();
-    // Week 10 of two years adds into one week.
-    EXPECT_TRUE(SamePoints(Points("SerieVolWeek"), {{0, 0.75f, "10-"}, {1, 0.25f, "12-"}}));
-    EXPECT_TRUE(SamePoints(Points("SerieAccWeek"), {{0, 0.75f, "10-"}, {1, 0.25f, "12-"}, {3, 1.0f, "Medel"}}));
-    EXPECT_TRUE(SamePoints(Points("SerieNotAccWeek"), {{0, 0, "10-"}, {1, 0, "12-"}, {3, 0, "Medel"}}));
+    // Week 10 of two years is two weeks, in calendar order.
+    EXPECT_TRUE(SamePoints(Points("SerieVolWeek"), {{0, 0.25f, "10-"}, {1, 0.5f, "10-"}, {2, 0.25f, "12-"}}));
+    EXPECT_TRUE(SamePoints(Points("SerieAccWeek"),
+                           {{0, 0.25f, "10-"}, {1, 0.5f, "10-"}, {2, 0.25f, "12-"}, {4, 1.0f, "Medel"}}));
+    EXPECT_TRUE(SamePoints(Points("SerieNotAccWeek"), {{0, 0, "10-"}, {1, 0, "10-"}, {2, 0, "12-"}, {4, 0, "Medel"}}));
+    EXPECT_EQ(ws.weekLabels, (std::vector<std::string>{"2023 V. 10", "2024 V. 10", "2024 V. 12"}));
     const auto& mean = ws.sgMeanStemVol;
     EXPECT_EQ(mean.Row(0)[0], "Week");
     EXPECT_EQ(mean.Row(1)[0], "Mean stem vol");
     EXPECT_EQ(Cell(mean, 1, 0), "10-");
-    EXPECT_EQ(Cell(mean, 1, 1), "0.375");
-    EXPECT_EQ(Cell(mean, 2, 0), "12-");
-    EXPECT_EQ(Cell(mean, 2, 1), "0.250");
+    EXPECT_EQ(Cell(mean, 1, 1), "0.250");
+    EXPECT_EQ(Cell(mean, 2, 1), "0.500");
+    EXPECT_EQ(Cell(mean, 3, 0), "12-");
+    EXPECT_EQ(Cell(mean, 3, 1), "0.250");
     EXPECT_EQ(mean.ColCount(), 20);
     EXPECT_EQ(Cell(ws.sgKeyFigure, 0, 0), "Week");
     EXPECT_EQ(Cell(ws.sgKeyFigure, 0, 3), "2023 V. 10");
@@ -481,8 +510,9 @@ TEST_F(CalcTest, MoreThanNineteenWeeksWidenTheMeanVolumeTable) {
 
 TEST_F(CalcTest, NothingAnalysedLeavesOnlyTheMeanBars) {
     Calculate();
-    EXPECT_TRUE(SamePoints(Points("Series7"), {{100004, static_cast<float>(0.3 + 1.4 * (100004 * 0.0097 - 0.0806)), ""},
-                                                {-5, static_cast<float>(0.3 + 1.4 * (-5 * 0.0097 - 0.0806)), ""}}));
+    // No DBH range: no limit or reference line to draw.
+    EXPECT_TRUE(Points("Series7").empty());
+    EXPECT_TRUE(Points("Series8").empty());
     EXPECT_TRUE(SamePoints(Points("SerieAccDBH"), {{16, 0, "Medel"}}));
     EXPECT_TRUE(SamePoints(Points("SerieNotAccDBH"), {{16, 0, "Medel"}}));
     EXPECT_TRUE(SamePoints(Points("SerieAccWeek"), {{1, 0, "Medel"}}));

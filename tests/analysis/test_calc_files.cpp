@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "analysis/CalcResult.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Workspace.h"
 
@@ -38,9 +39,10 @@ TEST(CalcFiles, TwoHarvestersAreToldApart) {
     EXPECT_EQ(ws.sgData.RowCount(), static_cast<int>(stems.size()) + 1);
     std::map<std::string, int> statuses;
     for (size_t i = 0; i < stems.size(); ++i) {
-        ++statuses[stems[i].StatusPredDiaDev];
+        const std::string& status = StatusText(ws.lastCalc->stems[i].status);
+        ++statuses[status];
         EXPECT_EQ(ws.sgData.Cell(0, static_cast<int>(i) + 1), std::to_string(stems[i].stemKey));
-        EXPECT_EQ(ws.sgData.Cell(8, static_cast<int>(i) + 1), stems[i].StatusPredDiaDev);
+        EXPECT_EQ(ws.sgData.Cell(8, static_cast<int>(i) + 1), status);
     }
     EXPECT_EQ(statuses.size(), 3u);
     const size_t points =
@@ -107,11 +109,9 @@ TEST(CalcFiles, AClickInTheGroupListRecalculatesWithoutTheUncheckedGroup) {
     ASSERT_EQ(ws.Memo2.size(), 1u);
     EXPECT_EQ(ws.Memo2[0].rfind(ws.CheckListBoxMachineName[0].text + " = ", 0), 0u);
     EXPECT_EQ(ws.sgKeyFigure.Cell(0, 2), "-");
-    for (const auto& st : ws.hprData.stem) {
-        if (st.machKey == ws.strListMchnKey[1]) {
-            EXPECT_EQ(st.StatusPredDiaDev, "Not analyzed");
-        }
-    }
+    for (size_t i = 0; i < ws.hprData.stem.size(); ++i)
+        if (ws.hprData.stem[i].machKey == ws.strListMchnKey[1])
+            EXPECT_EQ(ws.lastCalc->stems[i].status, TStemStatus::NotAnalyzed);
 }
 
 TEST(CalcFiles, RealFileWithProfiles) {
@@ -123,7 +123,7 @@ TEST(CalcFiles, RealFileWithProfiles) {
     // Its species groups are not the two named ones: all in the third selection class.
     EXPECT_EQ(ws.sgAntStam.Cell(1, 3), "37");
     for (const auto& st : ws.hprData.stem)
-        EXPECT_EQ(ws.hprData.spGrDef[static_cast<size_t>(ws.hprData.spGrIndexDict->at(st.spGrKey))].spGrInfo, "3");
+        EXPECT_EQ(ws.lastCalc->selectionClasses.at(static_cast<size_t>(ws.hprData.spGrIndexDict->at(st.spGrKey))), 3);
     EXPECT_TRUE(ui.messages.empty());
 }
 

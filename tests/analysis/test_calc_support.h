@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CalcResult.h"
 #include "analysis/Workspace.h"
 
 namespace calctest {
+
+// The status the last calculation gave a stem; empty before any.
+inline std::string StemStatus(const TWorkspace& ws, size_t stem) {
+    if (!ws.lastCalc || stem >= ws.lastCalc->stems.size()) return {};
+    return StatusText(ws.lastCalc->stems[stem].status);
+}
 
 // Counts the wait-cursor switches besides collecting the texts.
 class TTestUserInterface : public TCollectingUserInterface {
@@ -57,7 +64,9 @@ protected:
 
     const std::string& Cell(const TStringGrid& grid, int col, int row) const { return grid.Cell(col, row); }
     const std::vector<TSeriesPoint>& Points(const std::string& series) { return ws.Series(series).Points(); }
-    std::string Status(int stem) const { return ws.hprData.stem[static_cast<size_t>(stem)].StatusPredDiaDev; }
+    std::string Status(int stem) const { return StemStatus(ws, static_cast<size_t>(stem)); }
+    // The selection class the last calculation put a species group in; 0 when no stem of it was met.
+    int SelectionClass(int spGr) const { return ws.lastCalc->selectionClasses.at(static_cast<size_t>(spGr)); }
 
     TTestUserInterface ui;
     TWorkspace ws{ui};

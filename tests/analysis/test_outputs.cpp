@@ -137,14 +137,12 @@ TEST_F(CalcResultTest, EveryStemGetsAsFarAsItsDataAllows) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(r.stems[i].stage, cases[i].stage) << cases[i].what;
         EXPECT_EQ(r.stems[i].status, cases[i].status) << cases[i].what;
-        EXPECT_EQ(Status(static_cast<int>(i)), StatusText(cases[i].status)) << cases[i].what;
     }
     // The stems that failed part-way are listed as unread, their points kept.
     EXPECT_EQ(r.unreadStems, (std::vector<int>{4, 5}));
     EXPECT_EQ(r.scatter[1].size(), 3u);
     EXPECT_EQ(r.sums.AntStamTrslg[0], 4);
-    EXPECT_EQ(r.groupNames[0], "Ponsse M1");
-    EXPECT_EQ(r.groupNames[1], "-");
+    EXPECT_EQ(r.groupNames, std::vector<std::string>{"Ponsse M1"});  // one per group of the list
     EXPECT_FALSE(r.error);
 }
 
@@ -160,10 +158,9 @@ TEST_F(CalcResultTest, LinesAndFitsFollowTheStems) {
     EXPECT_EQ(r.fits[0].count, 2);
     EXPECT_TRUE(r.fits[0].Finite());
     EXPECT_NEAR(r.fits[0].b, 0.0097, 1e-6);  // equal triangle areas: the slope of the reference
-    EXPECT_EQ(r.fits[1].count, 0);
+    EXPECT_EQ(r.fits.size(), 1u);  // one per group of the list
     EXPECT_TRUE(r.keyFigures[0].hasVolume);
     EXPECT_DOUBLE_EQ(r.keyFigures[0].meanStem, 0.5);
-    EXPECT_FALSE(r.keyFigures[1].hasVolume);
 }
 
 TEST_F(CalcResultTest, SettingsThatAreNotNumbers) {

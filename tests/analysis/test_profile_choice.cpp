@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/CalcResult.h"
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
 
@@ -207,7 +208,7 @@ TEST_F(ProfileChoiceTest, LogNamesStemsOnFirstAndExplainsOnceOnlyWhenAsked) {
     const std::vector<std::string> marks = {"First", "", "First", "First"};
     for (size_t r = 0; r < marks.size(); ++r) EXPECT_EQ(ws.sgData.Cell(9, int(r) + 1), marks[r]) << r;
     for (size_t r = 0; r < marks.size(); ++r)
-        EXPECT_NE(ws.hprData.stem[r].StatusPredDiaDev, "Not analyzed") << r;
+        EXPECT_NE(ws.lastCalc->stems[r].status, TStemStatus::NotAnalyzed) << r;
 }
 
 TEST_F(ProfileChoiceTest, RefusedFileIsAccountedFor) {
@@ -290,7 +291,7 @@ TEST_F(ProfileChoiceTest, RealFirstOnlyHead) {
         // On "First", the three stems thick enough past the start height are
         // analysed; the two thin ones have no length to analyse.
         std::vector<std::string> statuses;
-        for (const TStem& s : w.hprData.stem) statuses.push_back(s.StatusPredDiaDev);
+        for (const TStemRow& s : w.lastCalc->stems) statuses.push_back(StatusText(s.status));
         const std::string na = "Not analyzed", ok = "Acceptable stddev", notOk = "Not acceptable stddev";
         const std::vector<std::string> want = on ? std::vector<std::string>{ok, na, notOk, na, ok}
                                                  : std::vector<std::string>(5, na);

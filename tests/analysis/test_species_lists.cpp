@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/CalcResult.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
@@ -97,7 +98,9 @@ Outcome Calculate(const std::string& file, const TSpeciesLists& lists,
     o.points[0] = ws.Series("Series1").Points().size();
     o.points[1] = ws.Series("Series2").Points().size();
     o.points[2] = ws.Series("Series3").Points().size();
-    for (const auto& g : ws.hprData.spGrDef) o.spGrInfo.push_back(g.spGrUserID + "=" + g.spGrInfo);
+    for (size_t g = 0; g < ws.hprData.spGrDef.size(); ++g)
+        o.spGrInfo.push_back(ws.hprData.spGrDef[g].spGrUserID + "=" +
+                             std::to_string(ws.lastCalc->selectionClasses.at(g)));
     return o;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,3 +155,51 @@ TEST(CalcCli, NoFilesOpenedLeavesTheCalculationUnrun) {
 }
 
 }  // namespace
+
+// Eight harvesters, each with files from 2020-12-18 (ISO week 51) into 2021:
+// the season in one calculation gives every harvester the figures it has alone.
+TEST(CalcCli, EightHarvestersAcrossAYearEndAsEachAlone) {
+    const testsupport::TempDir dir;
+    std::vector<V> fleet;
+    for (int m = 0; m < 8; ++m) {
+        const std::string out = dir.file("m" + std::to_string(m));
+        const std::string command = std::string(HPR_GENERATOR) + " --quiet --year-turn --files 4 --stems 40" +
+                                    " --machines 1 --first-machine " + std::to_string(m) + " --out " + out;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        V files;
+        for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), 4u);
+        fleet.push_back(files);
+    }
+    V all{"--end-date", "2030-01-01", "--no-stems"};
+    for (const V& files : fleet) all.insert(all.end(), files.begin(), files.end());
+    const CliResult season = CalcCli(all);
+    ASSERT_EQ(season.rc, 0) << season.err;
+    const json& d = season.doc;
+    EXPECT_EQ(d.at("messages"), json::array());
+    ASSERT_EQ(d.at("strListMchnKey").size(), 8u);
+    EXPECT_EQ(d.at("sgKeyFigure").at("rows").size(), 9u);
+    EXPECT_TRUE(d.at("series").contains("SeriesMachine8"));
+    EXPECT_TRUE(d.at("series").contains("serRegr8"));
+    EXPECT_FALSE(d.at("series").contains("serRegr9"));
+    // The weeks in calendar order: 51 and 52 of 2020, 53 of 2020 (2021-01-01), 1 of 2021.
+    std::vector<std::string> weeks;
+    for (const json& p : d.at("series").at("SerieVolWeek").at("points")) weeks.push_back(p.at("label"));
+    EXPECT_EQ(weeks, (std::vector<std::string>{"51-", "52-", "53-", "1-"}));
+
+    for (size_t m = 0; m < fleet.size(); ++m) {
+        V alone{"--end-date", "2030-01-01", "--no-stems"};
+        alone.insert(alone.end(), fleet[m].begin(), fleet[m].end());
+        const CliResult one = CalcCli(alone);
+        ASSERT_EQ(one.rc, 0) << one.err;
+        ASSERT_EQ(one.doc.at("strListMchnKey").at(0), d.at("strListMchnKey").at(m));
+        const std::string row = std::to_string(m + 1);
+        EXPECT_EQ(GridRow(d, "sgKeyFigure", m + 1), GridRow(one.doc, "sgKeyFigure", 1)) << m;
+        EXPECT_EQ(GridRow(d, "sgNoOfStmsPerMachine", m + 1), GridRow(one.doc, "sgNoOfStmsPerMachine", 1)) << m;
+        EXPECT_EQ(d.at("Memo2").at(m), one.doc.at("Memo2").at(0)) << m;
+        const std::string bars = "SeriesMachine" + row;
+        EXPECT_EQ(d.at("series").at(bars).at("points"), one.doc.at("series").at("SeriesMachine1").at("points")) << m;
+        EXPECT_EQ(d.at("series").at("serRegr" + row).at("points"), one.doc.at("series").at("serRegr1").at("points"));
+    }
+}

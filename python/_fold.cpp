@@ -1,0 +1,296 @@
+// The calculation's fold for Python: the season on Dask adds stems to the
+// same sums the calculation keeps (TCalcSums), and reads them back as arrays.
+
+#include "_fold.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "analysis/CalcResult.h"
+#include "analysis/CalcSums.h"
+#include "analysis/Stat.h"
+
+namespace py = pybind11;
+
+namespace {
+
+template <size_t N>
+py::array_t<float> Row(const FloatRow<N>& row) {
+    py::array_t<float> a(static_cast<py::ssize_t>(N));
+    std::copy(row.begin(), row.end(), a.mutable_data());
+    return a;
+}
+
+// One row per group (or class) of `rows`, through `pick`.
+template <size_t N, typename Rows, typename Pick>
+py::array_t<float> Table(const Rows& rows, size_t count, Pick pick) {
+    py::array_t<float> a({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(N)});
+    float* out = a.mutable_data();
+    std::fill(out, out + count * N, 0.0f);
+    for (size_t i = 0; i < count && i < rows.size(); ++i) {
+        const FloatRow<N>& row = pick(rows[i]);
+        std::copy(row.begin(), row.end(), out + i * N);
+    }
+    return a;
+}
+
+template <typename T>
+const T* Column(const py::dict& rows, const char* name, py::ssize_t n) {
+    auto a = rows[name].cast<py::array_t<T, py::array::c_style | py::array::forcecast>>();
+    if (a.size() != n) throw py::value_error(std::string("rows: column ") + name + " has the wrong length");
+    return a.data();
+}
+
+// Stems of `rows` (columns of the per-stem table) added in their order to
+// group `group`: those that passed the selection count as selected, the
+// analysed ones go into every sum.
+void AddRows(TCalcSums& sums, const py::dict& rows, size_t group) {
+    const py::ssize_t n = py::len(rows["dbh"]);
+    const auto* stage = Column<int32_t>(rows, "stage", n);
+    const auto* dbh = Column<int32_t>(rows, "dbh", n);
+    const auto* m3sub = Column<double>(rows, "m3sub", n);
+    const auto* aud = Column<double>(rows, "PredDiamStdDevAud", n);
+    const auto* ref = Column<double>(rows, "PredDiamStdDevReference", n);
+    const auto* limit = Column<double>(rows, "PredDiamStdDevLimit", n);
+    const auto* chart = Column<int32_t>(rows, "chartClass", n);
+    const auto* selection = Column<int32_t>(rows, "selectionClass", n);
+    const auto* isoYear = Column<int32_t>(rows, "isoYear", n);
+    const auto* week = Column<int32_t>(rows, "week", n);
+    const auto* year = Column<int32_t>(rows, "year", n);
+    for (py::ssize_t i = 0; i < n; ++i) {
+        if (stage[i] < static_cast<int32_t>(TStemStage::Selected)) continue;
+        // The rows carry the stored floats as doubles: back to float, exactly.
+        const TFoldStem stem{group, {isoYear[i], week[i]}, year[i], selection[i], chart[i], dbh[i], m3sub[i],
+                             static_cast<float>(aud[i]), static_cast<float>(ref[i]), static_cast<float>(limit[i])};
+        sums.AddSelected(stem);
+        if (stage[i] == static_cast<int32_t>(TStemStage::Measured)) sums.AddAnalysed(stem);
+    }
+}
+
+// ---- a plain byte image of the sums, for pickling between Dask's workers ----
+
+class TWriter {
+public:
+    template <typename T>
+    void Put(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* p = reinterpret_cast<const char*>(&value);
+        bytes.append(p, sizeof(T));
+    }
+    std::string bytes;
+};
+
+class TReader {
+public:
+    explicit TReader(std::string_view bytes) : bytes_(bytes) {}
+    template <typename T>
+    void Get(T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (bytes_.size() - at_ < sizeof(T)) throw py::value_error("a fold's state is cut short");
+        std::memcpy(&value, bytes_.data() + at_, sizeof(T));
+        at_ += sizeof(T);
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    size_t at_ = 0;
+};
+
+constexpr uint32_t kStateVersion = 1;
+
+py::bytes Save(const TCalcSums& s) {
+    TWriter w;
+    w.Put(kStateVersion);
+    w.Put(s.SumPredStd);
+    w.Put(s.SumPredStdDev);
+    w.Put(s.SumPredNo);
+    w.Put(s.SumPredVol_DBH);
+    w.Put(s.SumPredNoStms_DBH);
+    w.Put(s.SumPredVol_Accept_DBH);
+    w.Put(s.AntStamTrslg);
+    w.Put(s.minDbh);
+    w.Put(s.maxDbh);
+    w.Put(static_cast<uint64_t>(s.weeks.size()));
+    for (const auto& [key, week] : s.weeks) {
+        w.Put(key);
+        w.Put(week);
+    }
+    w.Put(static_cast<uint64_t>(s.groups.size()));
+    for (const TGroupSums& g : s.groups) {
+        w.Put(g.predStd);
+        w.Put(g.predStdDev);
+        w.Put(g.predNo);
+        w.Put(g.predVol);
+        w.Put(g.predStdV);
+        w.Put(g.predStdDevV);
+        w.Put(g.predNoV);
+        w.Put(g.predVolV);
+        w.Put(g.trend);
+        w.Put(g.totals);
+        w.Put(static_cast<uint64_t>(g.cells.size()));
+        for (const auto& [key, cell] : g.cells) {
+            w.Put(key);
+            w.Put(cell);
+        }
+    }
+    return py::bytes(w.bytes);
+}
+
+TCalcSums Load(const py::bytes& state) {
+    const std::string bytes = state;
+    TReader r(bytes);
+    uint32_t version = 0;
+    r.Get(version);
+    if (version != kStateVersion) throw py::value_error("a fold's state of another version");
+    TCalcSums s;
+    r.Get(s.SumPredStd);
+    r.Get(s.SumPredStdDev);
+    r.Get(s.SumPredNo);
+    r.Get(s.SumPredVol_DBH);
+    r.Get(s.SumPredNoStms_DBH);
+    r.Get(s.SumPredVol_Accept_DBH);
+    r.Get(s.AntStamTrslg);
+    r.Get(s.minDbh);
+    r.Get(s.maxDbh);
+    uint64_t weeks = 0;
+    r.Get(weeks);
+    for (uint64_t i = 0; i < weeks; ++i) {
+        TWeekKey key;
+        TWeekSums week;
+        r.Get(key);
+        r.Get(week);
+        s.weeks[key] = week;
+    }
+    uint64_t groups = 0;
+    r.Get(groups);
+    if (groups > bytes.size()) throw py::value_error("a fold's state is damaged");
+    s.groups.resize(groups);
+    for (TGroupSums& g : s.groups) {
+        r.Get(g.predStd);
+        r.Get(g.predStdDev);
+        r.Get(g.predNo);
+        r.Get(g.predVol);
+        r.Get(g.predStdV);
+        r.Get(g.predStdDevV);
+        r.Get(g.predNoV);
+        r.Get(g.predVolV);
+        r.Get(g.trend);
+        r.Get(g.totals);
+        uint64_t cells = 0;
+        r.Get(cells);
+        for (uint64_t i = 0; i < cells; ++i) {
+            TWeekKey key;
+            TCellSums cell;
+            r.Get(key);
+            r.Get(cell);
+            g.cells[key] = cell;
+        }
+    }
+    if (!r.AtEnd()) throw py::value_error("a fold's state is damaged");
+    return s;
+}
+
+// One group's table, one row per week in calendar order.
+py::dict Cells(const TCalcSums& s, size_t group) {
+    std::vector<int32_t> isoYear, week;
+    std::vector<int64_t> selected, analysed;
+    std::vector<float> volume, accepted;
+    std::vector<double> sd, deviation;
+    if (group < s.groups.size())
+        for (const auto& [key, cell] : s.groups[group].cells) {
+            isoYear.push_back(key.isoYear);
+            week.push_back(key.week);
+            selected.push_back(cell.selected);
+            analysed.push_back(cell.analysed);
+            volume.push_back(cell.volume);
+            accepted.push_back(cell.acceptedVolume);
+            sd.push_back(cell.sdSum);
+            deviation.push_back(cell.deviationSum);
+        }
+    py::dict d;
+    d["isoYear"] = py::array_t<int32_t>(static_cast<py::ssize_t>(isoYear.size()), isoYear.data());
+    d["week"] = py::array_t<int32_t>(static_cast<py::ssize_t>(week.size()), week.data());
+    d["selected"] = py::array_t<int64_t>(static_cast<py::ssize_t>(selected.size()), selected.data());
+    d["analysed"] = py::array_t<int64_t>(static_cast<py::ssize_t>(analysed.size()), analysed.data());
+    d["volume"] = py::array_t<float>(static_cast<py::ssize_t>(volume.size()), volume.data());
+    d["acceptedVolume"] = py::array_t<float>(static_cast<py::ssize_t>(accepted.size()), accepted.data());
+    d["sdSum"] = py::array_t<double>(static_cast<py::ssize_t>(sd.size()), sd.data());
+    d["deviationSum"] = py::array_t<double>(static_cast<py::ssize_t>(deviation.size()), deviation.data());
+    return d;
+}
+
+}  // namespace
+
+py::dict SumsDict(const TCalcSums& s, size_t groups) {
+    py::dict d;
+    const auto species = [](const auto& rows) { return Table<maxDiaCl + 1>(rows, rows.size(), [](const auto& r) -> const auto& { return r; }); };
+    d["SumPredStd"] = species(s.SumPredStd);
+    d["SumPredStdDev"] = species(s.SumPredStdDev);
+    d["SumPredNo"] = species(s.SumPredNo);
+#define HPR_GROUP_SUM(name, field, N) \
+    d[#name] = Table<N>(s.groups, groups, [](const TGroupSums& g) -> const FloatRow<N>& { return g.field; })
+    HPR_GROUP_SUM(SumMchnPredStd, predStd, maxDiaCl + 1);
+    HPR_GROUP_SUM(SumMchnPredStdDev, predStdDev, maxDiaCl + 1);
+    HPR_GROUP_SUM(SumMchnPredNo, predNo, maxDiaCl + 1);
+    HPR_GROUP_SUM(SumMchnPredVol, predVol, maxDiaCl + 1);
+    HPR_GROUP_SUM(SumMchnPredStdV, predStdV, maxVolCl + 1);
+    HPR_GROUP_SUM(SumMchnPredStdDevV, predStdDevV, maxVolCl + 1);
+    HPR_GROUP_SUM(SumMchnPredNoV, predNoV, maxVolCl + 1);
+    HPR_GROUP_SUM(SumMchnPredVolV, predVolV, maxVolCl + 1);
+#undef HPR_GROUP_SUM
+    d["SumPredVol_DBH"] = Row(s.SumPredVol_DBH);
+    d["SumPredNoStms_DBH"] = Row(s.SumPredNoStms_DBH);
+    d["SumPredVol_Accept_DBH"] = Row(s.SumPredVol_Accept_DBH);
+    // The week sums one entry a week, in calendar order; "weeks" says which.
+    const auto n = static_cast<py::ssize_t>(s.weeks.size());
+    py::array_t<float> volume(n), stems(n), accepted(n);
+    py::array_t<int32_t> weeks({n, py::ssize_t{3}});
+    size_t i = 0;
+    for (const auto& [key, w] : s.weeks) {
+        volume.mutable_data()[i] = w.volume;
+        stems.mutable_data()[i] = w.stems;
+        accepted.mutable_data()[i] = w.acceptedVolume;
+        weeks.mutable_data()[3 * i] = key.isoYear;
+        weeks.mutable_data()[3 * i + 1] = key.week;
+        weeks.mutable_data()[3 * i + 2] = w.labelYear;
+        ++i;
+    }
+    d["SumPredVol_Week"] = volume;
+    d["SumPredNoStms_Week"] = stems;
+    d["SumPredVol_Accept_Week"] = accepted;
+    d["weeks"] = weeks;  // ISO week-year, week and the label's calendar year
+    std::vector<int32_t> antStam;
+    for (size_t m = 0; m < groups; ++m) antStam.push_back(m < s.groups.size() ? s.groups[m].trend.n : 0);
+    d["AntStam"] = py::array_t<int32_t>(static_cast<py::ssize_t>(antStam.size()), antStam.data());
+    d["AntStamTrslg"] = py::array_t<int32_t>(maxTrslg, s.AntStamTrslg.data());
+    d["minDbh"] = s.minDbh;
+    d["maxDbh"] = s.maxDbh;
+    return d;
+}
+
+void RegisterFold(py::module_& m) {
+    py::class_<TCalcSums>(m, "Fold", "The calculation's sums, to which stems are added in delivery order.")
+        .def(py::init<>())
+        .def("add", &AddRows, py::arg("rows"), py::arg("group") = 0,
+             "Adds the stems of a per-stem table (columns as calc's stems) to a group, in their order.")
+        .def("merge", &TCalcSums::Merge, py::arg("later"),
+             "Adds another fold's sums after these: exact for disjoint groups.")
+        .def("sums", [](const TCalcSums& s, size_t groups) { return SumsDict(s, groups); }, py::arg("groups") = 1,
+             "The sums as arrays, named as calc's, for `groups` groups.")
+        .def("cells", &Cells, py::arg("group") = 0, "A group's sums per week, in calendar order.")
+        .def("trend", [](const TCalcSums& s, size_t group) {
+                 const TRegSums sums = group < s.groups.size() ? s.groups[group].trend : TRegSums{};
+                 double a = 0, b = 0, S = 0;
+                 int32_t error = 0;
+                 LinjRegSums(sums, a, b, S, error);
+                 return py::make_tuple(sums.n, a, b);
+             }, py::arg("group") = 0, "A group's trend line: observations, a and b of a + b·DBH.")
+        .def(py::pickle([](const TCalcSums& s) { return Save(s); },
+                        [](const py::bytes& state) { return Load(state); }));
+}
