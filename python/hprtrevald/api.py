@@ -86,7 +86,7 @@ _MEASURE_COLUMNS = [
     "stemKey", "trsl", "dbh", "FlatTriangleArea", "FlatTriangleAreaSumLength", "TriangleAreaPerCm",
     "PredDiamStdDevAud", "m3sub", "Status", "PredDiamStdDevReference", "PredDiamStdDevLimit",
     "selectionClass", "chartClass", "group", "groupKey", "machKey", "year", "week", "harvDate",
-    "creationDate", "fromFirst", "stage",
+    "creationDate", "fromFirst", "stage", "isoYear", "accepted",
 ]
 _STAGES = {0: "unlisted", 1: "listed", 2: "selected", 3: "no length", 4: "measured"}
 

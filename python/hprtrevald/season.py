@@ -239,11 +239,9 @@ def _table(machine: str, h: dict) -> pd.DataFrame:
 
 
 def _harvester_sums(fold) -> dict:
-    """A harvester's sums as calc's group arrays, one row each."""
+    """A harvester's sums as calc's over its files alone, the group arrays without their group index."""
     sums = fold.sums(1)
-    out = {k: sums[k][0] for k in _GROUP_SUMS}
-    out["AntStamTrslg"] = sums["AntStamTrslg"]
-    return out
+    return {k: v[0] if k in _GROUP_SUMS else v for k, v in sums.items()}
 
 
 def _result(merged: dict, fleet) -> SeasonResult:

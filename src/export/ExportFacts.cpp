@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "Version.h"
+#include "analysis/CalcResult.h"
 #include "analysis/Calculation.h"
 #include "analysis/FlatSections.h"
 #include "analysis/SettingsCatalogue.h"
