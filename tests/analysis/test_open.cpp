@@ -425,17 +425,19 @@ TEST_F(OpenTest, EmptyHarvestDateTakesItsOwnFilesCreationDateInEitherOrder) {
 // A cancelled dialog leaves everything as it was: the log, the key list the
 // calculation groups by, the species.
 TEST_F(OpenTest, CancelledDialogChangesNothing) {
+    ws.lbledtStartH = "20";
+    ws.lbledtMinDia = "100";
     DocSpec a;
     a.stems = Stems(1, 2);
     Open({Doc("a.hpr", a)});
-    ws.chkbxSpecies = {true, true, false};
+    ws.chkbxSpecies = {true, false, true};
     const std::vector<std::string> log = ws.Memo1;
     const std::vector<std::string> keys = ws.strListMchnKey;
     const size_t busyBefore = ui.busyChanges.size();
     ws.bttnOpenClick(std::nullopt);
     EXPECT_EQ(ws.Memo1, log);
     EXPECT_EQ(ws.strListMchnKey, keys);
-    EXPECT_EQ(ws.chkbxSpecies, (std::array<bool, 3>{true, true, false}));
+    EXPECT_EQ(ws.chkbxSpecies, (std::array<bool, 3>{true, false, true}));
     EXPECT_EQ(ws.hprData.stem.size(), 2u);
     EXPECT_EQ(ws.CheckListBoxMachine.size(), 1u);
     EXPECT_EQ(ui.busyChanges.size(), busyBefore) << "a cancelled dialog shows no wait cursor";
@@ -523,6 +525,8 @@ TEST_F(OpenTest, CancelKeepsWhatWasReadAndAnalysesIt) {
         bool CancelRequested() override { return progress.size() >= 2; }
     } cancelling;
     TWorkspace w{cancelling};
+    w.lbledtStartH = "20";
+    w.lbledtMinDia = "100";
     DocSpec a, b, c;
     a.stems = Stems(1, 2);
     b.machineKey = "SE-OTHER";
