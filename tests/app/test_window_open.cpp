@@ -47,7 +47,8 @@ private slots:
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("5"));
         QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QStringLiteral("calibrated on averaged")));
-        QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector"}));
+        QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector\n"
+                                           "Of these 5: 5 with only a \"First\" profile, 0 with none."}));
     }
 
     void controlMeasurementsOpenBesideProductionFiles() {
@@ -89,14 +90,15 @@ private slots:
         auto* memo2 = Child<QPlainTextEdit>(window.get(), "Memo2");
         const QString regressionAtStart = QStringLiteral("Regression lines");
         QVERIFY(memo2->toPlainText() != regressionAtStart);
-        struct Figure {
-            const char* grid;
-            int col, row;
+        // The figures below the headings of the small result grids.
+        const auto figures = [&](const char* name) {
+            const auto* grid = Child<TStringGridView>(window.get(), name);
+            QString all;
+            for (int col = 1; col < grid->model()->columnCount(); ++col) all += Column(grid, col).join(QString());
+            return all;
         };
-        const std::vector<Figure> figures = {{"sgKeyFigure", 1, 1}, {"sgAntStam", 1, 1},
-                                             {"sgNoOfStmsPerMachine", 1, 1}, {"sgMeanStemVol", 1, 1}};
-        for (const Figure& f : figures)
-            QVERIFY2(!Child<TStringGridView>(window.get(), f.grid)->CellText(f.col, f.row).isEmpty(), f.grid);
+        const char* const grids[] = {"sgKeyFigure", "sgAntStam", "sgNoOfStmsPerMachine", "sgMeanStemVol"};
+        for (const char* name : grids) QVERIFY2(!figures(name).isEmpty(), name);
 
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
 
@@ -115,8 +117,7 @@ private slots:
         QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
         // The figures of the forgotten files go with them; the headings stay.
         QCOMPARE(memo2->toPlainText(), regressionAtStart);
-        for (const Figure& f : figures)
-            QVERIFY2(Child<TStringGridView>(window.get(), f.grid)->CellText(f.col, f.row).isEmpty(), f.grid);
+        for (const char* name : grids) QVERIFY2(figures(name).isEmpty(), name);
         QCOMPARE(Child<TStringGridView>(window.get(), "sgAntStam")->CellText(1, 0), QStringLiteral("Antal stam"));
         QVERIFY(ws.hprData.stem.empty());
 
@@ -124,7 +125,7 @@ private slots:
         TBoxAnswerer boxes;
         Open(*window, {RealPath(kRealOtherMachine)});
         QCOMPARE(memo2->toPlainText(), regressionAtStart);
-        QVERIFY(Child<TStringGridView>(window.get(), "sgKeyFigure")->CellText(1, 1).isEmpty());
+        QVERIFY(figures("sgKeyFigure").isEmpty());
     }
 
     void groupingSwitchesUntilFilesAreOpened() {
@@ -291,8 +292,10 @@ private slots:
         QVERIFY(calculate->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
         QTest::mouseClick(calculate, Qt::LeftButton);
-        QCOMPARE(Child<TStringGridView>(window.get(), "sgAntStam")->CellText(1, 1),
-                 QString::number(first.hprData.stem.size()));
+        first.bttnCalculateClick();
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(Child<TStringGridView>(window.get(), "sgAntStam")->CellText(1, row),
+                     QString::fromStdString(first.sgAntStam.Cell(1, row)));
         // A new open that runs to its end drops the note.
         Open(*window, {files[0]});
         QVERIFY2(!status->currentMessage().contains(QStringLiteral("cancelled")), qPrintable(status->currentMessage()));
@@ -308,7 +311,9 @@ private slots:
                                                   "<StemDiameters>1 2 3</Machine>\n");
         auto window = ShownWindow();
         TBoxAnswerer boxes;
-        Open(*window, {bad, RealPath(kRealWithDiameters), bad, RealPath(kRealOtherMachine)});
+        const QString samples = QStringLiteral(HPR_SAMPLES_DIR);
+        Open(*window, {bad, samples + QStringLiteral("/good-head_2024-03-08.hpr"), bad,
+                       samples + QStringLiteral("/poor-head_2024-03-08.hpr")});
         QCOMPARE(boxes.icons.count(QMessageBox::Critical), 1);
         const QString error = boxes.texts[boxes.icons.indexOf(QMessageBox::Critical)];
         QCOMPARE(error.count(bad), 2);
