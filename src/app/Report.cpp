@@ -133,13 +133,18 @@ public:
         StartPage();
     }
 
-    // A heading on one line: a long one in a smaller font, down to 9 pt.
+    // A heading on one line: a long one in a smaller font, down to 9 pt, and
+    // wrapped where it is still too long (a harvester's long name).
     void Heading(const QString& text, qreal pointSize) {
         while (pointSize > 9 && TextWidth(text, pointSize, true) > body_.width()) pointSize -= 0.5;
         SetFont(pointSize, true);
-        const qreal h = LineHeight(pointSize) * 1.4;
-        if (y_ + h * 2 > body_.bottom()) NewPage();
-        painter_.drawText(QRectF(body_.left(), y_, body_.width(), h), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const qreal line = LineHeight(pointSize) * 1.4;
+        const qreal wrapped =
+            painter_.boundingRect(QRectF(0, 0, body_.width(), 1e6), Qt::TextWordWrap, text).height();
+        const qreal h = std::max(line, wrapped + line - LineHeight(pointSize));
+        if (y_ + h + line > body_.bottom()) NewPage();
+        painter_.drawText(QRectF(body_.left(), y_, body_.width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                          text);
         y_ += h;
     }
 
