@@ -176,12 +176,15 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     }
     if (nStemsWithoutDiamVector > 0) {
         const double percent = nStemsWithoutDiamVector * 100.0 / static_cast<double>(hprData.stem.size());
-        const std::string notice =
-            std::to_string(RoundHalfEven(percent)) + "% of single tree processed stems without diameter vector" +
-            "\nOf these " + std::to_string(nStemsWithoutDiamVector) + ": " + std::to_string(run.withoutButFirst) +
-            " with only a \"First\" profile, " + std::to_string(run.withoutAny) + " with none.";
-        openNotices.push_back(notice);
-        ui_.ShowMessage(notice);
+        const std::string share =
+            std::to_string(RoundHalfEven(percent)) + "% of single tree processed stems without diameter vector";
+        // Which of them a "First" profile could stand in for.
+        const std::string kinds = "Of these " + std::to_string(nStemsWithoutDiamVector) + ": " +
+                                  std::to_string(run.withoutButFirst) + " with only a \"First\" profile, " +
+                                  std::to_string(run.withoutAny) + " with none.";
+        openNotices.push_back(share);
+        openNotices.push_back(kinds);
+        ui_.ShowMessage(share + "\n" + kinds);
     }
     if (std::any_of(FileKinds().begin(), FileKinds().end(), [this](const TFileKindDecl& k) { return k.loaded(*this); }))
         bttnResetEnabled = true;
