@@ -260,6 +260,27 @@ private slots:
         QVERIFY2(status.contains(QLatin1String(kRealWithoutDiameters)), qPrintable(status));
     }
 
+    // A cancelled open dialog changes nothing: the log stays and "Run
+    // calculation" still finds the harvester.
+
+    void cancelledDialogChangesNothing() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        auto* count = Child<TStringGridView>(window.get(), "sgAntStam");
+        QStringList counts;
+        for (int row = 1; row <= 3; ++row) counts << count->CellText(1, row);
+        const QString log = Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText();
+
+        window->SetFileChooser([] { return std::optional<QStringList>(); });
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnOpen"), Qt::LeftButton);
+        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
+        window->RunCalculation();
+        QStringList after;
+        for (int row = 1; row <= 3; ++row) after << count->CellText(1, row);
+        QCOMPARE(after, counts);
+    }
+
     // Cancel ends the open after the current file, without an error box; what
     // was read is listed and "Run calculation" runs on it; the status line
     // names where the open stopped until Reset.
