@@ -95,8 +95,10 @@ struct TOpenRun {
 
 namespace {
 
-// What a file that fails part-way has changed by then, to be undone: the
-// open goes on with the next file as if the failing one had not been chosen.
+// What a production file that fails part-way has changed by then, to be
+// undone: the open goes on with the next file as if the failing one had not
+// been chosen. (A control-measurement file keeps the whole stems read before
+// its fault.)
 struct TBeforeFile {
     TBeforeFile(const TWorkspace& ws, const TOpenRun& run)
         : stems(ws.hprData.stem.size()),
@@ -105,7 +107,6 @@ struct TBeforeFile {
           header{ws.hprData.creationDate, ws.hprData.LastHarvDate, ws.hprData.machineKey, ws.hprData.machineUserID,
                  ws.hprData.machineManufacturer, ws.hprData.machineModel, ws.hprData.machineHeadModel,
                  ws.hprData.machineApplicationVersion},
-          hqcMachines(ws.hqcData.machines.size()),
           memo(ws.Memo1.size()),
           opened(ws.openedFiles.size()),
           accounts(ws.fileAccount.size()),
@@ -115,7 +116,7 @@ struct TBeforeFile {
     size_t stems;
     int32_t felled, delivered;
     std::array<std::string, 8> header;
-    size_t hqcMachines, memo, opened, accounts, groups;
+    size_t memo, opened, accounts, groups;
     std::array<int, 3> without;
     size_t allDeliveredBefore;
 };
@@ -127,7 +128,6 @@ void ForgetFailedFile(TWorkspace& ws, const TBeforeFile& before, TOpenRun& run) 
     ws.hprData.stemsDeliveredBefore = before.delivered;
     const std::array<std::string*, 8> header = HeaderOf(ws.hprData);
     for (size_t k = 0; k < header.size(); ++k) *header[k] = before.header[k];
-    ws.hqcData.machines.resize(before.hqcMachines);
     ws.Memo1.resize(before.memo);
     ws.openedFiles.resize(before.opened);
     ws.fileAccount.resize(before.accounts);
