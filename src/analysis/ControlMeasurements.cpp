@@ -111,9 +111,11 @@ THqcStemResult StemResult(const THqcMachine& m, size_t machineIndex, const THqcS
     const auto sp = m.spGrNames.find(s.spGrKey);
     r.speciesGroup = sp != m.spGrNames.end() ? sp->second : std::to_string(s.spGrKey);
     r.harvDate = s.harvDate;
-    r.harvDateTime = s.harvDateTime;
+    // A stem without a harvest date counts in the week its file was made.
+    r.harvDateTime = s.harvDate.empty() && !m.creationDate.empty() ? XMLTimeStamp2DateTime(m.creationDate)
+                                                                   : s.harvDateTime;
     r.dbh = s.dbh;
-    r.groupKey = settings.perWeek ? WeekLabel(s.harvDateTime) : m.machineKey;
+    r.groupKey = settings.perWeek ? WeekLabel(r.harvDateTime) : m.machineKey;
     std::vector<double> dia, len;
     for (const auto& log : s.logs) {
         THqcLogResult lr = CompareLog(log);

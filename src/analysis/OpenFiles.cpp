@@ -2,6 +2,7 @@
 // prepares the group lists, the log and the flat sections.
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -25,17 +26,29 @@ namespace {
 
 std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// Ends an open that the user stopped: the outcome of an error at the next
-// file, without an error to show.
-struct TOpenCancelled {
-    std::string path;  // the first file not read
-};
+std::array<std::string*, 8> HeaderOf(THprData& d) {
+    return {&d.creationDate, &d.LastHarvDate, &d.machineKey, &d.machineUserID, &d.machineManufacturer,
+            &d.machineModel, &d.machineHeadModel, &d.machineApplicationVersion};
+}
 
-// The error that ended an open, with the file it happened at.
-struct TOpenFailed : std::runtime_error {
-    TOpenFailed(const std::string& message, std::string file) : std::runtime_error(message), path(std::move(file)) {}
-    std::string path;
-};
+// Drops the stems from `first` on and the stem keys they were delivered
+// under, so that a later file delivering the same keys is read in full. A
+// stored stem's key maps to the index before it; a key passed over without a
+// stem maps to the last index at that time.
+void ForgetStemsFrom(THprData& data, size_t first) {
+    const auto forget = [&](TIndexDict& keys) {
+        for (auto it = keys.begin(); it != keys.end();) {
+            const int64_t next = static_cast<int64_t>(it->second) + 1;
+            const bool added = next > static_cast<int64_t>(first) ||
+                               (next == static_cast<int64_t>(first) && first < data.stem.size() &&
+                                data.stem[first].stemKey == it->first);
+            it = added ? keys.erase(it) : std::next(it);
+        }
+    };
+    for (auto& [machine, keys] : data.stemKeysByMachine) forget(keys);
+    if (data.stemKeyIndexDict) forget(*data.stemKeyIndexDict);
+    if (first < data.stem.size()) data.stem.erase(data.stem.begin() + static_cast<std::ptrdiff_t>(first), data.stem.end());
+}
 
 // A file read in `parts` parts on as many cores and appended as if read in
 // one go; false, with `data` untouched, where it must be read so. The parts
@@ -72,9 +85,66 @@ struct TOpenRun {
     unsigned splitParts = 1;      // parts a large file is read in: the cores, unless files are read ahead
     std::vector<std::string> notRead;             // files of no kind the program reads
     std::vector<std::string> allDeliveredBefore;  // files whose every stem was delivered before
+    std::vector<std::string> failed;  // "file: error" of each file that could not be read
+    std::vector<std::string> failedNames;  // the same files without their folder
+    // Of the stems counted without diameter vector: those with only a
+    // "First" profile, and those with none.
+    int withoutButFirst = 0;
+    int withoutAny = 0;
 };
 
+namespace {
+
+// What a production file that fails part-way has changed by then, to be
+// undone: the open goes on with the next file as if the failing one had not
+// been chosen. (A control-measurement file keeps the whole stems read before
+// its fault.)
+struct TBeforeFile {
+    TBeforeFile(const TWorkspace& ws, const TOpenRun& run)
+        : stems(ws.hprData.stem.size()),
+          felled(ws.hprData.felledStemsPassedOver),
+          delivered(ws.hprData.stemsDeliveredBefore),
+          header{ws.hprData.creationDate, ws.hprData.LastHarvDate, ws.hprData.machineKey, ws.hprData.machineUserID,
+                 ws.hprData.machineManufacturer, ws.hprData.machineModel, ws.hprData.machineHeadModel,
+                 ws.hprData.machineApplicationVersion},
+          memo(ws.Memo1.size()),
+          opened(ws.openedFiles.size()),
+          accounts(ws.fileAccount.size()),
+          groups(ws.CheckListBoxMachine.size()),
+          without{ws.nStemsWithoutDiamVector, run.withoutButFirst, run.withoutAny},
+          allDeliveredBefore(run.allDeliveredBefore.size()) {}
+    size_t stems;
+    int32_t felled, delivered;
+    std::array<std::string, 8> header;
+    size_t memo, opened, accounts, groups;
+    std::array<int, 3> without;
+    size_t allDeliveredBefore;
+};
+
+// Undoes what a file that failed part-way had changed.
+void ForgetFailedFile(TWorkspace& ws, const TBeforeFile& before, TOpenRun& run) {
+    ForgetStemsFrom(ws.hprData, before.stems);
+    ws.hprData.felledStemsPassedOver = before.felled;
+    ws.hprData.stemsDeliveredBefore = before.delivered;
+    const std::array<std::string*, 8> header = HeaderOf(ws.hprData);
+    for (size_t k = 0; k < header.size(); ++k) *header[k] = before.header[k];
+    ws.Memo1.resize(before.memo);
+    ws.openedFiles.resize(before.opened);
+    ws.fileAccount.resize(before.accounts);
+    ws.CheckListBoxMachine.resize(before.groups);
+    ws.CheckListBoxMachineName.resize(before.groups);
+    ws.nStemsWithoutDiamVector = before.without[0];
+    run.withoutButFirst = before.without[1];
+    run.withoutAny = before.without[2];
+    run.allDeliveredBefore.resize(before.allDeliveredBefore);
+    run.nStmPrevious = std::min(run.nStmPrevious, before.stems);
+    run.refreshedStems = std::min(run.refreshedStems, before.stems);
+}
+
+}  // namespace
+
 void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& chosenFiles) {
+    if (!chosenFiles) return;  // a cancelled dialog changes nothing
     lastError.clear();
     openInTurn.clear();
     nStemsWithoutDiamVector = 0;
@@ -82,7 +152,6 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     fileAccount.clear();
     strListMchnKey.clear();
     chkbxSpecies = {true, true, true};
-    if (!chosenFiles) return;  // dialog cancelled
 
     resultsCurrent = false;
     flagChangeGrouping = false;
@@ -91,43 +160,37 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     ui_.SetBusy(true);
     TOpenRun run;
     const size_t openedBefore = openedFiles.size();
-    try {
-        OpenFiles(*chosenFiles, run);
-    } catch (const TOpenCancelled& stop) {
-        ui_.SetBusy(false);
-        openStoppedAt = stop.path;
-        openCancelled = true;
-        refusedFiles.push_back({FileNameOf(stop.path), "the open was cancelled before it"});
-        SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
-        AnalyseOpenKinds();
-        return;
-    } catch (const TOpenFailed& e) {
-        // The files read before the failing one stay; nothing after it runs.
-        ui_.SetBusy(false);
-        lastError = e.what();
-        openStoppedAt = e.path;
-        refusedFiles.push_back({FileNameOf(e.path), lastError});
-        ui_.ShowError(lastError);
-        SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
-        AnalyseOpenKinds();
-        return;
-    }
+    // A file that cannot be read, and a Cancel, end no more than that file's
+    // part: what was read is listed and analysed.
+    OpenFiles(*chosenFiles, run);
     SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
 
     for (const auto& item : CheckListBoxMachine) strListMchnKey.push_back(item.text);
     ui_.SetBusy(false);
     bttnCalculateEnabled = true;
     RemoveDuplicateGroups();
+    if (!run.failed.empty()) {
+        // One box for them all; one error names its file itself.
+        lastError = run.failed.size() == 1 ? run.failed[0] : "Files that could not be read:\n" + Joined(run.failed, "\n");
+        ui_.ShowError(lastError);
+    }
     if (nStemsWithoutDiamVector > 0) {
         const double percent = nStemsWithoutDiamVector * 100.0 / static_cast<double>(hprData.stem.size());
-        const std::string notice =
+        const std::string share =
             std::to_string(RoundHalfEven(percent)) + "% of single tree processed stems without diameter vector";
-        openNotices.push_back(notice);
-        ui_.ShowMessage(notice);
+        // Which of them a "First" profile could stand in for.
+        const std::string kinds = "Of these " + std::to_string(nStemsWithoutDiamVector) + ": " +
+                                  std::to_string(run.withoutButFirst) + " with only a \"First\" profile, " +
+                                  std::to_string(run.withoutAny) + " with none.";
+        openNotices.push_back(share);
+        openNotices.push_back(kinds);
+        ui_.ShowMessage(share + "\n" + kinds);
     }
     if (std::any_of(FileKinds().begin(), FileKinds().end(), [this](const TFileKindDecl& k) { return k.loaded(*this); }))
         bttnResetEnabled = true;
+    const std::string openError = lastError;
     CalculateStemTriangleArea(hprData);
+    if (lastError.empty()) lastError = openError;
     NoteSpeciesClasses();
     AnalyseOpenKinds();
 }
@@ -178,8 +241,11 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
 
     for (size_t i = 0; i < files.size(); ++i) {
         if (ui_.CancelRequested()) {
-            checkAll();
-            throw TOpenCancelled{files[i]};
+            openStoppedAt = files[i];
+            openCancelled = true;
+            for (size_t j = i; j < files.size(); ++j)
+                refusedFiles.push_back({FileNameOf(files[j]), "the open was cancelled before it"});
+            break;
         }
         ui_.Progress(static_cast<int>(i), static_cast<int>(files.size()), files[i]);
         if (kinds[i] == TFileKind::Unknown) {
@@ -189,16 +255,19 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
             Memo1.push_back("Not read: " + FileNameOf(files[i]) + ": " + why);
             continue;
         }
+        const TBeforeFile before(*this, run);
         try {
             const std::unique_ptr<TFileReadAhead> ahead = pool && wanted[i] ? pool->Take(i) : nullptr;
             FileKind(kinds[i]).open(*this, files[i], run, ahead.get());
             if (ahead) pool->GiveBack(std::move(ahead->part.stem));
         } catch (const std::exception& e) {
-            checkAll();
+            ForgetFailedFile(*this, before, run);
             const std::string message = e.what();
+            refusedFiles.push_back({FileNameOf(files[i]), message});
+            run.failedNames.push_back(FileNameOf(files[i]));
+            Memo1.push_back("Not read: " + FileNameOf(files[i]) + ": " + message);
             // Name the file unless the message already does.
-            throw TOpenFailed(message.find(files[i]) != std::string::npos ? message : files[i] + ": " + message,
-                              files[i]);
+            run.failed.push_back(message.find(files[i]) != std::string::npos ? message : files[i] + ": " + message);
         }
     }
     checkAll();
@@ -212,6 +281,7 @@ void TWorkspace::SummariseOpen(size_t chosen, size_t read, const TOpenRun& run) 
                   std::to_string(read) + " read.";
     if (!run.notRead.empty())
         openSummary += " Not a " + KnownKindsText() + ": " + Joined(run.notRead, ", ") + ".";
+    if (!run.failedNames.empty()) openSummary += " Could not be read: " + Joined(run.failedNames, ", ") + ".";
     if (!refused.empty()) openSummary += " Without diameter vectors: " + Joined(refused, ", ") + ".";
     if (!run.allDeliveredBefore.empty())
         openSummary += " Every stem delivered before by the same machine: " + Joined(run.allDeliveredBefore, ", ") + ".";
@@ -236,6 +306,11 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     const bool hasStems = text ? text->hasStems : ahead->hasStems;
 
     const size_t stemsBefore = hprData.stem.size();
+    // A stem without a harvest date takes the first creation date of its own
+    // file; LastHarvDate keeps that of the first file since Reset.
+    const std::string firstFileDate = hprData.LastHarvDate;
+    hprData.LastHarvDate.clear();
+    std::string fileDate;
     if (!hasStemDiameters && hasStems) {
         ui_.SetBusy(false);
         const std::string warning = "File not read. File with stems does not include diameter vector: " + FileNameOf(path);
@@ -265,11 +340,14 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
             text.reset();
         }
         if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);
+        fileDate = hprData.LastHarvDate;
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];
-            if (stem.harvDate.empty()) stem.harvDate = hprData.LastHarvDate;
-            if (!HasWorkingProfile(stem, ProfileFallback) && stem.ProcessCat == "SingleTreeProcessing")
+            if (stem.harvDate.empty() && k >= stemsBefore) stem.harvDate = fileDate;
+            if (!HasWorkingProfile(stem, ProfileFallback) && stem.ProcessCat == "SingleTreeProcessing") {
                 ++nStemsWithoutDiamVector;
+                ++(HasProfile(stem.stemDiam_1st) ? run.withoutButFirst : run.withoutAny);
+            }
         }
         run.nStmPrevious = hprData.stem.size();
         fileAccount.push_back(AccountOfStems(FileNameOf(path), hprData.stem.data() + stemsBefore,
@@ -288,6 +366,7 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     for (size_t k = from; k < hprData.stem.size(); ++k) SetWorkingProfile(hprData.stem[k], ProfileFallback);
     run.refreshedAll = true;
     run.refreshedStems = hprData.stem.size();
+    if (!firstFileDate.empty()) hprData.LastHarvDate = firstFileDate;
 
     if (!hasStemDiameters) return;
     Memo1.push_back("MachineKey: " + hprData.machineKey);
@@ -296,8 +375,9 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     Memo1.push_back("Head model: " + hprData.machineHeadModel);
     Memo1.push_back("MachineUserID: " + hprData.machineUserID);
     Memo1.push_back("Version: " + hprData.machineApplicationVersion);
-    Memo1.push_back("Sista avverknignstidpunkt: " + hprData.LastHarvDate);
-    Memo1.push_back("Antal stam: " + std::to_string(hprData.stem.size()));
+    // Each block tells of its own file.
+    Memo1.push_back("Sista avverknignstidpunkt: " + fileDate);
+    Memo1.push_back("Antal stam: " + std::to_string(hprData.stem.size() - stemsBefore));
     Memo1.push_back(FileNameOf(path));
     for (std::string& line : FirstProfileLogLines(hprData.stem.data() + stemsBefore,
                                                   hprData.stem.size() - stemsBefore, !run.firstExplained)) {

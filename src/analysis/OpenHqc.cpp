@@ -1,11 +1,13 @@
 // Control-measurement files opened beside the production files, and their figures.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "analysis/Calculation.h"
 #include "analysis/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
+#include "hpr/DatesAndRounding.h"
 #include "hpr/ReadHqc.h"
 #include "hpr/ProductionText.h"
 #include "hpr/TextDecode.h"
@@ -28,6 +30,13 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
         Memo1.push_back("Manufacturer: " + m.machineManufacturer);
         Memo1.push_back("MachineModel: " + m.machineModel);
         Memo1.push_back("Control stems: " + std::to_string(m.stems.size()) + ", logs: " + std::to_string(logs));
+        const auto undated = std::count_if(m.stems.begin(), m.stems.end(),
+                                           [](const THqcStem& s) { return s.harvDate.empty(); });
+        if (undated > 0)
+            Memo1.push_back("Control stems without a harvest date: " + std::to_string(undated) +
+                            (m.creationDate.empty() ? ", and the file has no creation date: counted in week " + WeekLabel(0)
+                                                    : ", counted in the week of the file's creation date " +
+                                                          m.creationDate));
         Memo1.push_back("");
         Memo1.push_back(std::string(50, '*'));
         Memo1.push_back("");

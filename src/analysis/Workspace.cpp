@@ -9,6 +9,7 @@
 #include "analysis/CalcPresenter.h"
 #include "analysis/CalcResult.h"
 #include "analysis/FileKinds.h"
+#include "analysis/FlatSections.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Translation.h"
@@ -146,6 +147,7 @@ void TWorkspace::bttnResetClick() {
     bttnResetEnabled = false;
     for (TStringGrid* grid : {&sgData, &sgDataTriangle})
         ClearStrGrd(*grid, 0, 1, grid->ColCount() - 1, grid->RowCount() - 1);
+    ClearFiguresOfCalculation();
     for (auto& [name, s] : series) s.Clear();
     CheckListBoxMachine.clear();
     CheckListBoxMachineName.clear();
@@ -153,6 +155,23 @@ void TWorkspace::bttnResetClick() {
     for (const TFileKindDecl& kind : FileKinds()) kind.reset(*this);
     resultsCurrent = false;
     appliedAtOpen_.clear();
+}
+
+void TWorkspace::ClearFiguresOfCalculation() {
+    // The small result grids at their size and with their headings as at
+    // start, the charts' titles and the trend equations: they tell of the
+    // files Reset forgets.
+    for (const TGridDecl& g : Outputs().grids) {
+        if (g.source != TOutputSource::Calculation || &Grid(g.name) == &sgData) continue;
+        TStringGrid& grid = Grid(g.name);
+        ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
+        grid.SetColCount(g.colCount);
+        grid.SetRowCount(g.rowCount);
+    }
+    for (const TChartDecl& c : Outputs().charts)
+        if (c.source == TOutputSource::Calculation) charts[c.name] = c.titles;
+    Memo2.clear();
+    PresentInitialTexts(*this);
 }
 
 void TWorkspace::CheckListBoxMachineNameClick() {
@@ -180,6 +199,9 @@ void TWorkspace::bttnCalculateClick() {
         // again with them, as Reset and a new open would give.
         if (!appliedAtOpen_.empty() && !hprData.stem.empty() && OpenSettingsTexts() != appliedAtOpen_)
             ReanalyseStems();
+        // A Max DBH that is no whole number would select no stem: refused, as
+        // the start height is.
+        StrToIntSetting(lbledtMaxDBH, FindSetting("lbledtMaxDBH")->caption);
         const TCalcSettings settings = ReadCalcSettings(lbledtMaxDBH, edtUpperLimitFactor, edtUpperLimitIntercept);
         const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
                                        RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies,
@@ -211,6 +233,7 @@ void TWorkspace::SummariseGroups(const TCalcResult& result) {
         const TGroupTotals& totals = result.sums.groups[m].totals;
         if (totals.stems == 0) continue;
         TGroupSummary& g = groupSummaries.emplace_back();
+        if (m < strListMchnKey.size()) g.key = strListMchnKey[m];  // the calculation's group m
         g.name = result.groupNames[m];
         g.stems = totals.stems;
         g.volume = totals.volume;

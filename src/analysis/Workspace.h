@@ -41,6 +41,7 @@ struct TRefusedFile {
 
 // One group's results as a summary reads them (only groups with stems).
 struct TGroupSummary {
+    std::string key;  // machine key or week label
     std::string name;
     int stems = 0;
     double volume = 0;          // m3sub
@@ -205,8 +206,8 @@ public:
 
     // Text of the error that ended the last operation, empty when none.
     std::string lastError;
-    // The file the last open stopped at, by an error or a cancel; empty when
-    // it ran to its end. The key list stays empty after such an open.
+    // The first file the last open did not read because it was cancelled;
+    // empty when it ran to its end.
     std::string openStoppedAt;
     // What the last open read and what not, for the status line.
     std::string openSummary;
@@ -261,6 +262,8 @@ private:
     void AnalyseOpenKinds();
     // The outputs of `source` as before anything filled them.
     void ClearOutputs(TOutputSource source);
+    // Reset's part of the calculation's outputs beyond the raw-data grid and the series.
+    void ClearFiguresOfCalculation();
     void AddGroupEntry();
     void RemoveDuplicateGroups();
     void StemTriangleAreas(THprData& myMachine);

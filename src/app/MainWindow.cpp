@@ -853,13 +853,13 @@ void TfrmMainFormTrevald::PushInputs() {
 }
 
 void TfrmMainFormTrevald::ShowWorkspace() {
-    const QString stopped = OpenStoppedStatus(Text(ws_.openStoppedAt), ws_.openCancelled);
+    const QString stopped = OpenCancelledStatus(Text(ws_.openStoppedAt));
     const QString status = (stopped.isEmpty() ? QString() : stopped + QLatin1Char(' ')) + Text(ws_.openSummary);
     statusBar()->showMessage(status);
     // A long summary runs past the window's edge: the whole of it on hover.
     statusBar()->setToolTip(status);
     bttnCalculate_->setEnabled(ws_.bttnCalculateEnabled);
-    // After an open that stopped, Reset is the way to a fresh start (and unlocks the grouping).
+    // After a cancelled open, Reset is the way to a fresh start (and unlocks the grouping).
     bttnReset_->setEnabled(ws_.bttnResetEnabled || !ws_.openStoppedAt.empty());
 
     for (const TSettingDecl& setting : SettingsCatalogue())

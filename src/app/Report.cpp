@@ -133,13 +133,18 @@ public:
         StartPage();
     }
 
-    // A heading on one line: a long one in a smaller font, down to 9 pt.
+    // A heading on one line: a long one in a smaller font, down to 9 pt, and
+    // wrapped where it is still too long (a harvester's long name).
     void Heading(const QString& text, qreal pointSize) {
         while (pointSize > 9 && TextWidth(text, pointSize, true) > body_.width()) pointSize -= 0.5;
         SetFont(pointSize, true);
-        const qreal h = LineHeight(pointSize) * 1.4;
-        if (y_ + h * 2 > body_.bottom()) NewPage();
-        painter_.drawText(QRectF(body_.left(), y_, body_.width(), h), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const qreal line = LineHeight(pointSize) * 1.4;
+        const qreal wrapped =
+            painter_.boundingRect(QRectF(0, 0, body_.width(), 1e6), Qt::TextWordWrap, text).height();
+        const qreal h = std::max(line, wrapped + line - LineHeight(pointSize));
+        if (y_ + h + line > body_.bottom()) NewPage();
+        painter_.drawText(QRectF(body_.left(), y_, body_.width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                          text);
         y_ += h;
     }
 
@@ -203,6 +208,7 @@ public:
             }
             std::vector<qreal> blockWidths;
             for (size_t c : columns) blockWidths.push_back(widths[c]);
+            FitToPage(blockWidths);
             Block(block, blockWidths, pointSize);
             from = columns.back() + 1;
         } while (from < widths.size());
@@ -274,17 +280,39 @@ private:
         return widths;
     }
 
+    // A block wider than the page (a long text in one column) narrows its
+    // widest column to fit; that column's cells wrap. Otherwise the cells past
+    // the page's edge, right-aligned numbers first, would not be printed.
+    void FitToPage(std::vector<qreal>& widths) const {
+        const qreal total = std::accumulate(widths.begin(), widths.end(), 0.0);
+        if (total <= body_.width() || widths.empty()) return;
+        qreal& widest = *std::max_element(widths.begin(), widths.end());
+        widest = std::max(widest - (total - body_.width()), widest / 4);
+    }
+
+    // The height of a row whose cells wrap within their widths.
+    qreal RowHeight(const QStringList& cells, const std::vector<qreal>& widths, qreal pointSize, bool header) {
+        SetFont(pointSize, header);
+        qreal h = LineHeight(pointSize);
+        for (size_t c = 0; c < widths.size() && static_cast<qsizetype>(c) < cells.size(); ++c) {
+            const QRectF room(0, 0, widths[c] - 2 * kCellPadding, 1e6);
+            h = std::max(h, painter_.boundingRect(room, Qt::TextWordWrap, cells[static_cast<qsizetype>(c)]).height());
+        }
+        return h + kCellPadding;
+    }
+
     void Block(const TTable& table, const std::vector<qreal>& widths, qreal pointSize) {
-        const qreal h = LineHeight(pointSize) + kCellPadding;
-        if (y_ + 2 * h > body_.bottom()) NewPage();
+        const qreal headerHeight = RowHeight(table[0], widths, pointSize, true);
+        if (y_ + 2 * headerHeight > body_.bottom()) NewPage();
         for (size_t r = 0; r < table.size(); ++r) {
+            const qreal h = RowHeight(table[r], widths, pointSize, r == 0);
             if (y_ + h > body_.bottom()) {
                 NewPage();
-                Row(table[0], widths, h, pointSize, true);
+                Row(table[0], widths, headerHeight, pointSize, true);
             }
             Row(table[r], widths, h, pointSize, r == 0);
         }
-        y_ += h * 0.5;
+        y_ += LineHeight(pointSize) * 0.5;
     }
 
     void Row(const QStringList& cells, const std::vector<qreal>& widths, qreal h, qreal pointSize, bool header) {
@@ -297,7 +325,8 @@ private:
             painter_.drawRect(cell);
             const QString text = static_cast<qsizetype>(c) < cells.size() ? cells[static_cast<qsizetype>(c)] : QString();
             const Qt::Alignment across = !header && IsNumber(text) ? Qt::AlignRight : Qt::AlignLeft;
-            painter_.drawText(cell.adjusted(kCellPadding, 0, -kCellPadding, 0), across | Qt::AlignVCenter, text);
+            painter_.drawText(cell.adjusted(kCellPadding, 0, -kCellPadding, 0),
+                              across | Qt::AlignVCenter | Qt::TextWordWrap, text);
             x += widths[c];
         }
         y_ += h;
@@ -338,15 +367,13 @@ void TitlePage(TReport& report, const TWorkspace& ws) {
 
 QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
-// The control measurements' share of diameter points within the limit, of the
-// group of that name, else of all control stems.
-std::optional<double> ControlShare(const TWorkspace& ws, const std::string& group, bool& ofAll) {
-    ofAll = false;
-    if (ws.hqcResult.empty()) return std::nullopt;
+// The share of diameter points within the limit of the control stems of the
+// group with this key (a machine key, compared as the calculation compares
+// them, or a week label); nullopt when the group has no control stems.
+std::optional<double> ControlShare(const TWorkspace& ws, const std::string& key) {
     for (const THqcFigures& g : ws.hqcResult.groups)
-        if (g.name == group && std::isfinite(g.shareDiameterWithin)) return g.shareDiameterWithin;
-    ofAll = true;
-    if (std::isfinite(ws.hqcResult.overall.shareDiameterWithin)) return ws.hqcResult.overall.shareDiameterWithin;
+        if (QString::fromStdString(g.key).compare(QString::fromStdString(key), Qt::CaseInsensitive) == 0)
+            return g.shareDiameterWithin;
     return std::nullopt;
 }
 
@@ -370,12 +397,12 @@ void SummaryPages(TReport& report, const TWorkspace& ws) {
                                        QStringLiteral(" × DBH (mm)")
                                  : QStringLiteral("- (too few DBH values)")});
         if (ws.Shows(TOutputSource::ControlMeasurements)) {
-            bool ofAll = false;
-            const auto share = ControlShare(ws, g.name, ofAll);
+            const auto share = ControlShare(ws, g.key);
             table.push_back({QStringLiteral("Control measurements: diameter points within ±") +
-                                 Text(ws.edtHqcDiameterLimit) + QStringLiteral(" mm (%)") +
-                                 (ofAll ? QStringLiteral(", all control stems") : QString()),
-                             share ? Fixed(*share, 1) : QStringLiteral("-")});
+                                 Text(ws.edtHqcDiameterLimit) + QStringLiteral(" mm (%)"),
+                             !share ? QStringLiteral("none for this ") + word.toLower()
+                             : std::isfinite(*share) ? Fixed(*share, 1)
+                                                     : QStringLiteral("-")});
         }
         report.Table(table, 12);
         report.Gap();

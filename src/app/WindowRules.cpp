@@ -86,12 +86,9 @@ bool WindowFillsScreen(QSize window, QSize available) {
     return available.width() * 5 > window.width() * 6 || available.height() * 5 > window.height() * 6;
 }
 
-QString OpenStoppedStatus(const QString& file, bool cancelled) {
+QString OpenCancelledStatus(const QString& file) {
     if (file.isEmpty()) return {};
-    const QString name = QFileInfo(file).fileName();
-    const QString stopped = cancelled ? QStringLiteral("Opening was cancelled before %1").arg(name)
-                                      : QStringLiteral("Opening ended at %1 after an error").arg(name);
-    return stopped + QStringLiteral(
-                         ": the files after it were not read, and \"Run calculation\" uses no harvester or week of "
-                         "the list until a new open (after \"Reset\" to start afresh).");
+    return QStringLiteral("Opening was cancelled before %1: it and the files after it were not read; "
+                          "\"Run calculation\" uses the files read.")
+        .arg(QFileInfo(file).fileName());
 }

@@ -34,6 +34,6 @@ QSize FitWindowSize(QSize wanted, QRect available, QSize frame);
 // clearly larger than the window with its frame (by a fifth in either direction).
 bool WindowFillsScreen(QSize window, QSize available);
 
-// The status line after an open that stopped at `file` (by an error, or by
-// Cancel when `cancelled`); empty when `file` is empty.
-QString OpenStoppedStatus(const QString& file, bool cancelled);
+// The status line after an open cancelled before `file`; empty when `file`
+// is empty.
+QString OpenCancelledStatus(const QString& file);

@@ -149,13 +149,25 @@ TEST_F(CalcTest, LimitTextsThatAreNoNumbersFailEachStemAndThenTheRun) {
     }
 }
 
-TEST_F(CalcTest, AMaxDbhThatIsNoIntegerFailsEveryStemButNotTheRun) {
-    ws.lbledtMaxDBH = "999.5";
+// A Max DBH that is no whole number would fail every stem and select none:
+// the calculation refuses it, naming the field, as it does the start height.
+TEST_F(CalcTest, AMaxDbhThatIsNoIntegerIsRefusedNamingTheField) {
     AddStems(2, {});
+    for (const char* text : {"abc", "1e9", "999.5", "999 ", ""}) {
+        ui.messages.clear();
+        ws.Memo1.clear();
+        ws.lbledtMaxDBH = text;
+        Calculate();
+        const std::string error = "'" + std::string(text) + "' is not a valid integer value (Max DBH (mm))";
+        EXPECT_EQ(ws.lastError, error);
+        EXPECT_EQ(ui.Texts("error"), std::vector<std::string>{error});
+        EXPECT_TRUE(ws.Memo1.empty()) << "no stem was tried";
+        EXPECT_FALSE(ws.resultsCurrent);
+    }
+    ws.lbledtMaxDBH = "999";
     Calculate();
-    EXPECT_EQ(ws.Memo1, (std::vector<std::string>{kLog0, "Ej inläst stam (nr: 1)"}));
     EXPECT_EQ(ws.lastError, "");
-    EXPECT_EQ(Cell(ws.sgAntStam, 1, 1), "0");
+    EXPECT_EQ(Cell(ws.sgAntStam, 1, 1), "2");
 }
 
 // ---- selection ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // the profile measure beside them, and opening hqc files in the workspace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -247,6 +248,30 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     EXPECT_EQ(ws.Grid("sgHqcMachines").LastUsedRow(), -1);  // every cell blank
     EXPECT_TRUE(ws.Series("SeriesHqcSd").Points().empty());
     EXPECT_TRUE(ws.openedFiles.empty());
+}
+
+// A control stem without a harvest date counts in its file's creation week
+// (not in week "1899 V. 52"), and the log says so.
+TEST(ControlMeasurements, StemWithoutHarvestDateTakesItsFilesCreationWeek) {
+    testsupport::TempDir dir;
+    std::string text = testsupport::ReadFile(kSmall);
+    const std::string harvest = "<HarvestDate>2024-03-05T10:00:00+01:00</HarvestDate>";
+    text.erase(text.find(harvest), harvest.size());
+    text.replace(text.find("2024-03-08T12:00:00"), 19, "2024-03-20T12:00:00");
+    const std::string undated = dir.file("undated.hqc");
+    testsupport::WriteFile(undated, text);
+
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.RadioGroup1Click(1);
+    ws.bttnOpenClick(std::vector<std::string>{undated});
+    ASSERT_EQ(ws.lastError, "");
+    ASSERT_EQ(ws.hqcResult.groups.size(), 1u);
+    EXPECT_EQ(ws.hqcResult.groups[0].key, "2024 V. 12");
+    EXPECT_NE(std::find(ws.Memo1.begin(), ws.Memo1.end(),
+                        "Control stems without a harvest date: 1, counted in the week of the file's creation date "
+                        "2024-03-20T12:00:00+01:00"),
+              ws.Memo1.end());
 }
 
 TEST(ControlMeasurements, FileNamesTheOpenTakes) {

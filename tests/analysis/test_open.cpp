@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "analysis/OpenText.h"
 #include "analysis/Workspace.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct StemSpec {
     bool withDiameters = true;
     std::string processCat = "SingleTreeProcessing";
     std::string harvestDate = "2024-02-14T09:00:00+01:00";
+    std::string profile = "Average";  // the diameters' measurement category
 };
 
 struct DocSpec {
@@ -46,7 +49,7 @@ std::string StemXml(const StemSpec& s) {
              "<DiameterMeasuredEndHeight>1000</DiameterMeasuredEndHeight>";
         for (size_t k = 0; k < s.diams.size(); ++k)
             x += "<DiameterValue diameterPosition=\"" + std::to_string(10 * k) +
-                 "\" diameterMeasurementCategory=\"Average\">" + std::to_string(s.diams[k]) + "</DiameterValue>";
+                 "\" diameterMeasurementCategory=\"" + s.profile + "\">" + std::to_string(s.diams[k]) + "</DiameterValue>";
         x += "</StemDiameters>";
     }
     x += "<Log><LogKey>1</LogKey><ProductKey>3</ProductKey>"
@@ -147,7 +150,8 @@ TEST_F(OpenTest, HarvesterGroupingLogsEachFileAndKeepsOneEntryPerMachine) {
     for (const auto& item : ws.CheckListBoxMachineName) EXPECT_TRUE(item.checked);
     for (const auto& item : ws.CheckListBoxMachine) EXPECT_TRUE(item.checked);
     EXPECT_EQ(MemoLinesStartingWith("Antal stam: "),
-              (std::vector<std::string>{"Antal stam: 2", "Antal stam: 5", "Antal stam: 6"}));
+              (std::vector<std::string>{"Antal stam: 2", "Antal stam: 3", "Antal stam: 1"}))
+        << "each block counts its own file's stems";
 
     const std::vector<std::string> firstBlock(ws.Memo1.begin(), ws.Memo1.begin() + 12);
     EXPECT_EQ(firstBlock, (std::vector<std::string>{"MachineKey: SE-1234-56789", "Manufacturer: Maker",
@@ -341,18 +345,24 @@ TEST_F(OpenTest, FileWithoutStemsIsReadButNotListed) {
     EXPECT_EQ(ws.Memo1, (std::vector<std::string>{"Stems error sorting diameter vector:"}));
 }
 
+// The specified line, then how many of those stems have only a "First"
+// profile (which "Profile when Average is missing" can analyse) and how many none.
 TEST_F(OpenTest, ShareOfStemsWithoutDiameterVectorRoundsHalfToEven) {
     struct Case {
-        int without;
+        int none;
+        int firstOnly;
         const char* want;
     };
-    for (const Case& c : {Case{1, "12% of single tree processed stems without diameter vector"},
-                          Case{3, "38% of single tree processed stems without diameter vector"}}) {
+    for (const Case& c : {Case{1, 0, "12% of single tree processed stems without diameter vector\n"
+                                     "Of these 1: 0 with only a \"First\" profile, 1 with none."},
+                          Case{1, 2, "38% of single tree processed stems without diameter vector\n"
+                                     "Of these 3: 2 with only a \"First\" profile, 1 with none."}}) {
         TCollectingUserInterface quiet;
         TWorkspace fresh(quiet);
         DocSpec d;
         d.stems = Stems(1, 8);
-        for (int i = 0; i < c.without; ++i) d.stems[static_cast<size_t>(i) + 1].withDiameters = false;
+        for (int i = 0; i < c.none; ++i) d.stems[static_cast<size_t>(i) + 1].withDiameters = false;
+        for (int i = 0; i < c.firstOnly; ++i) d.stems[static_cast<size_t>(i) + 4].profile = "First";
         d.stems[7].processCat = "MultiTreeProcessing";  // counts among all stems, not as one without vector
         d.stems[7].withDiameters = false;
         fresh.bttnOpenClick(std::vector<std::string>{Doc("p.hpr", d)});
@@ -364,34 +374,76 @@ TEST_F(OpenTest, ShareOfStemsWithoutDiameterVectorRoundsHalfToEven) {
     }
 }
 
-TEST_F(OpenTest, EmptyHarvestDateTakesTheFirstCreationDate) {
+// A stem without a harvest date takes its own file's creation date, so the
+// date filter selects the same stems whichever file is opened first; each
+// log block names its own file's date.
+TEST_F(OpenTest, EmptyHarvestDateTakesItsOwnFilesCreationDateInEitherOrder) {
     DocSpec a;
     a.creationDate = "2024-03-01T10:00:00+01:00";
     a.stems = Stems(1, 1);
     a.stems[0].harvestDate.clear();
     DocSpec b = a;
+    b.machineKey = "SE-OTHER";
     b.creationDate = "2024-04-01T10:00:00+01:00";
-    b.stems = Stems(2, 1);
+    b.stems = Stems(2, 2);
     b.stems[0].harvestDate.clear();
-    Open({Doc("a.hpr", a), Doc("b.hpr", b)});
-    ASSERT_EQ(ws.lastError, "");
-    EXPECT_EQ(ws.hprData.stem[0].harvDate, "2024-03-01T10:00:00+01:00");
-    EXPECT_EQ(ws.hprData.stem[1].harvDate, "2024-03-01T10:00:00+01:00");
+    const std::string pathA = Doc("a.hpr", a), pathB = Doc("b.hpr", b);
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> dateLines;
+    };
+    const std::string lineA = "Sista avverknignstidpunkt: " + a.creationDate;
+    const std::string lineB = "Sista avverknignstidpunkt: " + b.creationDate;
+    for (const Case& c : {Case{{pathA, pathB}, {lineA, lineB}}, Case{{pathB, pathA}, {lineB, lineA}}}) {
+        TCollectingUserInterface quiet;
+        TWorkspace w(quiet);
+        w.lbledtStartH = "20";
+        w.lbledtMinDia = "100";
+        w.bttnOpenClick(c.files);
+        ASSERT_EQ(w.lastError, "");
+        std::map<int64_t, std::string> dates;
+        for (const TStem& stem : w.hprData.stem) dates[stem.stemKey] = stem.harvDate;
+        EXPECT_EQ(dates, (std::map<int64_t, std::string>{
+                             {1, a.creationDate}, {2, b.creationDate}, {3, "2024-02-14T09:00:00+01:00"}}));
+        std::vector<std::string> dateLines;
+        for (const std::string& line : w.Memo1)
+            if (line.rfind("Sista ", 0) == 0) dateLines.push_back(line);
+        EXPECT_EQ(dateLines, c.dateLines);
+        // The header value keeps the first file's date.
+        EXPECT_EQ(w.hprData.LastHarvDate, c.files[0] == pathA ? a.creationDate : b.creationDate);
+
+        // The end date between the two creation dates selects the same stems in both orders.
+        w.DatePickEnd = EncodeDateTime(2024, 3, 15);
+        w.bttnCalculateClick();
+        ASSERT_EQ(w.lastError, "");
+        int stems = 0;
+        for (const TGroupSummary& g : w.groupSummaries) stems += g.stems;
+        EXPECT_EQ(stems, 2) << "stem 1 (dated by a.hpr) and stem 3";
+    }
 }
 
-TEST_F(OpenTest, CancelledDialogClearsLogAndKeyListButKeepsTheData) {
+// A cancelled dialog leaves everything as it was: the log, the key list the
+// calculation groups by, the species.
+TEST_F(OpenTest, CancelledDialogChangesNothing) {
+    ws.lbledtStartH = "20";
+    ws.lbledtMinDia = "100";
     DocSpec a;
     a.stems = Stems(1, 2);
     Open({Doc("a.hpr", a)});
-    ws.chkbxSpecies = {false, true, false};
+    ws.chkbxSpecies = {true, false, true};
+    const std::vector<std::string> log = ws.Memo1;
+    const std::vector<std::string> keys = ws.strListMchnKey;
     const size_t busyBefore = ui.busyChanges.size();
     ws.bttnOpenClick(std::nullopt);
-    EXPECT_TRUE(ws.Memo1.empty());
-    EXPECT_TRUE(ws.strListMchnKey.empty());
-    EXPECT_EQ(ws.chkbxSpecies, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(ws.Memo1, log);
+    EXPECT_EQ(ws.strListMchnKey, keys);
+    EXPECT_EQ(ws.chkbxSpecies, (std::array<bool, 3>{true, false, true}));
     EXPECT_EQ(ws.hprData.stem.size(), 2u);
     EXPECT_EQ(ws.CheckListBoxMachine.size(), 1u);
     EXPECT_EQ(ui.busyChanges.size(), busyBefore) << "a cancelled dialog shows no wait cursor";
+    ws.bttnCalculateClick();
+    ASSERT_EQ(ws.groupSummaries.size(), 1u);
+    EXPECT_EQ(ws.groupSummaries[0].stems, 2) << "the calculation still finds the harvester";
 }
 
 TEST_F(OpenTest, CancelledFirstDialogLeavesGroupingOpen) {
@@ -400,43 +452,81 @@ TEST_F(OpenTest, CancelledFirstDialogLeavesGroupingOpen) {
     EXPECT_FALSE(ws.bttnCalculateEnabled);
 }
 
-TEST_F(OpenTest, FailingFileEndsTheClickAndKeepsEarlierFiles) {
-    ws.lbledtStartH = "20";
-    ws.lbledtMinDia = "100";
+// A file that cannot be read is passed over: the open goes on, names every
+// such file in one box at its end, and lists and analyses what was read.
+TEST_F(OpenTest, FilesThatCannotBeReadArePassedOverInOneBox) {
     DocSpec a;
     a.stems = Stems(1, 2);
     DocSpec c;
+    c.machineKey = "SE-OTHER";
     c.stems = Stems(100, 1);
-    const std::string bad = Write("broken.hpr", "<?xml version=\"1.0\"?>\n<HarvestedProduction>\n<Machine>\n"
-                                                "<MachineKey>X</MachineKey>\n<Stem><StemDiameters></Machine>\n");
-    Open({Doc("a.hpr", a), bad, Doc("c.hpr", c)});
+    const std::string broken = Write("broken.hpr", "<?xml version=\"1.0\"?>\n<HarvestedProduction>\n<Machine>\n"
+                                                   "<MachineKey>X</MachineKey>\n<Stem><StemDiameters></Machine>\n");
+    // Two good stems, then one whose DBH is no number: the file fails part-way.
+    DocSpec cut = c;
+    cut.machineKey = "SE-CUT";
+    cut.stems = Stems(200, 3);
+    std::string cutText = HprDocument(cut);
+    const size_t third = cutText.find("<StemKey>202<");
+    cutText.replace(cutText.find("<DBH>250</DBH>", third), 14, "<DBH>25x</DBH>");
+    const std::string partly = Write("partly.hpr", cutText);
+    // The same machine's first two stems again, whole: read, not passed over as delivered before.
+    DocSpec again = cut;
+    again.stems = Stems(200, 2);
+    const std::string whole = Doc("again.hpr", again);
 
-    ASSERT_FALSE(ws.lastError.empty());
-    EXPECT_NE(ws.lastError.find(bad), std::string::npos) << ws.lastError;
-    EXPECT_NE(ws.lastError.find("line 5"), std::string::npos) << ws.lastError;
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, "error");
-    EXPECT_EQ(ui.messages[0].text, ws.lastError);
-    EXPECT_EQ(ws.hprData.stem.size(), 2u) << "the earlier file stays, the later one is not read";
-    EXPECT_TRUE(ws.strListMchnKey.empty());
-    EXPECT_EQ(ws.CheckListBoxMachine.size(), 1u);
-    EXPECT_FALSE(ws.bttnCalculateEnabled) << "buttons keep their state";
-    EXPECT_FALSE(ws.bttnResetEnabled);
-    EXPECT_TRUE(ws.hprData.stem[0].FlatSections.empty()) << "no flat sections for this click";
-    EXPECT_TRUE(BusyBalanced());
-    EXPECT_EQ(ui.progress.size(), 2u);
-    EXPECT_EQ(ws.openStoppedAt, bad);
-    EXPECT_FALSE(ws.openCancelled);
+    const std::vector<std::string> files = {Doc("a.hpr", a), broken, partly, Doc("c.hpr", c), whole};
+    for (unsigned workers : {1U, 2U}) {  // read in turn, and read ahead
+        SCOPED_TRACE(workers);
+        RecordingUi rec;
+        TWorkspace w{rec};
+        w.lbledtStartH = "20";
+        w.lbledtMinDia = "100";
+        w.openWorkers = workers;
+        w.bttnOpenClick(files);
+
+        ASSERT_EQ(rec.messages.size(), 1u) << "one box for every file not read";
+        EXPECT_EQ(rec.messages[0].kind, "error");
+        EXPECT_EQ(rec.messages[0].text, w.lastError);
+        EXPECT_EQ(w.lastError.rfind("Files that could not be read:\n" + broken, 0), 0u) << w.lastError;
+        EXPECT_NE(w.lastError.find("line 5"), std::string::npos) << w.lastError;
+        EXPECT_NE(w.lastError.find("\n" + partly), std::string::npos) << w.lastError;
+        EXPECT_NE(w.lastError.find("25x"), std::string::npos) << w.lastError;
+        std::vector<std::string> refused;
+        for (const TRefusedFile& f : w.refusedFiles) refused.push_back(f.name);
+        EXPECT_EQ(refused, (std::vector<std::string>{"broken.hpr", "partly.hpr"}));
+
+        std::vector<int64_t> keys;
+        for (const TStem& stem : w.hprData.stem) keys.push_back(stem.stemKey);
+        EXPECT_EQ(keys, (std::vector<int64_t>{1, 2, 100, 200, 201})) << "nothing of the failed files stays";
+        EXPECT_EQ(w.hprData.stemsDeliveredBefore, 0);
+        EXPECT_EQ(w.strListMchnKey, (std::vector<std::string>{"SE-1234-56789", "SE-OTHER", "SE-CUT"}));
+        EXPECT_EQ(std::count_if(w.Memo1.begin(), w.Memo1.end(),
+                                [](const std::string& l) { return l.rfind("MachineKey: ", 0) == 0; }),
+                  3);
+        EXPECT_TRUE(w.bttnCalculateEnabled);
+        EXPECT_TRUE(w.bttnResetEnabled);
+        EXPECT_FALSE(w.hprData.stem[0].FlatSections.empty()) << "what was read is analysed";
+        EXPECT_FALSE(rec.busyChanges.empty() || rec.busyChanges.back());
+        EXPECT_EQ(rec.progress.size(), 5u);
+        EXPECT_TRUE(w.openStoppedAt.empty());
+
+        w.bttnCalculateClick();
+        EXPECT_EQ(w.lastError, "");
+        EXPECT_EQ(w.groupSummaries.size(), 3u);
+    }
 }
 
-// Cancel ends the click before the next file as an error there would, but
-// with nothing to show; the workspace names the file it stopped at.
-TEST_F(OpenTest, CancelStopsBeforeTheNextFileWithoutAnError) {
+// Cancel ends the open before the next file; what was read is listed and
+// analysed, and the files not read are named.
+TEST_F(OpenTest, CancelKeepsWhatWasReadAndAnalysesIt) {
     class CancellingUi : public RecordingUi {
     public:
         bool CancelRequested() override { return progress.size() >= 2; }
     } cancelling;
     TWorkspace w{cancelling};
+    w.lbledtStartH = "20";
+    w.lbledtMinDia = "100";
     DocSpec a, b, c;
     a.stems = Stems(1, 2);
     b.machineKey = "SE-OTHER";
@@ -450,10 +540,13 @@ TEST_F(OpenTest, CancelStopsBeforeTheNextFileWithoutAnError) {
     EXPECT_TRUE(w.openCancelled);
     EXPECT_EQ(w.openStoppedAt, files[2]);
     EXPECT_EQ(w.hprData.stem.size(), 5u) << "the file being read when Cancel came is finished";
-    EXPECT_TRUE(w.strListMchnKey.empty());
-    EXPECT_EQ(w.CheckListBoxMachine.size(), 2u);
-    EXPECT_FALSE(w.bttnCalculateEnabled) << "buttons keep their state";
-    EXPECT_TRUE(w.hprData.stem[0].FlatSections.empty()) << "no flat sections for this click";
+    EXPECT_EQ(w.strListMchnKey, (std::vector<std::string>{"SE-1234-56789", "SE-OTHER"}));
+    EXPECT_TRUE(w.bttnCalculateEnabled);
+    EXPECT_FALSE(w.hprData.stem[0].FlatSections.empty());
+    ASSERT_EQ(w.refusedFiles.size(), 1u);
+    EXPECT_EQ(w.refusedFiles[0].name, "c.hpr");
+    w.bttnCalculateClick();
+    EXPECT_EQ(w.groupSummaries.size(), 2u);
 
     // The next click that runs to its end forgets where the last one stopped.
     w.bttnOpenClick(std::vector<std::string>{});

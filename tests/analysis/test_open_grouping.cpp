@@ -76,7 +76,7 @@ TEST_F(GroupingTest, AfterOpeningTheGroupingIsLockedUntilReset) {
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
-TEST_F(GroupingTest, ResetEmptiesDataListsRawGridsAndSeriesOnly) {
+TEST_F(GroupingTest, ResetEmptiesDataListsGridsSeriesAndFigures) {
     Loaded();
     ws.bttnResetClick();
     EXPECT_TRUE(ws.hprData.stem.empty());
@@ -91,8 +91,11 @@ TEST_F(GroupingTest, ResetEmptiesDataListsRawGridsAndSeriesOnly) {
     EXPECT_EQ(ws.sgData.Cell(9, 999), "");
     EXPECT_EQ(ws.sgDataTriangle.LastUsedRow(), 0);
     for (const auto& [name, series] : ws.series) EXPECT_TRUE(ws.Series(name).Points().empty()) << name;
-    EXPECT_EQ(ws.sgAntStam.Cell(1, 1), "12") << "result grids stay";
-    EXPECT_EQ(ws.Memo2.back(), "y = 1x + 2");
+    // The figures of the forgotten files go with them; headings as at start.
+    EXPECT_EQ(ws.sgAntStam.Cell(1, 1), "");
+    EXPECT_EQ(ws.sgAntStam.Cell(1, 0), "Antal stam");
+    EXPECT_EQ(ws.sgAntStam.RowCount(), 4);
+    EXPECT_EQ(ws.Memo2, (std::vector<std::string>{"Regression lines"}));
     EXPECT_EQ(ws.RadioGroup1ItemIndex, 0);
 }
 

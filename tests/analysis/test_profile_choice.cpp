@@ -119,14 +119,17 @@ const StemCase kStemCases[] = {
     {"AverageOnlyOff", Profiles::AverageOnly, TProfileFallback::None, false, true, ""},
     {"AverageOnlyOn", Profiles::AverageOnly, TProfileFallback::First, false, true, ""},
     {"FirstOnlyOff", Profiles::FirstOnly, TProfileFallback::None, false, false,
-     "50% of single tree processed stems without diameter vector"},
+     "50% of single tree processed stems without diameter vector\n"
+     "Of these 1: 1 with only a \"First\" profile, 0 with none."},
     {"FirstOnlyOn", Profiles::FirstOnly, TProfileFallback::First, true, true, ""},
     {"BothOff", Profiles::Both, TProfileFallback::None, false, true, ""},
     {"BothOn", Profiles::Both, TProfileFallback::First, false, true, ""},
     {"NeitherOff", Profiles::Neither, TProfileFallback::None, false, false,
-     "50% of single tree processed stems without diameter vector"},
+     "50% of single tree processed stems without diameter vector\n"
+     "Of these 1: 0 with only a \"First\" profile, 1 with none."},
     {"NeitherOn", Profiles::Neither, TProfileFallback::First, false, false,
-     "50% of single tree processed stems without diameter vector"},
+     "50% of single tree processed stems without diameter vector\n"
+     "Of these 1: 0 with only a \"First\" profile, 1 with none."},
 };
 
 void PrintTo(const StemCase& c, std::ostream* os) { *os << c.name; }
@@ -184,7 +187,8 @@ TEST_F(ProfileChoiceTest, LogNamesStemsOnFirstAndExplainsOnceOnlyWhenAsked) {
     EXPECT_EQ(ws.fileAccount[0].firstOnly, 2);
     EXPECT_EQ(ws.fileAccount[0].felledSkipped, 1);
     EXPECT_EQ(ws.fileAccount[1].felledSkipped, 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"75% of single tree processed stems without diameter vector"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"75% of single tree processed stems without diameter vector\n"
+                                                   "Of these 3: 3 with only a \"First\" profile, 0 with none."});
 
     // On, opening again: the earlier stems are taken on "First" as well; the
     // log names this click's stems per file and explains once.
@@ -221,7 +225,7 @@ TEST_F(ProfileChoiceTest, RefusedFileIsAccountedFor) {
     EXPECT_EQ(ws.fileAccount[0].stemsRead, 0);
     EXPECT_FALSE(ws.fileAccount[0].note.empty());
     // The next open starts a new account, like the log.
-    ws.bttnOpenClick(std::nullopt);
+    ws.bttnOpenClick(std::vector<std::string>{});
     EXPECT_TRUE(ws.fileAccount.empty());
 }
 
@@ -306,7 +310,8 @@ TEST_F(ProfileChoiceTest, RealFirstOnlyHead) {
         for (const auto& m : localUi.messages) boxes.push_back(m.text);
         const std::vector<std::string> wantBoxes =
             on ? std::vector<std::string>{}
-               : std::vector<std::string>{"100% of single tree processed stems without diameter vector"};
+               : std::vector<std::string>{"100% of single tree processed stems without diameter vector\n"
+                                          "Of these 5: 5 with only a \"First\" profile, 0 with none."};
         EXPECT_EQ(boxes, wantBoxes);
     }
 }

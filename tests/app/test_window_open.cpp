@@ -2,6 +2,9 @@
 // measurements, Reset, the grouping lock, boxes answered by key, Cancel,
 // progress, the file dialog and dropped files.
 
+#include <QProcess>
+#include <QRegularExpression>
+
 #include "WindowTest.h"
 
 class TestWindowOpen : public QObject {
@@ -44,7 +47,8 @@ private slots:
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("5"));
         QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QStringLiteral("calibrated on averaged")));
-        QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector"}));
+        QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector\n"
+                                           "Of these 5: 5 with only a \"First\" profile, 0 with none."}));
     }
 
     void controlMeasurementsOpenBesideProductionFiles() {
@@ -76,17 +80,25 @@ private slots:
         QVERIFY(pageControl->currentIndex() != hqcPage);
     }
 
-    void resetEmptiesDataAndKeepsResults() {
+    void resetEmptiesDataAndItsFigures() {
         auto window = ShownWindow();
         TWorkspace& ws = window->Workspace();
         Open(*window, {RealPath(kRealWithDiameters)});
         window->RunCalculation();
         QVERIFY(!AllSeriesEmpty(*window));
         const QString log = Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText();
-        const QString regression = Child<QPlainTextEdit>(window.get(), "Memo2")->toPlainText();
-        auto* keyFigures = Child<TStringGridView>(window.get(), "sgKeyFigure");
-        const QString keyFigure = keyFigures->CellText(1, 1);
-        QVERIFY(!keyFigure.isEmpty());
+        auto* memo2 = Child<QPlainTextEdit>(window.get(), "Memo2");
+        const QString regressionAtStart = QStringLiteral("Regression lines");
+        QVERIFY(memo2->toPlainText() != regressionAtStart);
+        // The figures below the headings of the small result grids.
+        const auto figures = [&](const char* name) {
+            const auto* grid = Child<TStringGridView>(window.get(), name);
+            QString all;
+            for (int col = 1; col < grid->model()->columnCount(); ++col) all += Column(grid, col).join(QString());
+            return all;
+        };
+        const char* const grids[] = {"sgKeyFigure", "sgAntStam", "sgNoOfStmsPerMachine", "sgMeanStemVol"};
+        for (const char* name : grids) QVERIFY2(!figures(name).isEmpty(), name);
 
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
 
@@ -103,9 +115,17 @@ private slots:
         QVERIFY(!Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QGroupBox>(window.get(), "RadioGroup1")->isEnabled());
         QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
-        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo2")->toPlainText(), regression);
-        QCOMPARE(keyFigures->CellText(1, 1), keyFigure);
+        // The figures of the forgotten files go with them; the headings stay.
+        QCOMPARE(memo2->toPlainText(), regressionAtStart);
+        for (const char* name : grids) QVERIFY2(figures(name).isEmpty(), name);
+        QCOMPARE(Child<TStringGridView>(window.get(), "sgAntStam")->CellText(1, 0), QStringLiteral("Antal stam"));
         QVERIFY(ws.hprData.stem.empty());
+
+        // Nor does another file's open bring them back.
+        TBoxAnswerer boxes;
+        Open(*window, {RealPath(kRealOtherMachine)});
+        QCOMPARE(memo2->toPlainText(), regressionAtStart);
+        QVERIFY(figures("sgKeyFigure").isEmpty());
     }
 
     void groupingSwitchesUntilFilesAreOpened() {
@@ -240,10 +260,32 @@ private slots:
         QVERIFY2(status.contains(QLatin1String(kRealWithoutDiameters)), qPrintable(status));
     }
 
-    // Cancel ends the open after the current file as an error there would,
-    // without an error box, and the status line says so until Reset.
+    // A cancelled open dialog changes nothing: the log stays and "Run
+    // calculation" still finds the harvester.
 
-    void cancelStopsTheOpenAfterTheCurrentFile() {
+    void cancelledDialogChangesNothing() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        auto* count = Child<TStringGridView>(window.get(), "sgAntStam");
+        QStringList counts;
+        for (int row = 1; row <= 3; ++row) counts << count->CellText(1, row);
+        const QString log = Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText();
+
+        window->SetFileChooser([] { return std::optional<QStringList>(); });
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnOpen"), Qt::LeftButton);
+        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
+        window->RunCalculation();
+        QStringList after;
+        for (int row = 1; row <= 3; ++row) after << count->CellText(1, row);
+        QCOMPARE(after, counts);
+    }
+
+    // Cancel ends the open after the current file, without an error box; what
+    // was read is listed and "Run calculation" runs on it; the status line
+    // names where the open stopped until Reset.
+
+    void cancelKeepsWhatWasRead() {
         const QStringList files = {RealPath(kRealWithDiameters), RealPath(kRealWithoutDiameters),
                                    RealPath(kRealOtherMachine)};
         auto window = ShownWindow();
@@ -259,21 +301,50 @@ private slots:
         QVERIFY(ws.openCancelled);
         QCOMPARE(QString::fromStdString(ws.openStoppedAt), files[2]);
         QVERIFY(ws.lastError.empty());
-        QVERIFY(ws.strListMchnKey.empty());
 
         TCollectingUserInterface quiet;
         TWorkspace first(quiet);
         first.bttnOpenClick(std::vector<std::string>{files[0].toStdString()});
         QCOMPARE(ws.hprData.stem.size(), first.hprData.stem.size());
+        QCOMPARE(ws.strListMchnKey, first.strListMchnKey);
         auto* status = Child<QStatusBar>(window.get(), "StatusBar1");
         QVERIFY2(status->currentMessage().contains(QLatin1String(kRealOtherMachine)), qPrintable(status->currentMessage()));
-        // The status line's advice can be followed: Reset is there.
-        QVERIFY(status->currentMessage().contains(QLatin1String("\"Reset\"")));
+        auto* calculate = Child<QPushButton>(window.get(), "bttnCalculate");
+        QVERIFY(calculate->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
-        // A new open gives the calculation its list again.
+        QTest::mouseClick(calculate, Qt::LeftButton);
+        first.bttnCalculateClick();
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(Child<TStringGridView>(window.get(), "sgAntStam")->CellText(1, row),
+                     QString::fromStdString(first.sgAntStam.Cell(1, row)));
+        // A new open that runs to its end drops the note.
         Open(*window, {files[0]});
         QVERIFY2(!status->currentMessage().contains(QStringLiteral("cancelled")), qPrintable(status->currentMessage()));
-        QVERIFY(!ws.strListMchnKey.empty());
+    }
+
+    // One file that cannot be read among several: the others are read, one
+    // box names it, and "Run calculation" runs on the rest.
+
+    void unreadableFileAmongOthers() {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath(QStringLiteral("bad.hpr"));
+        testsupport::WriteFile(bad.toStdString(), "<?xml version=\"1.0\"?>\n<HarvestedProduction><Machine><Stem>\n"
+                                                  "<StemDiameters>1 2 3</Machine>\n");
+        auto window = ShownWindow();
+        TBoxAnswerer boxes;
+        const QString samples = QStringLiteral(HPR_SAMPLES_DIR);
+        Open(*window, {bad, samples + QStringLiteral("/good-head_2024-03-08.hpr"), bad,
+                       samples + QStringLiteral("/poor-head_2024-03-08.hpr")});
+        QCOMPARE(boxes.icons.count(QMessageBox::Critical), 1);
+        const QString error = boxes.texts[boxes.icons.indexOf(QMessageBox::Critical)];
+        QCOMPARE(error.count(bad), 2);
+        TWorkspace& ws = window->Workspace();
+        QCOMPARE(ws.strListMchnKey.size(), size_t(2));
+        auto* calculate = Child<QPushButton>(window.get(), "bttnCalculate");
+        QVERIFY(calculate->isEnabled());
+        QTest::mouseClick(calculate, Qt::LeftButton);
+        QCOMPARE(ws.groupSummaries.size(), size_t(2));
+        QVERIFY(!Child<TStringGridView>(window.get(), "sgKeyFigure")->CellText(1, 1).isEmpty());
     }
 
     void progressDialogOnlyForManyOrLargeFiles() {
@@ -355,8 +426,56 @@ private slots:
         QCOMPARE(pages->currentIndex(), 0);
     }
 
-    // A field whose text is no number of its kind is marked, whether typed or
-    // brought back from the stored settings; a valid text clears the mark.
+    // The report: each harvester's page shows the share of its own control
+    // stems (matched by machine key) or says it has none; the first page
+    // keeps every setting however long the harvesters' names are.
+
+    void reportPagesKeepToTheirHarvester() {
+        QTemporaryDir dir;
+        // Two harvesters with long names: the same stems under a second machine key.
+        const std::string key = "731fcc0b022841534230ca5c056807f2";
+        const auto copy = [&](const QString& name, const std::string& machineKey) {
+            std::string text = testsupport::ReadFile(testsupport::RealFile(kRealWithDiameters));
+            const std::string maker = "<MachineBaseManufacturer>";
+            text.replace(text.find(maker), maker.size(), maker + std::string(70, 'N') + " ");
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + machineKey.size()))
+                text.replace(at, key.size(), machineKey);
+            const QString path = dir.filePath(name);
+            testsupport::WriteFile(path.toStdString(), text);
+            return path;
+        };
+        const QString first = copy(QStringLiteral("first.hpr"), key);
+        const QString second = copy(QStringLiteral("second.hpr"), "SE-SECOND-HARVESTER");
+        // Control stems of the first harvester only.
+        std::string hqc = testsupport::ReadFile(std::string(HPR_REAL_DATA_DIR) + "/../hqc/control_small.hqc");
+        hqc.replace(hqc.find("M-7"), 3, key);
+        const QString control = dir.filePath(QStringLiteral("control.hqc"));
+        testsupport::WriteFile(control.toStdString(), hqc);
+
+        auto window = ShownWindow();
+        TBoxAnswerer boxes;
+        Open(*window, {first, second, control});
+        window->RunCalculation();
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(window->ExportReport(pdf), QString());
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(60000));
+        QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+        for (QString& page : pages) page = page.simplified();
+        const QString& title = pages[0];
+        for (const char* setting : {"Start height (cm) 250", "Min diameter ob/pb (mm) 120", "Max DBH (mm) 999",
+                                    "Factor (multiplication) 1.40", "Intercept 0.3"})
+            QVERIFY2(title.contains(QLatin1String(setting)), setting);
+        QStringList summaries;
+        for (const QString& page : pages)
+            if (page.startsWith(QStringLiteral("Summary: Harvester"))) summaries << page;
+        QCOMPARE(summaries.size(), 2);
+        const QString share = QStringLiteral("Control measurements: diameter points within ±4 mm (%) ");
+        const QRegularExpression ownShare(QRegularExpression::escape(share) + QStringLiteral("\\d+\\.\\d "));
+        QVERIFY2(summaries[0].contains(ownShare), qPrintable(summaries[0]));
+        QVERIFY2(summaries[1].contains(share + QStringLiteral("none for this harvester")), qPrintable(summaries[1]));
+    }
 };
 
 WINDOW_TEST_MAIN(TestWindowOpen)

@@ -198,6 +198,34 @@ private slots:
         QVERIFY(Child<QLineEdit>(window.get(), "edtUpperLimitFactor")->styleSheet().isEmpty());
     }
 
+    // A Max DBH that is no whole number is marked and refused by the
+    // calculation, naming the field, as the start height is; the results
+    // shown stay those of the last calculation that ran.
+
+    void maxDbhThatIsNoWholeNumberIsRefused() {
+        auto window = ShownWindow();
+        Open(*window, {RealPath(kRealWithDiameters)});
+        window->RunCalculation();
+        auto* count = Child<TStringGridView>(window.get(), "sgAntStam");
+        const QString stems = count->CellText(1, 1);
+        QVERIFY(!stems.isEmpty());
+        auto* field = Child<QLineEdit>(window.get(), "lbledtMaxDBH");
+        for (const char* text : {"abc", "1e9", "999.5", "999 "}) {
+            field->setText(QLatin1String(text));
+            QVERIFY2(!field->styleSheet().isEmpty(), text);
+            TBoxAnswerer boxes;
+            QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 1);
+            QCOMPARE(int(boxes.icons[0]), int(QMessageBox::Critical));
+            QCOMPARE(boxes.texts[0], QStringLiteral("'%1' is not a valid integer value (Max DBH (mm))").arg(QLatin1String(text)));
+            QCOMPARE(count->CellText(1, 1), stems);
+        }
+        field->setText(QStringLiteral("999"));
+        QVERIFY(field->styleSheet().isEmpty());
+        window->RunCalculation();
+        QCOMPARE(count->CellText(1, 1), stems);
+    }
+
     // "Stem volume" / "DBH" on the machine page redraws at once once results are shown.
 
     void numbersFollowTheLocale_data() {

@@ -146,6 +146,19 @@ TEST(CalcCli, AFactorThatIsNoNumberEndsTheRunWithStatusOne) {
     EXPECT_NE(r.err.find(message), std::string::npos);
 }
 
+// The date filter selects the same stems whichever file comes first: the
+// undated stems of the second file take their own file's creation date.
+TEST(CalcCli, UndatedStemsAreSelectedTheSameInEitherOrder) {
+    const std::string undated = RealFile("HPR_V0303_MaxiXplorer_0324_20220424.hpr");
+    for (const V& files : {V{kProfiles, undated}, V{undated, kProfiles}}) {
+        V args = {"--profile-fallback", "first", "--no-stems", "--end-date", "2023-01-01"};
+        args.insert(args.end(), files.begin(), files.end());
+        const CliResult r = CalcCli(args);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(GridRow(r.doc, "sgAntStam", 3), (json{"Övr", "5"})) << files[0];
+    }
+}
+
 TEST(CalcCli, NoFilesOpenedLeavesTheCalculationUnrun) {
     const CliResult r = CalcCli({"+"});
     ASSERT_EQ(r.rc, 0) << r.err;

@@ -119,8 +119,9 @@ TEST(OpenCli, FurtherClicksAndACancelledDialog) {
     const json& d = r.doc;
     EXPECT_EQ(d.at("hprData").at("stemCount"), 37);
     EXPECT_EQ(d.at("messages").at(0).at("kind"), "warning");
-    EXPECT_EQ(d.at("Memo1"), json::array()) << "the cancelled dialog cleared the log";
-    EXPECT_EQ(d.at("strListMchnKey"), json::array());
+    // The cancelled dialog changed nothing: the log and the key list of the click before stay.
+    EXPECT_EQ(d.at("Memo1").at(0), "MachineKey: 731fcc0b022841534230ca5c056807f2");
+    EXPECT_EQ(d.at("strListMchnKey"), (json{"2024 V. 3"}));
     EXPECT_EQ(d.at("CheckListBoxMachine"), (json{{{"text", "2024 V. 3"}, {"checked", true}}}));
     EXPECT_EQ(d.at("RadioGroup1").at("itemIndex"), 1);
 }
@@ -135,7 +136,8 @@ TEST(OpenCli, ErrorIsPrintedAndEndsWithStatusOne) {
     EXPECT_EQ(d.at("error").get<std::string>().rfind(bad, 0), 0u) << d.at("error");
     EXPECT_EQ(d.at("messages").back().at("kind"), "error");
     EXPECT_NE(r.err.find(bad), std::string::npos);
-    EXPECT_EQ(d.at("Memo1"), json::array()) << "the failing click cleared the log and no later click ran";
+    EXPECT_EQ(d.at("Memo1").at(0).get<std::string>().rfind("Not read: bad.hpr: ", 0), 0u)
+        << "the failing click's log names the file; no later click ran";
     EXPECT_EQ(d.at("hprData").at("stemCount"), 37);
 }
 
