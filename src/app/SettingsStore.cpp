@@ -35,7 +35,9 @@ QSettings WritableSettings() {
     if (const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) close(fd);
     for (const std::string& path : {folder, file}) {
         struct stat st {};
-        if (lstat(path.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        // Never through a link: that would change whatever it points to.
+        if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_uid == geteuid() &&
+            (st.st_mode & 077) != 0)
             chmod(path.c_str(), st.st_mode & 0700);
     }
     return Store();
