@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "analysis/SettingsCatalogue.h"
@@ -192,6 +193,8 @@ TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
     if (log.disorder) SortingDiameters(stem);
     stem.SumLength = count * 10;
 
+    const auto searched = dia.begin() + static_cast<std::ptrdiff_t>(std::min(n, nPos));
+    log.risingReading = std::adjacent_find(dia.begin(), searched, std::less<>()) != searched;
     stem.FlatSections = FindFlatSections(dia, pos);
     LinkFlatSections(stem.FlatSections, dia);
     stem.FlatTriangleArea = 0;
@@ -265,6 +268,7 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
     TFlatSettings settings;
     if (!myMachine.stem.empty()) settings = ReadFlatSettings();  // read when the first stem needs them
     const std::vector<TStemAnalysisLog> logs = AnalyseStems(myMachine.stem, settings, openWorkers);
+    size_t rising = 0;
     for (size_t i = 0; i < myMachine.stem.size(); ++i) {
         const TStem& stem = myMachine.stem[i];
         const TStemAnalysisLog& log = logs[i];
@@ -274,7 +278,11 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
         if (log.dbhDiff)
             Memo1.push_back("StemKey " + key + "; DBH=" + std::to_string(stem.dbh) +
                             "; DiaVector[12]=" + std::to_string(log.dia12));
+        rising += log.risingReading;
     }
+    // After a rise the flat-section search compares points further apart
+    // than neighbours; the analyst sees how many stems that concerns.
+    if (rising > 0) Memo1.push_back("Stems with a rising diameter reading: " + std::to_string(rising));
     if (!myMachine.stem.empty()) ShowFirstStemTriangles(myMachine.stem.front(), settings);
     SetUpDownMax(static_cast<int>(myMachine.stem.size()) - 1);
     appliedAtOpen_ = OpenSettingsTexts();

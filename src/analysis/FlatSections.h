@@ -79,6 +79,9 @@ struct TStemAnalysisLog {
     int32_t disorderPos = 0;  // position of the first point found out of order
     bool dbhDiff = false;     // DBH and diameter index 12 differ by more than 4 mm
     int32_t dia12 = 0;
+    // A searched diameter larger than the one before it: the search's start
+    // then lags behind (docs/measures.md, "Flat sections").
+    bool risingReading = false;
 };
 
 // Analysed length, order check (ordering the stem when needed), flat

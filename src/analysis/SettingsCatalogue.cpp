@@ -200,6 +200,12 @@ std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const 
     return std::nullopt;
 }
 
+std::string SettingOptionError(const TSettingDecl& setting, const std::string& value) {
+    std::string items;
+    for (size_t i = 0; i < setting.choices.size(); ++i) items += (i ? " or " : "") + OptionWord(setting, i);
+    return std::string(setting.option) + " takes " + items + ", not '" + value + "'";
+}
+
 std::string OptionWord(const TSettingDecl& setting, size_t index) {
     if (index < setting.optionWords.size() && !setting.optionWords[index].empty()) return setting.optionWords[index];
     return LowerAscii(setting.choices.at(index));

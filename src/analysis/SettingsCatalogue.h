@@ -89,6 +89,9 @@ std::string SettingText(const std::vector<std::string>& entries);
 // case or its option word; nullopt when the value is none of the items.
 
 std::optional<std::string> SettingFromOption(const TSettingDecl& setting, const std::string& value);
+// What to say of a value the option does not take: "--lang takes default or
+// en, not 'x'".
+std::string SettingOptionError(const TSettingDecl& setting, const std::string& value);
 // What the option takes for the choice's item at `index`: its option word, else
 // the item in lower case.
 std::string OptionWord(const TSettingDecl& setting, size_t index);

@@ -266,9 +266,9 @@ std::string TWorkspace::ExportRefusal() const {
     return "Nothing to export yet: \"Run calculation\" for the files now open first.";
 }
 
-std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, true); }
+std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgData, decimalSeparator); }
 
-std::string TWorkspace::bttnCopyRawTrianlgeText() const { return CopyAllStrGrd(sgDataTriangle, true); }
+std::string TWorkspace::bttnCopyRawTrianlgeText() const { return CopyAllStrGrd(sgDataTriangle, decimalSeparator); }
 
 void ReplaceDecSep(std::string& text) {
     for (char& c : text)

@@ -22,6 +22,7 @@
 
 #include "analysis/Translation.h"
 #include "app/OpenRunner.h"
+#include "app/SettingsStore.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
 #include "download/ProtectedPassword.h"
@@ -209,9 +210,7 @@ void TForm1::RestoreSettings() {
 }
 
 void TForm1::SaveSettings() {
-    // QSettings would make the folder open to all under a lax umask.
-    CreateOwnerOnlyFolders(SettingsFolderPath());
-    QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    QSettings store = WritableSettings();
     store.beginGroup(QStringLiteral("Settings"));
     store.setValue(QStringLiteral("DefaultFolder"), edtDestination->text());
     try {

@@ -255,7 +255,7 @@ bool TfrmMainFormTrevald::RestoreWindowState() {
 }
 
 void TfrmMainFormTrevald::SaveWindowState() const {
-    QSettings store = WindowStore();
+    QSettings store = WritableSettings();
     store.beginGroup(QLatin1String(kWindowGroup));
     store.setValue(QStringLiteral("Geometry"), saveGeometry());
     store.setValue(QStringLiteral("Panels"), panels_->saveState());
@@ -365,7 +365,7 @@ void TfrmMainFormTrevald::ShowPageNames() {
 }
 
 void TfrmMainFormTrevald::RememberRecentFiles(const QStringList& paths) {
-    QSettings store = WindowStore();
+    QSettings store = WritableSettings();
     store.beginGroup(QLatin1String(kWindowGroup));
     QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
     for (const QString& path : paths) {
@@ -714,7 +714,8 @@ void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
         });
         for (auto& [name, view] : grids_) view->Thaw();
     }
-    RememberRecentFiles(files);
+    // A run without a user at the screen (a report) leaves the user's list alone.
+    if (!ui_.Unattended()) RememberRecentFiles(files);
     ShowWorkspace();
     // Files of a kind with outputs of its own and no stems: its page, not an empty scatter.
     if (ws_.hprData.stem.empty())
@@ -828,6 +829,12 @@ void TfrmMainFormTrevald::Run(const std::function<void()>& operation, bool busy)
     }
     ui_.EndProgress();
     ShowWorkspace();
+}
+
+void TfrmMainFormTrevald::UseSettings(const std::map<std::string, std::string>& texts) {
+    SetDefaultSettings(ws_);
+    for (const auto& [name, text] : texts) FindSetting(name)->set(ws_, text);
+    ShowWorkspace();  // the fields, which an open reads back
 }
 
 QWidget* TfrmMainFormTrevald::SettingField(const TSettingDecl& setting) {

@@ -55,6 +55,9 @@ public:
     void OpenFiles(const QStringList& paths);
     // "Run calculation".
     void RunCalculation();
+    // Every setting at its default but those given (texts by setting name),
+    // for a run that must not depend on the stored settings.
+    void UseSettings(const std::map<std::string, std::string>& texts);
     // The download window that Button1 shows.
     void SetDownloadWindow(QDialog* form) { downloadWindow_ = form; }
     // Replaces the open dialog: returns the chosen paths, nullopt when cancelled.

@@ -24,6 +24,7 @@ public:
     void SetWindow(QWidget* window) { window_ = window; }
     // Without a user at the screen (screenshots): texts go to stderr, no boxes.
     void SetUnattended(bool unattended) { unattended_ = unattended; }
+    bool Unattended() const { return unattended_; }
 
     void ShowMessage(const std::string& text) override;
     void ShowWarning(const std::string& text) override;

@@ -3,7 +3,14 @@
 // "Kelvra", application "Lumvik", group "Settings": every setting of the
 // settings catalogue under its key, as its text.
 
+#include <QSettings>
+
 class TWorkspace;
+
+// The store, to write to: its folder (700) and file (600) are made readable by
+// their owner alone first, whatever the umask (QSettings would make them as
+// the umask allows), and closed to others where an earlier run left them open.
+QSettings WritableSettings();
 
 // Reads each setting into the workspace, its default where it is missing.
 void LoadSettings(TWorkspace& ws);

@@ -3,6 +3,10 @@
 
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,6 +15,7 @@
 #include <QTimer>
 
 #include "Version.h"
+#include "analysis/SettingsCatalogue.h"
 #include "app/MainWindow.h"
 #include "app/Report.h"
 
@@ -50,11 +55,32 @@ struct TOptions {
     QCommandLineOption screenshotDir{QStringLiteral("screenshot-dir"), QString(), QStringLiteral("folder")};
     QCommandLineOption lang{QStringLiteral("lang"),
                             QStringLiteral("The interface language for this run: en (English) or default (the "
-                                           "program's own texts); else the one chosen on the Settings page."),
+                                           "program's own texts); else the one chosen on the Settings page (for "
+                                           "--report the program's own texts)."),
                             QStringLiteral("language")};
     QCommandLineOption report{QStringLiteral("report"),
-                              QStringLiteral("Opens the files, runs the calculation, writes a PDF report and quits."),
+                              QStringLiteral("Opens the files, runs the calculation, writes a PDF report and quits, "
+                                             "with the settings given as options and the defaults for the others "
+                                             "(never the stored ones)."),
                               QStringLiteral("file.pdf")};
+    // The report's settings: every setting of the catalogue but the language,
+    // which --lang gives every run.
+    std::vector<std::pair<const TSettingDecl*, QCommandLineOption>> settings = ReportSettingOptions();
+
+    static std::vector<std::pair<const TSettingDecl*, QCommandLineOption>> ReportSettingOptions() {
+        std::vector<std::pair<const TSettingDecl*, QCommandLineOption>> options;
+        for (const TSettingDecl& s : SettingsCatalogue()) {
+            const std::string name = std::string(s.option).substr(2);
+            if (name == "lang") continue;
+            const std::string usage = SettingUsage(s);
+            std::string help = std::string("With --report: ") + s.help + ".";
+            if (s.form == TSettingForm::Line) help += std::string(" Default ") + s.defaultText + ".";
+            if (s.form == TSettingForm::List) help += " Repeat it for more names.";
+            options.emplace_back(&s, QCommandLineOption(QString::fromStdString(name), QString::fromStdString(help),
+                                                        QString::fromStdString(usage.substr(usage.find(' ') + 1))));
+        }
+        return options;
+    }
 };
 
 void SetUpParser(QCommandLineParser& parser, TOptions& options) {
@@ -72,13 +98,41 @@ void SetUpParser(QCommandLineParser& parser, TOptions& options) {
     parser.addOption(options.screenshotDir);
     parser.addOption(options.report);
     parser.addOption(options.lang);
+    for (const auto& [setting, option] : options.settings) parser.addOption(option);
+}
+
+// The settings the options give, as texts by setting name; false with a
+// message in `error` for a value a setting does not take, or for settings
+// given without --report (a window's settings are its own).
+bool ReportSettings(const QCommandLineParser& parser, const TOptions& options,
+                    std::map<std::string, std::string>& texts, std::string& error) {
+    for (const auto& [setting, option] : options.settings) {
+        if (!parser.isSet(option)) continue;
+        if (!parser.isSet(options.report)) {
+            error = std::string(setting->option) + " is an option of --report";
+            return false;
+        }
+        std::vector<std::string> given;
+        for (const QString& value : parser.values(option)) {
+            const std::optional<std::string> text = SettingFromOption(*setting, value.toStdString());
+            if (!text) {
+                error = SettingOptionError(*setting, value.toStdString());
+                return false;
+            }
+            given.push_back(*text);
+        }
+        texts[setting->name] = setting->form == TSettingForm::List ? SettingText(given) : given.back();
+    }
+    return true;
 }
 
 // Opens the files, calculates and writes the report; the error that stopped
 // it, empty when the report was written.
-QString WriteReportOf(TfrmMainFormTrevald& window, const QStringList& files, const QString& path) {
+QString WriteReportOf(TfrmMainFormTrevald& window, const QStringList& files, const QString& path,
+                      const std::map<std::string, std::string>& settings) {
     if (files.isEmpty()) return QStringLiteral("no files given for the report");
     window.UserInterface().SetUnattended(true);
+    window.UseSettings(settings);
     window.OpenFiles(files);
     const TWorkspace& ws = window.Workspace();
     if (!ws.lastError.empty()) return QString::fromStdString(ws.lastError);
@@ -114,7 +168,15 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption& calculate = options.calculate;
     const QCommandLineOption& screenshotDir = options.screenshotDir;
 
-    QString language = StoredLanguage();
+    std::map<std::string, std::string> reportSettings;
+    if (std::string error; !ReportSettings(parser, options, reportSettings, error)) {
+        std::cerr << "hprtrevald: " << error << "\n";
+        return 2;
+    }
+    // A report reads no stored setting, the language included.
+    const TSettingDecl& languageSetting = *FindSetting("cbxLanguage");
+    QString language =
+        parser.isSet(report) ? QString::fromUtf8(languageSetting.defaultText) : StoredLanguage();
     if (parser.isSet(options.lang)) {
         language = LanguageOfWord(parser.value(options.lang));
         if (language.isEmpty()) {
@@ -131,7 +193,8 @@ int main(int argc, char* argv[]) {
     window.SetDownloadWindow(&downloadWindow);
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(report)) {
-        const QString error = WriteReportOf(window, files, parser.value(report));
+        reportSettings[languageSetting.name] = language.toStdString();
+        const QString error = WriteReportOf(window, files, parser.value(report), reportSettings);
         if (error.isEmpty()) return 0;
         std::cerr << "hprtrevald: " << error.toStdString() << "\n";
         return 1;

@@ -14,9 +14,7 @@ namespace {
 bool SetSetting(TWorkspaceArgs& out, const TSettingDecl& setting, const std::string& value, std::string& error) {
     const std::optional<std::string> text = SettingFromOption(setting, value);
     if (!text) {
-        std::string items;
-        for (size_t i = 0; i < setting.choices.size(); ++i) items += (i ? " or " : "") + OptionWord(setting, i);
-        error = std::string(setting.option) + " takes " + items + ", not '" + value + "'";
+        error = SettingOptionError(setting, value);
         return false;
     }
     std::string& given = out.settings[setting.option];

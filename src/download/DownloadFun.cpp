@@ -108,6 +108,7 @@ bool FileTypeWanted(const std::string& name, const std::string& fileTypeText) {
     };
     if (fileTypeText.size() == 3) return tail == fileTypeText + ".gz";
     if (fileTypeText == "hpr; mom") return oneOf({"mom", "hpr"});
+    if (fileTypeText == "hpr; hqc") return oneOf({"hpr", "hqc"});
     if (fileTypeText == "hpr; fpr; mom") return oneOf({"mom", "hpr", "fpr"});
     if (fileTypeText == "hpr; pri") return oneOf({"pri", "hpr"});
     return true;

@@ -42,8 +42,9 @@ int64_t DayStartSeconds(double value);
 std::string NowLocalText();
 
 // The file-type filter: does a file `name` pass for the file-type text?
-// Three letters pass only "<text>.gz"; the lists "hpr; mom", "hpr; fpr; mom"
-// and "hpr; pri" pass their types; any other text passes every file.
+// Three letters pass only "<text>.gz"; the lists "hpr; mom", "hpr; hqc",
+// "hpr; fpr; mom" and "hpr; pri" pass their types; any other text passes
+// every file.
 bool FileTypeWanted(const std::string& name, const std::string& fileTypeText);
 
 // A listing name that can be written inside the destination folder as one

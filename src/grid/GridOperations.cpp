@@ -113,23 +113,24 @@ bool NumberEntryLess(const TSortEntry& x, const TSortEntry& y) {
     return RowLess(x, y);
 }
 
-bool StartsWithDigit(const std::string& cell) { return !cell.empty() && cell[0] >= '0' && cell[0] <= '9'; }
+bool ReadsAsNumber(std::string_view cell) {
+    if (!cell.empty() && (cell[0] == '-' || cell[0] == '+')) cell.remove_prefix(1);
+    return !cell.empty() && cell[0] >= '0' && cell[0] <= '9';
+}
 
 }  // namespace
 
-std::string CopyAllStrGrd(const TStringGrid& StrGrd, bool CommaSeparator) {
-    const char from = CommaSeparator ? '.' : ',';
-    const char to = CommaSeparator ? ',' : '.';
+std::string CopyAllStrGrd(const TStringGrid& StrGrd, char decimalSeparator) {
     std::string text;
     for (int r = 0; r < StrGrd.RowCount(); ++r) {
         for (int c = 0; c < StrGrd.ColCount(); ++c) {
             if (c > 0) text += '\t';
             const std::string& cell = StrGrd.Cell(c, r);
-            if (!StartsWithDigit(cell)) {
+            if (!ReadsAsNumber(cell)) {
                 text += cell;
                 continue;
             }
-            for (char ch : cell) text += ch == from ? to : ch;
+            for (char ch : cell) text += ch == '.' || ch == ',' ? decimalSeparator : ch;
         }
         text += "\r\n";
     }

@@ -8,8 +8,10 @@
 #include "grid/StrGrid.h"
 
 // The text the copy buttons put on the clipboard: TAB between cells, CR LF
-// after every row; numbers get decimal commas when CommaSeparator is true.
-std::string CopyAllStrGrd(const TStringGrid& StrGrd, bool CommaSeparator);
+// after every row. A cell that reads as a number (a digit first, or a sign
+// and a digit) has every "." and "," written as `decimalSeparator`, so a copy
+// holds one decimal sign, negative numbers included.
+std::string CopyAllStrGrd(const TStringGrid& StrGrd, char decimalSeparator);
 
 // Empties columns c1..c2 of rows r1..r2 (both ends included).
 void ClearStrGrd(TStringGrid& StrGrd, int c1, int r1, int c2, int r2);

@@ -218,32 +218,34 @@ void ParseTime(std::string_view t, std::string_view whole, TWallClock& w) {
     if (w.hour > 23 || w.minute > 59 || w.second > 59) BadTimeStamp(whole);
 }
 
-// Date part [-]yyyy-m-d, then optionally "T" and a time.
-TWallClock ParseTimeStamp(std::string_view s) {
+// Date part [-]yyyy-m-d, then optionally "T" and a time. An error quotes
+// `quoted`, the text as the file holds it (before today's date was put in
+// front of a time alone).
+TWallClock ParseTimeStamp(std::string_view s, std::string_view quoted) {
     TWallClock w;
     if (s.empty()) return w;  // 0001-01-01T00:00:00
     const size_t tPos = s.find('T');
     const std::string_view date = s.substr(0, tPos);
-    if (date.size() < 4) BadTimeStamp(s);
+    if (date.size() < 4) BadTimeStamp(quoted);
     size_t pos = 0;
     const bool negativeYear = date[0] == '-';
     if (negativeYear) ++pos;
     const size_t yearStart = pos;
     int64_t year, month, day;
-    if (!DigitRun(date, pos, year) || pos - yearStart < 4) BadTimeStamp(s);
-    if (pos >= date.size() || date[pos] != '-') BadTimeStamp(s);
+    if (!DigitRun(date, pos, year) || pos - yearStart < 4) BadTimeStamp(quoted);
+    if (pos >= date.size() || date[pos] != '-') BadTimeStamp(quoted);
     ++pos;
-    if (!DigitRun(date, pos, month)) BadTimeStamp(s);
-    if (pos >= date.size() || date[pos] != '-') BadTimeStamp(s);
+    if (!DigitRun(date, pos, month)) BadTimeStamp(quoted);
+    if (pos >= date.size() || date[pos] != '-') BadTimeStamp(quoted);
     ++pos;
-    if (!DigitRun(date, pos, day)) BadTimeStamp(s);
+    if (!DigitRun(date, pos, day)) BadTimeStamp(quoted);
     // Whatever follows the day of a date without time is ignored.
-    if (year > 999999 || month < 1 || month > 12) BadTimeStamp(s);
+    if (year > 999999 || month < 1 || month > 12) BadTimeStamp(quoted);
     w.year = negativeYear ? -year : year;
     w.month = static_cast<unsigned>(month);
-    if (day < 1 || day > DaysInMonth(w.year, w.month)) BadTimeStamp(s);
+    if (day < 1 || day > DaysInMonth(w.year, w.month)) BadTimeStamp(quoted);
     w.day = static_cast<unsigned>(day);
-    if (tPos != std::string_view::npos) ParseTime(s.substr(tPos + 1), s, w);
+    if (tPos != std::string_view::npos) ParseTime(s.substr(tPos + 1), quoted, w);
     return w;
 }
 
@@ -363,7 +365,7 @@ double XMLTimeStamp2DateTime(std::string_view TimeStamp) {
     const bool HasUTCForce = text.find('Z') != std::string::npos;
 
     // 6. Parse, as an instant, to local time.
-    const TWallClock w = ParseTimeStamp(text);
+    const TWallClock w = ParseTimeStamp(text, TimeStamp);
     int64_t secs = DaysFromCivil(w.year, w.month, w.day) * kSecPerDay + w.hour * 3600 + w.minute * 60 + w.second;
     if (w.hasZone) secs -= w.zoneMinutes * 60;
     double result = UtcToLocal(secs, TimeStamp) + MSecsFromFractions;

@@ -338,19 +338,23 @@ void THprReader::ObjectDefinition() {
 
 namespace {
 
-// Index of the last definition whose user ID equals `userID`, or a new one appended.
-template <typename TDef, typename TGetID>
-int32_t MergeByUserID(std::vector<TDef>& defs, const TDef& working, TGetID getID) {
-    const std::string& userID = getID(working);
+// Index of the last definition that is the `same`, or of `working` appended.
+template <typename TDef, typename TSame>
+int32_t MergeInto(std::vector<TDef>& defs, const TDef& working, TSame same) {
     for (size_t i = defs.size(); i-- > 0;)
-        if (getID(defs[i]) == userID) return static_cast<int32_t>(i);
+        if (same(defs[i])) return static_cast<int32_t>(i);
     defs.push_back(working);
     return static_cast<int32_t>(defs.size() - 1);
+}
+
+bool IsEmptyProduct(const TProdDef& d) {
+    return d.prodName.empty() && d.prodUserID.empty() && d.prodInfo.empty() && d.modDate.empty() && d.spGrKey == 0;
 }
 
 }  // namespace
 
 void THprReader::ProductDefinition() {
+    bool unclassified = false;
     while (P.GoToNextChildElement(aName)) {
         if (aName == "ProductKey") {
             prodKey = ReadInt();
@@ -370,12 +374,16 @@ void THprReader::ProductDefinition() {
                     P.GoToPath("..");
             }
         } else {
-            P.GoToPath("..");  // unclassified products and anything else are not read
+            // An unclassified product's texts are not read, and anything else is passed over.
+            unclassified = unclassified || aName == "UnclassifiedProductDefinition";
+            P.GoToPath("..");
         }
     }
-    const int32_t index = MergeByUserID(D.prodDef, prod, [](const TProdDef& d) -> const std::string& {
-        return d.prodUserID;
-    });
+    // An unclassified product has a definition of its own with empty texts,
+    // not those of the product defined before it; unclassified products share it.
+    const int32_t index =
+        unclassified ? MergeInto(D.prodDef, TProdDef{}, [](const TProdDef& d) { return IsEmptyProduct(d); })
+                     : MergeInto(D.prodDef, prod, [this](const TProdDef& d) { return d.prodUserID == prod.prodUserID; });
     if (!D.prodIndexDict->contains(prodKey)) {
         (*D.prodIndexDict)[prodKey] = index;
         D.prodDef[static_cast<size_t>(index)].prodKeyArr.push_back(prodKey);
@@ -404,9 +412,8 @@ void THprReader::SpeciesGroupDefinition() {
             P.GoToPath("..");
         }
     }
-    const int32_t index = MergeByUserID(D.spGrDef, spGr, [](const TSpGrDef& d) -> const std::string& {
-        return d.spGrUserID;
-    });
+    const int32_t index =
+        MergeInto(D.spGrDef, spGr, [this](const TSpGrDef& d) { return d.spGrUserID == spGr.spGrUserID; });
     if (!D.spGrIndexDict->contains(SpeciesGroupKey)) {
         (*D.spGrIndexDict)[SpeciesGroupKey] = index;
         D.spGrDef[static_cast<size_t>(index)].spGrKeyArr.push_back(SpeciesGroupKey);

@@ -108,12 +108,21 @@ TEST_F(BrowserTest, HeaderClicksSortOneWayThenTheOther) {
     EXPECT_EQ(ws.sgData.LastUsedRow(), -1) << "the other grid is untouched";
 }
 
-TEST_F(BrowserTest, CopyButtonGivesTheGridWithDecimalCommas) {
-    ws.BrowseTo(2);
-    const std::string text = ws.bttnCopyRawTrianlgeText();
-    EXPECT_EQ(text.rfind("StemKey\tFlatStart\t", 0), 0u);
-    EXPECT_NE(text.find("\t-0.150000005960464\t300\t4,5\t675\t\t\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\t299,333343505859\t"), std::string::npos);
+// The copy writes every number, negative slopes included, with the decimal
+// sign the grid shows (the user's locale's in the window).
+TEST_F(BrowserTest, CopyButtonGivesTheGridWithOneDecimalSign) {
+    for (const char separator : {',', '.'}) {
+        ws.decimalSeparator = separator;
+        ws.BrowseTo(2);
+        const std::string text = ws.bttnCopyRawTrianlgeText();
+        const std::string other = separator == ',' ? "." : ",";
+        const std::string sep(1, separator);
+        EXPECT_EQ(text.rfind("StemKey\tFlatStart\t", 0), 0u);
+        EXPECT_NE(text.find("\t-0" + sep + "150000005960464\t300\t4" + sep + "5\t675\t\t\r\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\t299" + sep + "333343505859\t"), std::string::npos);
+        EXPECT_EQ(text.find(other), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ TEST(FindFlatSections, FindsRunsAsTheProfileShowsThem) {
         {"run to the end", {300, 300}, {{0, 10, 300}}},
         {"rise spanned", {300, 302, 300, 299}, {{0, 20, 300}}},
         {"rise then drop", {300, 298, 298, 300, 296}, {{10, 30, 298}}},
+        // After a rise the start lags: points two apart are compared, so two
+        // equal neighbours are missed and three are found.
+        {"equal neighbours after a rise", {300, 298, 300, 296, 295, 295, 294}, {}},
+        {"three equal after a rise", {300, 298, 300, 296, 296, 296, 290}, {{30, 50, 296}}},
         {"steady taper", {300, 299, 298, 297}, {}},
         {"worked example", kExampleDiams, {{20, 50, 296}, {80, 110, 286}}},
     };
@@ -357,6 +361,23 @@ TEST_F(TriangleAreaTest, FirstStemFillsTheGridAndTheBrowserRange) {
     EXPECT_EQ(ws.hprData.stem[1].FlatTriangleArea, 1125.0f);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ws.Memo1.front(), "Stems error sorting diameter vector:");
+}
+
+// The log counts the stems with a diameter larger than the one before it,
+// after the stems' lines; none, no line.
+TEST_F(TriangleAreaTest, StemsWithARisingReadingAreCounted) {
+    ws.lbledtStartH = "0";
+    ws.lbledtMinDia = "100";
+    AddStem(MakeStem(1, {300, 299, 298, 298}));
+    ws.CalculateStemTriangleArea(ws.hprData);
+    EXPECT_EQ(std::count_if(ws.Memo1.begin(), ws.Memo1.end(),
+                            [](const std::string& l) { return l.rfind("Stems with a rising", 0) == 0; }),
+              0);
+    AddStem(MakeStem(2, {300, 301, 298}));
+    AddStem(MakeStem(3, {300, 298, 296, 297}));
+    ws.Memo1.clear();
+    ws.CalculateStemTriangleArea(ws.hprData);
+    EXPECT_EQ(ws.Memo1.back(), "Stems with a rising diameter reading: 2");
 }
 
 TEST_F(TriangleAreaTest, DisorderIsLoggedOnceAndOrderedBeforeTheSearch) {

@@ -215,7 +215,7 @@ private slots:
         QVERIFY(raw.startsWith(QStringLiteral("stemKey\ttrsl\tdbh\t")));
         QCOMPARE(raw.count(QStringLiteral("\r\n")), ws.sgData.RowCount());
         const QString firstVolume = raw.section(QStringLiteral("\r\n"), 1, 1).section(QLatin1Char('\t'), 7, 7);
-        QVERIFY2(firstVolume.contains(QLatin1Char(',')), qPrintable(firstVolume));  // numbers with decimal commas
+        QVERIFY2(firstVolume.contains(QLocale().decimalPoint()), qPrintable(firstVolume));  // the locale's sign
 
         ShowPage(*window, "TabSheet12");
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCopyRawTrianlge"), Qt::LeftButton);

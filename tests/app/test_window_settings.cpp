@@ -1,7 +1,13 @@
 // The main window's settings: the fields' defaults and layout, what is stored
 // and read back, a field whose text is no number, and numbers in the user's locale.
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "WindowTest.h"
+#include "app/DownloadWindow.h"
 
 class TestWindowSettings : public QObject {
     Q_OBJECT
@@ -228,6 +234,49 @@ private slots:
 
     // "Stem volume" / "DBH" on the machine page redraws at once once results are shown.
 
+    // The settings folder and file are their owner's alone whichever window
+    // writes them first, under a lax umask too, and are closed where an earlier
+    // run left them open.
+    void storeIsOwnerOnlyWhicheverWayWritten_data() {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<bool>("leftOpen");
+        QTest::newRow("settings on close") << 0 << false;
+        QTest::newRow("recent files on open") << 1 << false;
+        QTest::newRow("download window on close") << 2 << false;
+        QTest::newRow("recent files, left open before") << 1 << true;
+    }
+
+    void storeIsOwnerOnlyWhicheverWayWritten() {
+        QFETCH(int, writer);
+        QFETCH(bool, leftOpen);
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(qgetenv("XDG_CONFIG_HOME").toStdString()) / "Kelvra";
+        const fs::path file = folder / "Lumvik.conf";
+        fs::remove_all(folder);
+        if (leftOpen) {
+            fs::create_directories(folder);
+            std::ofstream(file) << "[Settings]\nStartH=250\n";
+            fs::permissions(folder, fs::perms(0755));
+            fs::permissions(file, fs::perms(0644));
+        }
+        const mode_t mask = umask(022);
+        if (writer == 2) {
+            TForm1 form;
+            form.reject();
+        } else {
+            auto window = ShownWindow();
+            if (writer == 1) Open(*window, {RealPath(kRealWithDiameters)});
+            if (writer == 0) window->close();
+        }
+        umask(mask);
+        QCOMPARE(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        QCOMPARE(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        if (writer == 1) {
+            const QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+            QVERIFY(!store.value(QStringLiteral("Window/RecentFiles")).toStringList().isEmpty());
+        }
+    }
+
     void numbersFollowTheLocale_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QChar>("separator");
@@ -245,6 +294,25 @@ private slots:
         const QString volume = Child<TStringGridView>(window.get(), "sgData")->CellText(7, 1);  // m3sub
         QCOMPARE(volume.size(), 6);
         QCOMPARE(volume[1], separator);
+
+        // Both copies write every number, negative ones included, with that sign alone.
+        const QChar other = separator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        ShowPage(*window, "TabSheet12");
+        for (const char* button : {"bttnCopyRawData", "bttnCopyRawTrianlge"}) {
+            QTest::mouseClick(Child<QPushButton>(window.get(), button), Qt::LeftButton);
+            const QString copy = QGuiApplication::clipboard()->text();
+            int negatives = 0, withSign = 0;
+            for (const QString& line : copy.split(QStringLiteral("\r\n")))
+                for (const QString& cell : line.split(QLatin1Char('\t'))) {
+                    if (cell.isEmpty() || !(cell[0].isDigit() || (cell.size() > 1 && cell[0] == QLatin1Char('-'))))
+                        continue;
+                    QVERIFY2(!cell.contains(other), qPrintable(QLatin1String(button) + QLatin1Char(' ') + cell));
+                    negatives += cell[0] == QLatin1Char('-') && cell.contains(separator);
+                    withSign += cell.contains(separator);
+                }
+            QVERIFY2(withSign > 0, button);
+            if (QLatin1String(button) == QLatin1String("bttnCopyRawTrianlge")) QVERIFY(negatives > 0);
+        }
     }
 };
 

@@ -101,7 +101,7 @@ TEST(FileTypeWanted, TypeTextDecidesWhichNamesPass) {
         {"hpr; mom", {true, false, true, false, false, false, false}},
         {"hpr; fpr; mom", {true, false, true, true, false, false, false}},
         {"hpr; pri", {true, false, false, false, true, false, false}},
-        {"hpr; hqc", {true, true, true, true, true, true, true}},
+        {"hpr; hqc", {true, true, false, false, false, false, false}},
         {"", {true, true, true, true, true, true, true}},
         {"hpr;mom", {true, true, true, true, true, true, true}},
     };

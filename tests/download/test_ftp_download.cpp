@@ -131,7 +131,7 @@ TEST_F(FtpDownloadTest, FileTypeTextChoosesTheFiles) {
     } cases[] = {
         {"hpr", {"s0492_20240110.hpr"}},
         {"hpr; mom", {"s0492_20240110.hpr", "s0492_20240110.mom"}},
-        {"hpr; hqc", {"s0492_20240110.hpr", "s0492_20240110.hqc", "s0492_20240110.mom"}},
+        {"hpr; hqc", {"s0492_20240110.hpr", "s0492_20240110.hqc"}},
     };
     for (const auto& c : cases) {
         fs::remove_all(dest);

@@ -281,9 +281,11 @@ class WorkbookTest(unittest.TestCase):
         json.loads(done.stdout)  # the results are printed all the same
 
 
-def report(files, tmp, extra=()):
+def report(files, tmp, extra=(), config=None):
     path = os.path.join(tmp, "report.pdf")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    if config:
+        env["XDG_CONFIG_HOME"] = config
     done = run([GUI, "--report", path, *extra, *files], env=env)
     if done.returncode != 0:
         raise AssertionError(done.stderr)
@@ -374,6 +376,48 @@ class ReportTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, inputs)
                 self.assertTrue(done.stderr.strip(), inputs)
                 self.assertFalse(os.path.exists(path), inputs)
+
+    def test_settings_come_from_the_command_never_the_store(self):
+        """The report's settings are the options given and the defaults, whatever is stored; the
+        run writes nothing to the user's settings ("Open recent" included)."""
+        with tempfile.TemporaryDirectory() as tmp:
+            config = os.path.join(tmp, "config")
+            os.makedirs(os.path.join(config, "Kelvra"))
+            stored = os.path.join(config, "Kelvra", "Lumvik.conf")
+            kept = ("[Settings]\nUpperLimitFactor=2.25\nStartH=300\nSpeciesPine=Furu\nLanguage=English\n"
+                    "[Window]\nRecentFiles=/somewhere/else.hpr\n")
+            with open(stored, "w") as f:
+                f.write(kept)
+            cases = (
+                ((), {"Factor (multiplication)": "1.40", "Start height (cm)": "250", "Language": "Default"}),
+                (("--factor", "1.5", "--start-h", "260", "--pine", "Tall", "--pine", "Furu"),
+                 {"Factor (multiplication)": "1.5", "Start height (cm)": "260", "Pine species names": "Tall; Furu"}),
+            )
+            for extra, shown in cases:
+                _, _, text = report(SAMPLES[:1], tmp, extra, config)
+                flat = " ".join(unicodedata.normalize("NFKC", text).split())
+                for caption, value in shown.items():
+                    self.assertIn("%s %s " % (caption, value), flat, extra)
+            with open(stored) as f:
+                self.assertEqual(f.read(), kept)
+            # Without stored settings the run makes no settings folder at all.
+            empty = os.path.join(tmp, "empty")
+            os.makedirs(empty)
+            report(SAMPLES[:1], tmp, (), empty)
+            self.assertEqual(os.listdir(empty), [])
+
+    def test_settings_options_refused(self):
+        """A value a choice does not take, and a report's option in a window run: exit 2, no window."""
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "r.pdf")
+            for args, said in ((["--report", path, "--profile-fallback", "last", SAMPLES[0]],
+                                "--profile-fallback takes none or first, not 'last'"),
+                               (["--factor", "1.5", SAMPLES[0]], "--factor is an option of --report")):
+                done = run([GUI, *args], env=env)
+                self.assertEqual(done.returncode, 2, args)
+                self.assertIn(said, done.stderr)
+                self.assertFalse(os.path.exists(path))
 
     def test_help_and_version_need_no_display(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}

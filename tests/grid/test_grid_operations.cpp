@@ -48,15 +48,28 @@ std::pair<std::vector<std::string>, std::vector<std::string>> SortBothWays(void 
     return sorted;
 }
 
+// One decimal sign in a copy, signed numbers included, whichever sign the
+// cells were written with; texts stay as they are.
 TEST(CopyAllStrGrd, NumbersGetTheChosenSeparatorOthersStayAsTheyAre) {
-    const TStringGrid g = MakeGrid({{"Stem", "Dia"}, {"12.5", "-3.5"}, {"2019.05.14", "Övr"}, {"1,5", ".5"}}, 2, 4);
-    EXPECT_EQ(CopyAllStrGrd(g, true), "Stem\tDia\r\n12,5\t-3.5\r\n2019,05,14\tÖvr\r\n1,5\t.5\r\n");
-    EXPECT_EQ(CopyAllStrGrd(g, false), "Stem\tDia\r\n12.5\t-3.5\r\n2019.05.14\tÖvr\r\n1.5\t.5\r\n");
+    const TStringGrid g = MakeGrid({{"Stem", "Dia"},
+                                    {"12.5", "-3.5"},
+                                    {"2019.05.14", "Övr"},
+                                    {"1,5", ".5"},
+                                    {"-0,0166", "+2.5"},
+                                    {"-", "-x.5"},
+                                    {"1.5E+20", "V. 7"}},
+                                   2, 7);
+    EXPECT_EQ(CopyAllStrGrd(g, ','),
+              "Stem\tDia\r\n12,5\t-3,5\r\n2019,05,14\tÖvr\r\n1,5\t.5\r\n-0,0166\t+2,5\r\n-\t-x.5\r\n"
+              "1,5E+20\tV. 7\r\n");
+    EXPECT_EQ(CopyAllStrGrd(g, '.'),
+              "Stem\tDia\r\n12.5\t-3.5\r\n2019.05.14\tÖvr\r\n1.5\t.5\r\n-0.0166\t+2.5\r\n-\t-x.5\r\n"
+              "1.5E+20\tV. 7\r\n");
 }
 
 TEST(CopyAllStrGrd, EveryRowGivesALineEvenWhenEmpty) {
     const TStringGrid g("g", 3, 2);
-    EXPECT_EQ(CopyAllStrGrd(g, true), "\t\t\r\n\t\t\r\n");
+    EXPECT_EQ(CopyAllStrGrd(g, ','), "\t\t\r\n\t\t\r\n");
 }
 
 TEST(ClearStrGrd, EmptiesTheRectangleOnly) {

@@ -89,12 +89,14 @@ TEST(XMLTimeStamp, BadTextsRaiseConvertErrorQuotingTheText) {
     for (const char* text : {"201", "2019-13-01", "2019-00-10", "2019-02-30", "2019-05-14T24:00:00",
                              "2019-05-14T10:60", "2019-05-14T10:35:60", "2019-05-14T", "abcd-01-01",
                              "2019-05-14T10:35:12+25:00", "2019-05-14T10:35:12+02:60", "2019-05-14T10:",
-                             "2019-05-14T10Z", "2019-05-14T10:35:12+"}) {
+                             "2019-05-14T10Z", "2019-05-14T10:35:12+",
+                             // A time alone is read on today's date; the error quotes the text alone.
+                             "vasket", "10:60", "25:00:00", "10:35:12+25:00"}) {
         try {
             XMLTimeStamp2DateTime(text);
             ADD_FAILURE() << "no error for " << text;
         } catch (const EConvertError& e) {
-            EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid date and time");
         }
     }
 }

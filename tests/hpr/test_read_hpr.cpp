@@ -254,6 +254,39 @@ TEST(ReadHprDefinitions, ProductsKeepTheirFirstMapping) {
     EXPECT_EQ(r.data.prodDef[1].prodName, "Pulp");
 }
 
+// An unclassified product takes no texts of the product defined before it:
+// each file's unclassified key maps to one definition with empty texts.
+TEST(ReadHprDefinitions, UnclassifiedProductsHaveAnEmptyDefinitionOfTheirOwn) {
+    auto classified = [](const char* key, const char* userID, const char* name) {
+        return std::string("<ProductDefinition><ProductKey>") + key +
+               "</ProductKey><ClassifiedProductDefinition><ProductName>" + name + "</ProductName><ProductUserID>" +
+               userID + "</ProductUserID><SpeciesGroupKey>1</SpeciesGroupKey></ClassifiedProductDefinition>"
+               "</ProductDefinition>\n";
+    };
+    auto unclassified = [](const char* key) {
+        return std::string("<ProductDefinition><ProductKey>") + key +
+               "</ProductKey><UnclassifiedProductDefinition><ProductName>Unclassified</ProductName>"
+               "</UnclassifiedProductDefinition></ProductDefinition>\n";
+    };
+    Reading r;
+    r.Read(Doc(kMachine + classified("7", "A", "Massev_FSC") + unclassified("999999") + classified("8", "B", "Saw")));
+    r.Read(Doc(kMachine + classified("7", "A", "Massev_FSC") + unclassified("2147483647")));
+    ASSERT_EQ(r.data.prodDef.size(), 3u);
+    for (int32_t key : {999999, 2147483647}) {
+        const TProdDef& d = r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict->at(key)));
+        EXPECT_EQ(d.prodName, "") << key;
+        EXPECT_EQ(d.prodUserID, "") << key;
+        EXPECT_EQ(d.prodInfo, "") << key;
+        EXPECT_EQ(d.spGrKey, 0) << key;
+        EXPECT_EQ(d.prodKeyArr, (std::vector<int32_t>{999999, 2147483647}));
+    }
+    // Products defined after it keep what the file gives them.
+    const TProdDef& saw = r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict->at(8)));
+    EXPECT_EQ(saw.prodName, "Saw");
+    EXPECT_EQ(saw.prodUserID, "B");
+    EXPECT_EQ(r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict->at(7))).prodName, "Massev_FSC");
+}
+
 TEST(ReadHprDefinitions, OperatorsAndObjects) {
     Reading r;
     const std::string ops =
@@ -763,11 +796,15 @@ TEST(ReadHprErrors, MalformedDocumentKeepsCompleteStemsReadBeforeTheFault) {
     }
 }
 
+// The error quotes the file's text as it stands, also where a time alone
+// (no date part) is read on today's date.
 TEST(ReadHprErrors, BadCreationDateNamesTheText) {
-    Reading r;
-    const std::string err = r.ErrorOf(Doc(kMachine, "<HarvestedProductionHeader><CreationDate>2024-13-01"
-                                                    "</CreationDate></HarvestedProductionHeader>"));
-    EXPECT_NE(err.find("2024-13-01"), std::string::npos) << err;
+    for (const std::string text : {"2024-13-01", "vasket", "25:00"}) {
+        Reading r;
+        const std::string err = r.ErrorOf(Doc(kMachine, "<HarvestedProductionHeader><CreationDate>" + text +
+                                                            "</CreationDate></HarvestedProductionHeader>"));
+        EXPECT_EQ(err.rfind("'" + text + "' is not a valid date and time (element \"CreationDate\"", 0), 0u) << err;
+    }
 }
 
 // ---- Decoding -----------------------------------------------------------------------
