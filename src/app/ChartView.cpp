@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPercentBarSeries>
 #include <QScatterSeries>
 #include <QSet>
@@ -162,6 +164,7 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     connect(c, &QChart::plotAreaChanged, this, [this] {
         PlaceHint();
         PlaceZeroLine();
+        PlaceSegments();
     });
 }
 
@@ -179,6 +182,8 @@ void TChartView::EnsureXYAxes() {
     yAxis_ = new QValueAxis;
     chart()->addAxis(xValueAxis_, Qt::AlignBottom);
     chart()->addAxis(yAxis_, Qt::AlignLeft);
+    connect(xValueAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
+    connect(yAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
     // Points and lines show their own marker and line in the legend; bars keep the plain square.
     chart()->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
@@ -254,6 +259,12 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         s->setPen(pen);
     }
     xySeries_[name] = s;
+    if (kind == Kind::Segments) {
+        auto* item = new QGraphicsPathItem;
+        item->setZValue(40);  // above the grid, below the zero line
+        chart()->scene()->addItem(item);
+        segmentItems_[name] = item;
+    }
 }
 
 void TChartView::SetFixedYRange(double min, double max) {
@@ -284,6 +295,36 @@ void TChartView::PlaceZeroLine() {
     if (!shown) return;
     const double y = area.top() + area.height() * max / (max - min);
     zeroLine_->setLine(area.left(), y, area.right(), y);
+}
+
+void TChartView::PlaceSegments() {
+    if (segmentItems_.empty() || !xValueAxis_ || !yAxis_) return;
+    const QRectF area = chart()->plotArea();
+    const double x0 = xValueAxis_->min(), x1 = xValueAxis_->max(), y0 = yAxis_->min(), y1 = yAxis_->max();
+    const bool placeable = !area.isEmpty() && x1 > x0 && y1 > y0;
+    const auto at = [&](const QPointF& p) {
+        return QPointF(area.left() + area.width() * (p.x() - x0) / (x1 - x0),
+                       area.bottom() - area.height() * (p.y() - y0) / (y1 - y0));
+    };
+    constexpr qreal kCap = 4;  // half the width of an interval's ends, pixels
+    for (auto& [name, item] : segmentItems_) {
+        QPainterPath path;
+        const QList<QPointF>& points = segmentPoints_[name];
+        for (qsizetype i = 0; placeable && i + 1 < points.size(); i += 2) {
+            const QPointF a = at(points[i]), b = at(points[i + 1]);
+            path.moveTo(a);
+            path.lineTo(b);
+            if (points[i].x() == points[i + 1].x())
+                for (const QPointF& end : {a, b}) {
+                    path.moveTo(end.x() - kCap, end.y());
+                    path.lineTo(end.x() + kCap, end.y());
+                }
+        }
+        QPen pen = xySeries_.at(name)->pen();
+        pen.setCapStyle(Qt::FlatCap);
+        item->setPen(pen);
+        item->setPath(path);
+    }
 }
 
 bool TChartView::ShowsZeroLine() const { return zeroLine_ && zeroLine_->isVisible(); }
@@ -366,7 +407,10 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
             maxY = std::max(maxY, p.y);
         }
         QXYSeries* s = xySeries_.at(name);
-        s->replace(points);
+        if (segmentItems_.count(name))
+            segmentPoints_[name] = points;  // drawn by PlaceSegments; the series stays empty
+        else
+            s->replace(points);
         s->setName(Shown(data.ShownTitle()));
         if (points.isEmpty())
             withPoints_.erase(name);
@@ -387,6 +431,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         xValueAxis_->applyNiceNumbers();
     }
     SetAutoYRange(minY, maxY);
+    PlaceSegments();
 }
 
 void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
@@ -563,8 +608,9 @@ void TChartView::UsePrintStyles() {
             pen.setStyle(kDashes[line++ % std::size(kDashes)]);
         }
         lines->setPen(pen);
-        lines->setPointsVisible(true);
+        lines->setPointsVisible(!segmentItems_.count(name));
     }
+    PlaceSegments();
     HideEmptyFromLegend();
 }
 

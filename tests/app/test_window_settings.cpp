@@ -60,7 +60,10 @@ private slots:
             {"edtUpperLimitIntercept", "0.3", "at \"Run calculation\""},
             {"edtHqcDiameterLimit", "4", "at \"Run calculation\""},
             {"edtHqcLengthLow", "-1", "at \"Run calculation\""},
-            {"edtHqcLengthHigh", "2", "at \"Run calculation\""}};
+            {"edtHqcLengthHigh", "2", "at \"Run calculation\""},
+            {"edtHqcDiaThreshold", "2", "at \"Run calculation\""},
+            {"edtHqcLenThreshold", "1", "at \"Run calculation\""},
+            {"edtHqcMinPoints", "10", "at \"Run calculation\""}};
         for (const auto& [name, text, when] : edits) {
             auto* edit = Child<QLineEdit>(window.get(), name);
             QCOMPARE(edit->text(), QLatin1String(text));
@@ -92,7 +95,7 @@ private slots:
         for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
                  {"StartH", "250"}, {"MinDia", "120"}, {"MaxDBH", "999"}, {"UpperLimitFactor", "1.40"},
                  {"UpperLimitIntercept", "0.3"}, {"HqcDiameterLimit", "4"}, {"HqcLengthLow", "-1"},
-                 {"HqcLengthHigh", "2"}}) {
+                 {"HqcLengthHigh", "2"}, {"HqcDiaThreshold", "2"}, {"HqcLenThreshold", "1"}, {"HqcMinPoints", "10"}}) {
             const QVariant stored = store.value(QLatin1String(key));
             QCOMPARE(stored.typeId(), int(QMetaType::QString));
             QCOMPARE(stored.toString(), QLatin1String(text));
