@@ -136,10 +136,10 @@ std::vector<TChartDecl> Charts() {
         HqcChart("ChartHqcShare", 1, {"Diameter points within the limit (%)", "", "Machine", "%"},
                  std::pair<double, double>{0, 100}, false, "A bar per group with measured diameter points, then all"),
         ClassChart("ChartHqcDiaClass", 0,
-                   {"Diameter deviation per 2-cm class (mm)", "", "Operator's diameter (cm)", "Machine − operator (mm)"},
+                   {"Diameter deviation per 2-cm class (mm)", "", "Operator's diameter (cm)", "Deviation (mm)"},
                    "A point per 2-cm class of the operator's diameter with measured points"),
         ClassChart("ChartHqcLenClass", 1,
-                   {"Length deviation per 1-m class (cm)", "", "Operator's log length (m)", "Machine − operator (cm)"},
+                   {"Length deviation per 1-m class (cm)", "", "Operator's log length (m)", "Deviation (cm)"},
                    "A point per 1-m class of the operator's log length with both lengths measured"),
     };
 }
@@ -215,8 +215,8 @@ void DescribeForReaders(std::vector<TChartDecl>& charts) {
         {"Chart10", "Volume per week (m3sub)", "", "Volume, m³sub"},
         {"ChartHqcSd", "Control measured SD (mm)", "mm", "Measured stdev, mm"},
         {"ChartHqcShare", "Control within limit (%)", "", "Diameter points within the limit, %"},
-        {"ChartHqcDiaClass", "Diameter deviation per class", "cm", "Machine − operator diameter, mm"},
-        {"ChartHqcLenClass", "Length deviation per class", "m", "Machine − operator length, cm"},
+        {"ChartHqcDiaClass", "Diameter deviation per class", "", "Machine − operator diameter, mm"},
+        {"ChartHqcLenClass", "Length deviation per class", "", "Machine − operator length, cm"},
     };
     for (TChartDecl& chart : charts)
         for (const TDescription& d : descriptions)

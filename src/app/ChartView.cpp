@@ -260,9 +260,9 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
     }
     xySeries_[name] = s;
     if (kind == Kind::Segments) {
-        auto* item = new QGraphicsPathItem;
-        item->setZValue(40);  // above the grid, below the zero line
-        chart()->scene()->addItem(item);
+        // In the chart, above its grid and lines and below its markers.
+        auto* item = new QGraphicsPathItem(chart());
+        item->setZValue(3.5);
         segmentItems_[name] = item;
     }
 }
@@ -310,12 +310,17 @@ void TChartView::PlaceSegments() {
     for (auto& [name, item] : segmentItems_) {
         QPainterPath path;
         const QList<QPointF>& points = segmentPoints_[name];
+        // Ends beyond the value axis are cut at the plot's edge, without a cap.
+        const auto inside = [&](double y) { return std::clamp(y, y0, y1); };
         for (qsizetype i = 0; placeable && i + 1 < points.size(); i += 2) {
-            const QPointF a = at(points[i]), b = at(points[i + 1]);
+            const QPointF& p = points[i];
+            const QPointF& q = points[i + 1];
+            const QPointF a = at({p.x(), inside(p.y())}), b = at({q.x(), inside(q.y())});
             path.moveTo(a);
             path.lineTo(b);
-            if (points[i].x() == points[i + 1].x())
-                for (const QPointF& end : {a, b}) {
+            if (p.x() == q.x())
+                for (const auto& [end, y] : {std::pair{a, p.y()}, std::pair{b, q.y()}}) {
+                    if (y < y0 || y > y1) continue;
                     path.moveTo(end.x() - kCap, end.y());
                     path.lineTo(end.x() + kCap, end.y());
                 }
@@ -398,13 +403,37 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         const TChartSeries& data = Find(series, name);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(data.Points().size()));
-        for (const TSeriesPoint& p : data.Points()) {
-            if (!Finite(p)) continue;  // a non-number cannot be placed
+        const bool segments = segmentItems_.count(name) > 0;
+        const std::vector<TSeriesPoint>& given = data.Points();
+        for (size_t i = 0; i < given.size(); ++i) {
+            const TSeriesPoint& p = given[i];
+            // A non-number cannot be placed; a segment needs both its ends.
+            if (segments && (i + 1 >= given.size() || !Finite(p) || !Finite(given[i + 1]))) {
+                ++i;
+                continue;
+            }
+            if (!Finite(p)) continue;
             points.append(QPointF(p.x, p.y));
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+            // An upright segment (an interval) does not stretch the value
+            // axis, lest one class of two points dwarf the rest: it runs to
+            // the plot's edge.
+            const bool upright = segments && given[i + 1].x == p.x;
+            if (!upright) {
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+            if (segments) {
+                const TSeriesPoint& q = given[++i];
+                points.append(QPointF(q.x, q.y));
+                minX = std::min(minX, q.x);
+                maxX = std::max(maxX, q.x);
+                if (!upright) {
+                    minY = std::min(minY, q.y);
+                    maxY = std::max(maxY, q.y);
+                }
+            }
         }
         QXYSeries* s = xySeries_.at(name);
         if (segmentItems_.count(name))

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kResolution = 150;       // painter units per inch
 constexpr QSize kChartSize{900, 580};  // the chart's layout size, scaled onto the page
+constexpr QSize kSideBySideChartSize{600, 460};
 constexpr qreal kCellPadding = 6;
 constexpr qreal kMinTablePointSize = 8;  // readable on paper; wider tables are split by columns
 
@@ -235,13 +236,14 @@ public:
             view.ShowData(PrintedTitles(decl, charts[i].second), series);
             view.UsePrintStyles();
             view.setAttribute(Qt::WA_DontShowOnScreen);
-            view.resize(kChartSize);
+            // Beside each other, on a smaller layout whose texts stay readable.
+            view.resize(charts.size() > 1 ? kSideBySideChartSize : kChartSize);
             view.show();
             QCoreApplication::processEvents();
             view.HideEmptyFromLegend();
             QCoreApplication::processEvents();
             const QRectF space(body_.left() + width * static_cast<qreal>(i), y_, width, body_.bottom() - y_);
-            QSizeF size = QSizeF(kChartSize).scaled(space.size(), Qt::KeepAspectRatio);
+            QSizeF size = QSizeF(view.size()).scaled(space.size(), Qt::KeepAspectRatio);
             const QRectF target(space.left() + (space.width() - size.width()) / 2, space.top(), size.width(),
                                 size.height());
             view.render(&painter_, target, view.rect());
@@ -493,7 +495,9 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
                            Text(g.name), 14);
         const auto calibration = [](const std::string& date, const std::optional<int>& days) {
             if (date.empty()) return QStringLiteral("none in the file");
-            return Text(date.substr(0, 10)) + (days ? QStringLiteral(" (%1 days before the file)").arg(*days) : QString());
+            if (!days) return Text(date.substr(0, 10));
+            return Text(date.substr(0, 10)) +
+                   QStringLiteral(" (%1 %2 before the file)").arg(*days).arg(*days == 1 ? "day" : "days");
         };
         report.Line(QStringLiteral("Last diameter calibration: ") +
                     calibration(g.lastDiameterCalibration, g.daysSinceDiameterCalibration) +
