@@ -23,6 +23,7 @@ private slots:
             {"TabSheet7", "Diagram deviation per species"},
             {"TabSheet8", "Diagram deviation per machine"},
             {"TabSheetHqc", "Control measurements"},
+            {"TabSheetHqcCalibration", "Calibration"},
             {"TabSheet11", "Settings"},
             {"TabSheet6", "Logg"},
             {"TabSheet2", "Raw data"},
@@ -32,8 +33,8 @@ private slots:
         for (int i = 0; i < pageControl->count(); ++i) {
             QCOMPARE(pageControl->widget(i)->objectName(), QLatin1String(pages[size_t(i)].first));
             QCOMPARE(pageControl->tabText(i), QString::fromUtf8(pages[size_t(i)].second));
-            // The control measurements' page shows only while hqc files are open.
-            QCOMPARE(pageControl->isTabVisible(i), pages[size_t(i)].first != std::string("TabSheetHqc"));
+            // The control measurements' pages show only while hqc files are open.
+            QCOMPARE(pageControl->isTabVisible(i), std::string(pages[size_t(i)].first).rfind("TabSheetHqc", 0) != 0);
         }
         QCOMPARE(pageControl->currentIndex(), 0);
 

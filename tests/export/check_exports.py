@@ -357,7 +357,8 @@ class ReportTest(unittest.TestCase):
         flat = " ".join(unicodedata.normalize("NFKC", text).split())
         self.assertIn("Control measurements", flat)
         for name in HQC_CHARTS:
-            self.assertIn(ws["charts"][name]["title"], flat)
+            # The class charts print on each machine's calibration page, their titles without the group.
+            self.assertIn(ws["charts"][name]["title"].split(": ")[0], flat)
         self.assertIn("Vimek viek / T5330LS", flat)
         self.assertIn("HQC_V0201_Vimek_ForesterH70.hqc", flat)
         self.assertIn("Control measurements: diameter points within ±4 mm (%)", flat)
@@ -369,6 +370,7 @@ class ReportTest(unittest.TestCase):
         self.assertEqual([(c["label"], c["correction"]) for c in vimek["diameterClasses"] if c["marked"]],
                          [("8-", 5), ("10-", 4)])
         self.assertIn("Diameter classes marked for a correction", flat)
+        self.assertIn("Vimek viek / T5330LS 10- 23 -4.04", flat)  # a class label is no week label
 
     def test_unwritable_path_is_reported(self):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
