@@ -248,3 +248,17 @@ void PresentClassChart(const std::vector<THqcClass>& classes, TClassMeasure meas
         out.limits.AddXY(to, limit);
     }
 }
+
+void PresentClassCharts(const THqcFigures* group, const THqcSettings& settings,
+                        const std::function<TChartSeries&(const std::string&)>& series) {
+    const auto show = [&](const std::string& what, TClassMeasure measure, double low, double high) {
+        const std::string prefix = "SeriesHqc" + what;
+        const bool dia = measure == TClassMeasure::Diameter;
+        PresentClassChart(group ? (dia ? group->diameterClasses : group->lengthClasses) : std::vector<THqcClass>{},
+                          measure, low, high,
+                          {series(prefix + "Mean"), series(prefix + "Marked"), series(prefix + "Interval"),
+                           series(prefix + "Limits")});
+    };
+    show("Dia", TClassMeasure::Diameter, -settings.diameterLimit, settings.diameterLimit);
+    show("Len", TClassMeasure::Length, settings.lengthLow, settings.lengthHigh);
+}

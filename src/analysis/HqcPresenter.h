@@ -3,6 +3,9 @@
 // control stem, a table per machine (or week), the measured against the
 // predicted standard deviation, and the share within the diameter limit.
 
+#include <functional>
+#include <string>
+
 #include "analysis/ChartData.h"
 #include "analysis/ControlMeasurements.h"
 #include "grid/StrGrid.h"
@@ -45,6 +48,11 @@ enum class TClassMeasure { Diameter, Length };
 
 void PresentClassChart(const std::vector<THqcClass>& classes, TClassMeasure measure, double limitLow,
                        double limitHigh, TClassChartOutputs out);
+
+// Both class charts of a group (null: empty charts) with the limits of the
+// settings, into the series of the output catalogue's names that `series` gives.
+void PresentClassCharts(const THqcFigures* group, const THqcSettings& settings,
+                        const std::function<TChartSeries&(const std::string&)>& series);
 
 // A class's label as the class tables and charts show it: its lower bound,
 // "18-" (cm) for a diameter class, "4-" (m) for a length class.

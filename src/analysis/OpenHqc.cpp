@@ -57,21 +57,11 @@ const THqcFigures* TWorkspace::ControlClassGroup(int index) const {
 void TWorkspace::ShowControlClasses(int index) {
     hqcClassGroup = ControlClassGroup(index) ? index : 0;
     const THqcFigures* f = ControlClassGroup(hqcClassGroup);
-    const auto show = [&](const char* chart, const char* what, const std::string& title, TClassMeasure measure,
-                          double low, double high) {
-        const std::string prefix = std::string("SeriesHqc") + what;
-        PresentClassChart(f ? (measure == TClassMeasure::Diameter ? f->diameterClasses : f->lengthClasses)
-                            : std::vector<THqcClass>{},
-                          measure, low, high,
-                          {Series(prefix + "Mean"), Series(prefix + "Marked"), Series(prefix + "Interval"),
-                           Series(prefix + "Limits")});
+    PresentClassCharts(f, hqcSettings, [this](const std::string& name) -> TChartSeries& { return Series(name); });
+    for (const char* chart : {"ChartHqcDiaClass", "ChartHqcLenClass"}) {
+        const std::string& title = Outputs().Chart(chart)->titles.Title;
         charts[chart].Title = f ? title + ": " + f->name : title;
-    };
-    const THqcSettings& s = hqcSettings;
-    show("ChartHqcDiaClass", "Dia", "Diameter deviation per 2-cm class (mm)", TClassMeasure::Diameter,
-         -s.diameterLimit, s.diameterLimit);
-    show("ChartHqcLenClass", "Len", "Length deviation per 1-m class (cm)", TClassMeasure::Length, s.lengthLow,
-         s.lengthHigh);
+    }
 }
 
 void TWorkspace::CalculateControlMeasurements() {

@@ -5,7 +5,6 @@
 #include <map>
 #include <numeric>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include <QCoreApplication>
@@ -522,16 +521,7 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
         }
         if (!anyMarked) report.Line(QStringLiteral("No class is marked for a correction."), 10);
         std::map<std::string, TChartSeries> series = ws.series;
-        for (const auto& [chart, measure, what] :
-             {std::tuple{"ChartHqcDiaClass", TClassMeasure::Diameter, "Dia"}, std::tuple{"ChartHqcLenClass", TClassMeasure::Length, "Len"}}) {
-            const std::string prefix = std::string("SeriesHqc") + what;
-            const bool dia = measure == TClassMeasure::Diameter;
-            PresentClassChart(dia ? g.diameterClasses : g.lengthClasses, measure,
-                              dia ? -ws.hqcSettings.diameterLimit : ws.hqcSettings.lengthLow,
-                              dia ? ws.hqcSettings.diameterLimit : ws.hqcSettings.lengthHigh,
-                              {series[prefix + "Mean"], series[prefix + "Marked"], series[prefix + "Interval"],
-                               series[prefix + "Limits"]});
-        }
+        PresentClassCharts(&g, ws.hqcSettings, [&series](const std::string& name) -> TChartSeries& { return series[name]; });
         report.Charts(charts, series);
     }
 
