@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <algorithm>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "analysis/CalcResult.h"
 #include "analysis/Calculation.h"
 #include "analysis/ControlMeasurements.h"
+#include "analysis/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Stat.h"
 #include "analysis/Workspace.h"
@@ -466,6 +468,23 @@ py::dict HqcTables(const TWorkspace& ws) {
         groups.Declare<double>(n);
     auto& calDia = groups.Text("lastDiameterCalibration");
     auto& calLen = groups.Text("lastLengthCalibration");
+    // Calibration need and the profile measure against the caliper; days
+    // since a calibration NaN where there is none.
+    for (const char* n : {"daysSinceDiameterCalibration", "daysSinceLengthCalibration"}) groups.Declare<double>(n);
+    groups.Declare<bool>("calibratedAfterControls");
+    for (const char* n : {"markedClasses", "profileStems"}) groups.Declare<int32_t>(n);
+    for (const char* n : {"meanPredictedSd", "meanMeasuredSd", "sdRatio", "sdCorrelation", "sdCorrelationLow",
+                          "sdCorrelationHigh"})
+        groups.Declare<double>(n);
+    TColumns classes;
+    auto& classGroup = classes.Text("group");
+    auto& classMeasure = classes.Text("measure");
+    classes.Declare<int32_t>("class");
+    auto& classLabel = classes.Text("label");
+    classes.Declare<int32_t>("points");
+    for (const char* n : {"mean", "sd", "low", "high"}) classes.Declare<double>(n);
+    classes.Declare<bool>("marked");
+    classes.Declare<double>("correction");  // NaN where not marked
     std::vector<const THqcFigures*> all;
     for (const THqcFigures& g : r.groups) all.push_back(&g);
     all.push_back(&r.overall);
@@ -487,11 +506,40 @@ py::dict HqcTables(const TWorkspace& ws) {
         groups.Num<double>("shareLengthWithin").push_back(g->shareLengthWithin);
         calDia.push_back(g->lastDiameterCalibration);
         calLen.push_back(g->lastLengthCalibration);
+        const auto days = [](const std::optional<int>& d) { return d ? double(*d) : std::nan(""); };
+        groups.Num<double>("daysSinceDiameterCalibration").push_back(days(g->daysSinceDiameterCalibration));
+        groups.Num<double>("daysSinceLengthCalibration").push_back(days(g->daysSinceLengthCalibration));
+        groups.Num<bool>("calibratedAfterControls").push_back(g->calibratedAfterControls);
+        groups.Num<int32_t>("markedClasses").push_back(g->MarkedClasses());
+        const THqcProfileCheck& p = g->profile;
+        groups.Num<int32_t>("profileStems").push_back(p.stems);
+        groups.Num<double>("meanPredictedSd").push_back(p.meanPredicted);
+        groups.Num<double>("meanMeasuredSd").push_back(p.meanMeasured);
+        groups.Num<double>("sdRatio").push_back(p.ratio);
+        groups.Num<double>("sdCorrelation").push_back(p.correlation);
+        groups.Num<double>("sdCorrelationLow").push_back(p.correlationInterval.low);
+        groups.Num<double>("sdCorrelationHigh").push_back(p.correlationInterval.high);
+        for (const auto& [measure, list] : {std::pair{TClassMeasure::Diameter, &g->diameterClasses},
+                                            std::pair{TClassMeasure::Length, &g->lengthClasses}})
+            for (const THqcClass& c : *list) {
+                classGroup.push_back(g == &r.overall ? std::string() : g->key);
+                classMeasure.push_back(measure == TClassMeasure::Diameter ? "diameter" : "length");
+                classes.Num<int32_t>("class").push_back(c.index);
+                classLabel.push_back(ClassLabel(c, measure));
+                classes.Num<int32_t>("points").push_back(c.deviation.n);
+                classes.Num<double>("mean").push_back(c.deviation.mean);
+                classes.Num<double>("sd").push_back(c.deviation.sd);
+                classes.Num<double>("low").push_back(c.deviation.low);
+                classes.Num<double>("high").push_back(c.deviation.high);
+                classes.Num<bool>("marked").push_back(c.marked);
+                classes.Num<double>("correction").push_back(c.marked ? double(c.correction) : std::nan(""));
+            }
     }
     py::dict out;
     out["stems"] = stems.Dict();
     out["points"] = points.Dict();
     out["groups"] = groups.Dict();
+    out["classes"] = classes.Dict();
     return out;
 }
 

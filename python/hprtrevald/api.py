@@ -169,7 +169,8 @@ def calc(paths, settings: Mapping[str, object] | None = None) -> CalcResult:
 
 @dataclass
 class HqcResult:
-    """Control measurements: per stem, per measuring point, per group (the last row: all stems)."""
+    """Control measurements: per stem, per measuring point, per group (the last row: all stems), and
+    the deviations per diameter and length class of each group (group "" for all stems)."""
 
     stems: pd.DataFrame
     points: pd.DataFrame
@@ -177,6 +178,7 @@ class HqcResult:
     grids: dict
     series: dict
     messages: list
+    classes: pd.DataFrame = field(default_factory=pd.DataFrame)
 
 
 def hqc(paths, settings: Mapping[str, object] | None = None) -> HqcResult:
@@ -191,6 +193,7 @@ def hqc(paths, settings: Mapping[str, object] | None = None) -> HqcResult:
         grids={k: _grid_frame(v) for k, v in result["grids"].items()},
         series={k: _series_frame(v) for k, v in result["series"].items()},
         messages=list(result["messages"]),
+        classes=_frame(tables["classes"]),
     )
 
 

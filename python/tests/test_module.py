@@ -138,6 +138,20 @@ def test_hqc_is_the_cli():
                    "shareDiameterWithin", "meanLengthDeviation", "shareLengthWithin"):
         assert all(same(a, f[column]) for a, f in zip(got.groups[column], figures)), column
     assert got.groups.key.tolist()[:-1] == [f["key"] for f in cm["groups"]]
+    for column in ("markedClasses", "calibratedAfterControls", "daysSinceDiameterCalibration"):
+        assert all(same(a, f[column] if f[column] is not None else float("nan"))
+                   for a, f in zip(got.groups[column], figures)), column
+    assert all(same(a, f["profile"]["correlation"]) for a, f in zip(got.groups.sdCorrelation, figures))
+    # One row per class of every group, then those of all stems, as the JSON lists them.
+    classes = [(f["key"] if f is not cm["overall"] else "", kind, c) for f in figures
+               for kind in ("diameter", "length") for c in f[kind + "Classes"]]
+    assert got.classes.group.tolist() == [g for g, _, _ in classes]
+    assert got.classes.measure.tolist() == [k for _, k, _ in classes]
+    assert got.classes.label.tolist() == [c["label"] for _, _, c in classes]
+    for column in ("class", "points", "mean", "low", "high", "marked"):
+        assert all(same(a, c[column]) for a, (_, _, c) in zip(got.classes[column], classes)), column
+    assert all(same(a, c["correction"] if c["marked"] else float("nan"))
+               for a, (_, _, c) in zip(got.classes.correction, classes))
     for grid, frame in got.grids.items():
         assert frame.values.tolist() == want[grid]["rows"], grid
     for series, frame in got.series.items():

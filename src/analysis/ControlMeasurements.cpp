@@ -64,8 +64,10 @@ THqcLogResult CompareLog(const THqcLog& log) {
             ++o;
         }
     }
-    if (log.machine.present && log.machine.length > 0 && log.operatorMeasurement.length > 0)
+    if (log.machine.present && log.machine.length > 0 && log.operatorMeasurement.length > 0) {
         r.lengthDeviation = log.machine.length - log.operatorMeasurement.length;
+        r.operatorLength = log.operatorMeasurement.length;
+    }
     return r;
 }
 
@@ -134,25 +136,51 @@ THqcStemResult StemResult(const THqcMachine& m, size_t machineIndex, const THqcS
     return r;
 }
 
+std::optional<double> DateOfCreation(const THqcMachine& m) {
+    if (m.creationDate.empty()) return std::nullopt;
+    try {
+        return XMLTimeStamp2DateTime(m.creationDate);
+    } catch (const std::exception&) {
+        return std::nullopt;  // the reader checked it; a header without one has none
+    }
+}
+
 // Adds up the figures of the given stems. Calibrations count from every
 // machine the stems came from, up to `until` (a date-time value).
 THqcFigures Figures(const THqcData& data, const std::vector<const THqcStemResult*>& stems,
                     const THqcSettings& settings, double until) {
     THqcFigures f;
     std::vector<double> dia, len;
+    std::vector<std::pair<double, double>> diaByOperator, lenByOperator;
+    std::vector<double> predicted, measured;
+    double lastControl = -std::numeric_limits<double>::infinity();
     std::vector<bool> machines(data.machines.size(), false);
     for (const THqcStemResult* s : stems) {
         machines[s->machineIndex] = true;
         ++f.stems;
+        lastControl = std::max(lastControl, s->harvDateTime);
         for (const auto& log : s->logs) {
             ++f.logs;
             if (!log.hasOperator) ++f.logsWithoutOperator;
-            for (const auto& p : log.points) dia.push_back(p.deviation);
-            if (log.lengthDeviation) len.push_back(*log.lengthDeviation);
+            for (const auto& p : log.points) {
+                dia.push_back(p.deviation);
+                diaByOperator.emplace_back(p.operatorValue, p.deviation);
+            }
+            if (log.lengthDeviation) {
+                len.push_back(*log.lengthDeviation);
+                lenByOperator.emplace_back(log.operatorLength, *log.lengthDeviation);
+            }
         }
         f.notMeasured += s->notMeasured;
         f.unmatched += s->unmatched;
+        if (std::isfinite(s->predictedSd) && std::isfinite(s->measuredSd)) {
+            predicted.push_back(s->predictedSd);
+            measured.push_back(s->measuredSd);
+        }
     }
+    f.diameterClasses = DeviationClasses(diaByOperator, 20, settings.diameterClassRule);
+    f.lengthClasses = DeviationClasses(lenByOperator, 100, settings.lengthClassRule);
+    f.profile = ProfileCheck(predicted, measured);
     f.points = static_cast<int>(dia.size());
     const TMeanSd d = MeanSd(dia);
     f.meanDiameterDeviation = d.mean;
@@ -172,13 +200,34 @@ THqcFigures Figures(const THqcData& data, const std::vector<const THqcStemResult
             }
     };
     double bestDia = 0, bestLen = 0;
+    std::optional<double> created;  // the latest creation date of the group's files
     for (size_t i = 0; i < data.machines.size(); ++i) {
         if (!machines[i]) continue;
         latest(data.machines[i].diameterCalibrations, bestDia, f.lastDiameterCalibration);
         latest(data.machines[i].lengthCalibrations, bestLen, f.lastLengthCalibration);
+        if (const auto c = DateOfCreation(data.machines[i]); c && (!created || *c > *created)) created = c;
     }
+    const auto daysSince = [&](const std::string& text, double when) -> std::optional<int> {
+        if (text.empty() || !created) return std::nullopt;
+        return static_cast<int>(std::floor(*created - when));
+    };
+    f.daysSinceDiameterCalibration = daysSince(f.lastDiameterCalibration, bestDia);
+    f.daysSinceLengthCalibration = daysSince(f.lastLengthCalibration, bestLen);
+    f.calibratedAfterControls = f.stems > 0 && ((!f.lastDiameterCalibration.empty() && bestDia > lastControl) ||
+                                                (!f.lastLengthCalibration.empty() && bestLen > lastControl));
     return f;
 }
+
+}  // namespace
+
+int THqcFigures::MarkedClasses() const {
+    int n = 0;
+    for (const auto* classes : {&diameterClasses, &lengthClasses})
+        for (const THqcClass& c : *classes) n += c.marked ? 1 : 0;
+    return n;
+}
+
+namespace {
 
 std::string MachineName(const THqcMachine& m) {
     const std::string name = m.machineManufacturer + " " + m.machineModel;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ControlClasses.h"
 #include "analysis/FlatSections.h"
 #include "hpr/HqcData.h"
 
@@ -19,6 +20,9 @@ struct THqcSettings {
     double lengthHigh = 2;
     bool perWeek = false;  // group by the week of harvest instead of by machine
     TFlatSettings flat;
+    // When a diameter class (mm) or a length class (cm) calls for a correction.
+    TClassRule diameterClassRule{2, 10};
+    TClassRule lengthClassRule{1, 10};
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -42,6 +46,7 @@ struct THqcLogResult {
     int notMeasured = 0;  // positions where either side wrote 0
     int unmatched = 0;    // positions only one side measured
     std::optional<int32_t> lengthDeviation;  // machine − operator, cm
+    int32_t operatorLength = 0;              // cm, where lengthDeviation is set
 };
 
 THqcLogResult CompareLog(const THqcLog& log);
@@ -93,6 +98,21 @@ struct THqcFigures {
     double shareLengthWithin = kNaN;  // percent of lengths within the length limits
     std::string lastDiameterCalibration;  // date text, empty when none
     std::string lastLengthCalibration;
+
+    // Deviations per 2-cm class of the operator's diameter and per 1-m class
+    // of the operator's log length.
+    std::vector<THqcClass> diameterClasses;
+    std::vector<THqcClass> lengthClasses;
+    // Whole days from the last calibration to the creation of the latest file
+    // of the group's machines; nullopt without a calibration or a date.
+    std::optional<int> daysSinceDiameterCalibration;
+    std::optional<int> daysSinceLengthCalibration;
+    // A calibration later than the group's last control stem: the marked
+    // classes may already have been corrected.
+    bool calibratedAfterControls = false;
+    // The flat-section measure of the stems' profiles against their measured spread.
+    THqcProfileCheck profile;
+    int MarkedClasses() const;
 };
 
 struct THqcResult {

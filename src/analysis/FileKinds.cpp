@@ -81,6 +81,7 @@ const std::vector<TFileKindDecl>& FileKinds() {
          .reset = [](TWorkspace& ws) {
              ws.hqcData = {};
              ws.hqcResult = {};
+             ws.hqcClassGroup = 0;
              ws.ClearOutputs(TOutputSource::ControlMeasurements);
          },
          .analyse = [](TWorkspace& ws) { ws.CalculateControlMeasurements(); },

@@ -111,3 +111,154 @@ void PresentControlMeasurements(const THqcResult& result, const THqcSettings& se
         ++x;
     }
 }
+
+std::string ClassLabel(const THqcClass& c, TClassMeasure measure) {
+    return std::to_string(measure == TClassMeasure::Diameter ? 2 * c.index : c.index) + "-";
+}
+
+namespace {
+
+std::string Signed(int32_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
+
+// "dia. 18-: -3 mm; length 4-: +2 cm", "none" without a marked class.
+std::string MarkedText(const THqcFigures& f) {
+    std::string text;
+    for (const THqcClass& c : f.diameterClasses)
+        if (c.marked)
+            text += (text.empty() ? "" : "; ") + std::string("dia. ") + ClassLabel(c, TClassMeasure::Diameter) + ": " +
+                    Signed(c.correction) + " mm";
+    for (const THqcClass& c : f.lengthClasses)
+        if (c.marked)
+            text += (text.empty() ? "" : "; ") + std::string("length ") + ClassLabel(c, TClassMeasure::Length) + ": " +
+                    Signed(c.correction) + " cm";
+    return text.empty() ? "none" : text;
+}
+
+// Most marked classes first, then the smallest share within the diameter
+// limit, then the largest mean deviation from 0.
+bool MoreInNeed(const THqcFigures* a, const THqcFigures* b) {
+    if (a->MarkedClasses() != b->MarkedClasses()) return a->MarkedClasses() > b->MarkedClasses();
+    const double sa = std::isfinite(a->shareDiameterWithin) ? a->shareDiameterWithin : 101;
+    const double sb = std::isfinite(b->shareDiameterWithin) ? b->shareDiameterWithin : 101;
+    if (sa != sb) return sa < sb;
+    const double ma = std::isfinite(a->meanDiameterDeviation) ? std::fabs(a->meanDiameterDeviation) : -1;
+    const double mb = std::isfinite(b->meanDiameterDeviation) ? std::fabs(b->meanDiameterDeviation) : -1;
+    return ma > mb;
+}
+
+TGridCell Days(const std::optional<int>& days, char sep) { return days ? Whole(*days, sep) : TGridCell("-"); }
+
+void ClassRows(TStringGrid& grid, const std::vector<const THqcFigures*>& rows, TClassMeasure measure,
+               const std::string& groupWord, const std::string& unit, char sep) {
+    const std::string u = " (" + unit + ")";
+    const std::vector<TGridCell> header = {groupWord,
+                                           measure == TClassMeasure::Diameter ? "Class (cm)" : "Class (m)",
+                                           "Points",
+                                           "Mean dev." + u,
+                                           "SD" + u,
+                                           "95 % interval from" + u,
+                                           "95 % interval to" + u,
+                                           "Marked",
+                                           "Suggested correction" + u};
+    Reset(grid, header.size());
+    WriteRow(grid, 0, header);
+    int row = 1;
+    for (const THqcFigures* f : rows)
+        for (const THqcClass& c : measure == TClassMeasure::Diameter ? f->diameterClasses : f->lengthClasses) {
+            const TMeanInterval& d = c.deviation;
+            WriteRow(grid, row++,
+                     {f->name, ClassLabel(c, measure), Whole(d.n, sep), Fixed(d.mean, 2, sep), Fixed(d.sd, 2, sep),
+                      Fixed(d.low, 2, sep), Fixed(d.high, 2, sep), c.marked ? "yes" : "",
+                      c.marked ? TGridCell::Number(c.correction, kWholeFormat, sep) : TGridCell("")});
+        }
+}
+
+}  // namespace
+
+void PresentCalibration(const THqcResult& result, const THqcSettings& settings, bool perWeek, char sep,
+                        TCalibrationOutputs out) {
+    const std::string groupWord = perWeek ? "Week" : "Machine";
+    std::vector<const THqcFigures*> fleet;
+    for (const auto& g : result.groups) fleet.push_back(&g);
+    std::stable_sort(fleet.begin(), fleet.end(), MoreInNeed);
+    const std::vector<TGridCell> fleetHeader = {groupWord,
+                                                "Points",
+                                                "Mean dia. dev. (mm)",
+                                                "Within " + Limits(settings, sep) + " (%)",
+                                                "Marked classes: suggested correction",
+                                                "Last diameter calibration",
+                                                "Days since (dia.)",
+                                                "Last length calibration",
+                                                "Days since (length)",
+                                                "Calibrated after the controls"};
+    Reset(out.fleet, fleetHeader.size());
+    WriteRow(out.fleet, 0, fleetHeader);
+    int row = 1;
+    const auto calibration = [](const std::string& date) { return date.empty() ? "none in the file" : date.substr(0, 10); };
+    for (const THqcFigures* f : fleet)
+        WriteRow(out.fleet, row++,
+                 {f->name, Whole(f->points, sep), Fixed(f->meanDiameterDeviation, 2, sep),
+                  Fixed(f->shareDiameterWithin, 1, sep), MarkedText(*f), calibration(f->lastDiameterCalibration),
+                  Days(f->daysSinceDiameterCalibration, sep), calibration(f->lastLengthCalibration),
+                  Days(f->daysSinceLengthCalibration, sep), f->calibratedAfterControls ? "yes" : "no"});
+
+    std::vector<const THqcFigures*> rows;
+    for (const auto& g : result.groups) rows.push_back(&g);
+    if (!result.empty()) rows.push_back(&result.overall);
+    ClassRows(out.diameterClasses, rows, TClassMeasure::Diameter, groupWord, "mm", sep);
+    ClassRows(out.lengthClasses, rows, TClassMeasure::Length, groupWord, "cm", sep);
+
+    const std::vector<TGridCell> profileHeader = {groupWord,
+                                                  "Stems with both",
+                                                  "Mean predicted SD (mm)",
+                                                  "Mean measured SD (mm)",
+                                                  "Predicted / measured",
+                                                  "Correlation r",
+                                                  "r 95 % interval from",
+                                                  "r 95 % interval to"};
+    Reset(out.profile, profileHeader.size());
+    WriteRow(out.profile, 0, profileHeader);
+    row = 1;
+    for (const THqcFigures* f : rows) {
+        const THqcProfileCheck& p = f->profile;
+        WriteRow(out.profile, row++,
+                 {f->name, Whole(p.stems, sep), Fixed(p.meanPredicted, 2, sep), Fixed(p.meanMeasured, 2, sep),
+                  Fixed(p.ratio, 2, sep), Fixed(p.correlation, 2, sep), Fixed(p.correlationInterval.low, 2, sep),
+                  Fixed(p.correlationInterval.high, 2, sep)});
+    }
+}
+
+void PresentClassChart(const std::vector<THqcClass>& classes, TClassMeasure measure, double limitLow,
+                       double limitHigh, TClassChartOutputs out) {
+    for (TChartSeries* s : {&out.mean, &out.marked, &out.interval, &out.limits}) s->Clear();
+    if (classes.empty()) return;
+    const double width = measure == TClassMeasure::Diameter ? 2 : 1;  // cm or m
+    for (const THqcClass& c : classes) {
+        const double x = width * c.index + width / 2;
+        const std::string label = ClassLabel(c, measure);
+        (c.marked ? out.marked : out.mean).AddXY(x, c.deviation.mean, label);
+        if (std::isfinite(c.deviation.low)) {
+            out.interval.AddXY(x, c.deviation.low, label);
+            out.interval.AddXY(x, c.deviation.high, label);
+        }
+    }
+    const double from = width * classes.front().index, to = width * (classes.back().index + 1);
+    for (double limit : {limitLow, limitHigh}) {
+        out.limits.AddXY(from, limit);
+        out.limits.AddXY(to, limit);
+    }
+}
+
+void PresentClassCharts(const THqcFigures* group, const THqcSettings& settings,
+                        const std::function<TChartSeries&(const std::string&)>& series) {
+    const auto show = [&](const std::string& what, TClassMeasure measure, double low, double high) {
+        const std::string prefix = "SeriesHqc" + what;
+        const bool dia = measure == TClassMeasure::Diameter;
+        PresentClassChart(group ? (dia ? group->diameterClasses : group->lengthClasses) : std::vector<THqcClass>{},
+                          measure, low, high,
+                          {series(prefix + "Mean"), series(prefix + "Marked"), series(prefix + "Interval"),
+                           series(prefix + "Limits")});
+    };
+    show("Dia", TClassMeasure::Diameter, -settings.diameterLimit, settings.diameterLimit);
+    show("Len", TClassMeasure::Length, settings.lengthLow, settings.lengthHigh);
+}

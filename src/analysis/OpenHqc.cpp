@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "analysis/Calculation.h"
+#include "analysis/FlatSections.h"
+#include "analysis/SettingsCatalogue.h"
 #include "analysis/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "grid/DisplayFormat.h"
@@ -45,6 +47,23 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
     }
 }
 
+const THqcFigures* TWorkspace::ControlClassGroup(int index) const {
+    if (hqcResult.empty() || index < 0) return nullptr;
+    const auto i = static_cast<size_t>(index);
+    if (i < hqcResult.groups.size()) return &hqcResult.groups[i];
+    return i == hqcResult.groups.size() ? &hqcResult.overall : nullptr;
+}
+
+void TWorkspace::ShowControlClasses(int index) {
+    hqcClassGroup = ControlClassGroup(index) ? index : 0;
+    const THqcFigures* f = ControlClassGroup(hqcClassGroup);
+    PresentClassCharts(f, hqcSettings, [this](const std::string& name) -> TChartSeries& { return Series(name); });
+    for (const char* chart : {"ChartHqcDiaClass", "ChartHqcLenClass"}) {
+        const std::string& title = Outputs().Chart(chart)->titles.Title;
+        charts[chart].Title = f ? title + ": " + f->name : title;
+    }
+}
+
 void TWorkspace::CalculateControlMeasurements() {
     try {
         THqcSettings settings;
@@ -57,6 +76,9 @@ void TWorkspace::CalculateControlMeasurements() {
         settings.lengthHigh = number(edtHqcLengthHigh);
         settings.perWeek = RadioGroup1ItemIndex == 1;
         settings.flat = ReadFlatSettings();
+        const int minPoints = StrToIntSetting(edtHqcMinPoints, FindSetting("edtHqcMinPoints")->caption);
+        settings.diameterClassRule = {number(edtHqcDiaThreshold), minPoints};
+        settings.lengthClassRule = {number(edtHqcLenThreshold), minPoints};
         hqcResult = AnalyseControlMeasurements(hqcData, settings);
         PresentControlMeasurements(hqcResult, settings, settings.perWeek, decimalSeparator,
                                    {Grid("sgHqcStems"), Grid("sgHqcMachines"), Series("SeriesHqcSd"),
@@ -64,6 +86,10 @@ void TWorkspace::CalculateControlMeasurements() {
         charts["ChartHqcShare"].Title =
             "Diameter points within ±" + FormatGeneral(settings.diameterLimit, decimalSeparator) + " mm (%)";
         charts["ChartHqcShare"].BottomAxisTitle = settings.perWeek ? "Week" : "Machine";
+        PresentCalibration(hqcResult, settings, settings.perWeek, decimalSeparator,
+                           {Grid("sgHqcFleet"), Grid("sgHqcDiaClasses"), Grid("sgHqcLenClasses"), Grid("sgHqcProfile")});
+        hqcSettings = settings;
+        ShowControlClasses(hqcClassGroup);
     } catch (const std::exception& e) {
         hqcResult = {};
         ClearOutputs(TOutputSource::ControlMeasurements);

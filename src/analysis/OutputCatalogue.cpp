@@ -13,6 +13,7 @@ constexpr TRgb kGreen{0, 160, 0};
 constexpr TRgb kOrange{255, 140, 0};
 constexpr TRgb kDarkRed{128, 0, 0};
 constexpr TRgb kGray{128, 128, 128};
+constexpr TRgb kBlue{0, 90, 200};
 
 const std::pair<double, double> kStdDevRange{0, 8};
 
@@ -28,6 +29,7 @@ std::vector<TPageDecl> Pages() {
             {"TabSheet7", "Diagram deviation per species", L::Stacked, !grouped},
             {"TabSheet8", "Diagram deviation per ", L::Stacked, grouped},
             {"TabSheetHqc", "Control measurements", L::Row, !grouped, TOutputSource::ControlMeasurements},
+            {"TabSheetHqcCalibration", "Calibration", L::Row, !grouped, TOutputSource::ControlMeasurements},
             {"TabSheet11", "Settings", L::Controls, !grouped},
             {"TabSheet6", TrMark("hpr", "Logg"), L::Controls, !grouped},
             {"TabSheet2", "Raw data", L::Controls, !grouped},
@@ -43,7 +45,11 @@ std::vector<TGridDecl> Grids() {
             {TGridId::KeyFigures, "sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation, "Key figures per {group}"},
             {TGridId::Triangles, "sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"},
             {TGridId::ControlPerGroup, "sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements, "Control per {group}"},
-            {TGridId::ControlStems, "sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"}};
+            {TGridId::ControlStems, "sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"},
+            {TGridId::None, "sgHqcProfile", "TabSheetHqc", 8, 2, 40, S::ControlMeasurements, "Profile vs caliper per {group}"},
+            {TGridId::None, "sgHqcFleet", "TabSheetHqcCalibration", 10, 2, 40, S::ControlMeasurements, "Calibration need per {group}"},
+            {TGridId::None, "sgHqcDiaClasses", "TabSheetHqcCalibration", 9, 2, 40, S::ControlMeasurements, "Diameter classes per {group}"},
+            {TGridId::None, "sgHqcLenClasses", "TabSheetHqcCalibration", 9, 2, 40, S::ControlMeasurements, "Length classes per {group}"}};
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
@@ -95,6 +101,14 @@ TChartDecl HqcChart(const char* name, int place, TChartTitles titles, std::optio
     return chart;
 }
 
+// Deviations per class of the calibration page: either side of zero.
+TChartDecl ClassChart(const char* name, int place, TChartTitles titles, const char* hint) {
+    TChartDecl chart = HqcChart(name, place, std::move(titles), std::nullopt, true, hint);
+    chart.page = "TabSheetHqcCalibration";
+    chart.signedY = true;
+    return chart;
+}
+
 std::vector<TChartDecl> Charts() {
     const std::string stdavv = TrMark("hpr", "Predikterad stdavv diameter");
     const std::string devSub = TrMark("hpr", "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)");
@@ -124,6 +138,12 @@ std::vector<TChartDecl> Charts() {
                  std::nullopt, true, "A point per control stem whose profile has a length to measure over"),
         HqcChart("ChartHqcShare", 1, {"Diameter points within the limit (%)", "", "Machine", "%"},
                  std::pair<double, double>{0, 100}, false, "A bar per group with measured diameter points, then all"),
+        ClassChart("ChartHqcDiaClass", 0,
+                   {"Diameter deviation per 2-cm class (mm)", "", "Operator's diameter (cm)", "Deviation (mm)"},
+                   "A point per 2-cm class of the operator's diameter with measured points"),
+        ClassChart("ChartHqcLenClass", 1,
+                   {"Length deviation per 1-m class (cm)", "", "Operator's log length (m)", "Deviation (cm)"},
+                   "A point per 1-m class of the operator's log length with both lengths measured"),
     };
 }
 
@@ -164,6 +184,14 @@ std::vector<TSeriesDecl> AllSeries(size_t groups) {
     s.push_back({TSeriesId::ControlSd, "SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
     s.push_back({TSeriesId::ControlOneToOne, "SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
     s.push_back({TSeriesId::ControlShare, "SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});
+    for (const std::string what : {"Dia", "Len"}) {
+        const std::string chart = "ChartHqc" + what + "Class";
+        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Mean", chart, K::Points, "Mean", 0, {kBlue, M::HollowSquare}});
+        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Marked", chart, K::Points, "Mean, marked", 0, {kRed, M::HollowSquare}});
+        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Interval", chart, K::Segments, "95 % interval", 0, {kBlue, M::Default, 2}});
+        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Limits", chart, K::Segments, "Limits", 0,
+                     {kDarkRed, M::Default, 2, TLineStyle::Dash}});
+    }
     return s;
 }
 
@@ -191,6 +219,8 @@ void DescribeForReaders(std::vector<TChartDecl>& charts) {
         {"Chart10", "Volume per week (m3sub)", "", "Volume, m³sub"},
         {"ChartHqcSd", "Control measured SD (mm)", "mm", "Measured stdev, mm"},
         {"ChartHqcShare", "Control within limit (%)", "", "Diameter points within the limit, %"},
+        {"ChartHqcDiaClass", "Diameter deviation per class", "", "Machine − operator diameter, mm"},
+        {"ChartHqcLenClass", "Length deviation per class", "", "Machine − operator length, cm"},
     };
     for (TChartDecl& chart : charts)
         for (const TDescription& d : descriptions)

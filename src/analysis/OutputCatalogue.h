@@ -118,7 +118,9 @@ struct TChartDecl {
     std::string leftAxis;
 };
 
-enum class TSeriesKind { Points, Lines, Bars, PercentBars };
+// Segments: the points taken in pairs, each pair a line of its own (interval
+// bars, limits).
+enum class TSeriesKind { Points, Lines, Bars, PercentBars, Segments };
 enum class TMarker { Default, DiagonalCross, Cross, HollowSquare };
 enum class TLineStyle { Solid, Dot, Dash };
 

@@ -112,6 +112,23 @@ const std::vector<TSettingDecl> kSettings = {
      "\"English\": the window, its messages, the workbook and the report in English; "
      "\"Default\": the program's own texts", {"Default", "English"},
      GetLanguage, SetLanguage, {"default", "en"}},
+    {"edtHqcDiaThreshold", "HqcDiaThreshold", "--hqc-dia-threshold",
+     "Control: diameter class marked beyond (mm)", "Class marked beyond, diameter (mm):", "2",
+     F::Line, N::Decimal, T::Calculation, G::Control, S::ControlMeasurements,
+     "A diameter class is marked for a correction when the mean deviation lies further from 0 than this, "
+     "its 95 % interval excludes 0 and it has enough points", {},
+     GetLine<&TWorkspace::edtHqcDiaThreshold>, SetLine<&TWorkspace::edtHqcDiaThreshold>},
+    {"edtHqcLenThreshold", "HqcLenThreshold", "--hqc-len-threshold",
+     "Control: length class marked beyond (cm)", "Class marked beyond, length (cm):", "1",
+     F::Line, N::Decimal, T::Calculation, G::Control, S::ControlMeasurements,
+     "A length class is marked for a correction when the mean deviation lies further from 0 than this, "
+     "its 95 % interval excludes 0 and it has enough points", {},
+     GetLine<&TWorkspace::edtHqcLenThreshold>, SetLine<&TWorkspace::edtHqcLenThreshold>},
+    {"edtHqcMinPoints", "HqcMinPoints", "--hqc-min-points",
+     "Control: points a marked class needs", "Points a marked class needs:", "10",
+     F::Line, N::Integer, T::Calculation, G::Control, S::ControlMeasurements,
+     "A class with fewer points is never marked for a correction", {},
+     GetLine<&TWorkspace::edtHqcMinPoints>, SetLine<&TWorkspace::edtHqcMinPoints>},
 };
 // clang-format on
 

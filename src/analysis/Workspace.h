@@ -74,6 +74,7 @@ public:
     // Control measurements opened beside the production files, and their figures.
     THqcData hqcData;
     THqcResult hqcResult;
+    THqcSettings hqcSettings;  // those hqcResult was made with
 
     // Files one open reads at the same time: 0 as many as there are cores, 1
     // one after the other. Every count gives the same result.
@@ -108,6 +109,14 @@ public:
     std::string edtHqcDiameterLimit;
     std::string edtHqcLengthLow;
     std::string edtHqcLengthHigh;
+    // When a class of the control deviations calls for a correction: its mean
+    // beyond the threshold (diameter mm, length cm), with at least this many points.
+    std::string edtHqcDiaThreshold;
+    std::string edtHqcLenThreshold;
+    std::string edtHqcMinPoints;
+    // The group whose classes the class charts show: an index into
+    // hqcResult.groups, the last index past them all stems.
+    int hqcClassGroup = 0;
     // What a stem without an "Average" profile is analysed on.
     TProfileFallback ProfileFallback = TProfileFallback::None;
     // Species names that join the pine and spruce classes.
@@ -225,6 +234,11 @@ public:
     // The control-measurement figures of hqcData with the current settings
     // and grouping, onto their page; an unreadable setting ends it with an error.
     void CalculateControlMeasurements();
+    // The class charts of the calibration page for the group at `index` into
+    // hqcResult.groups (one past them: all stems); another index shows the first.
+    void ShowControlClasses(int index);
+    // That group's figures; null when there is none.
+    const THqcFigures* ControlClassGroup(int index) const;
     // "Reset".
     void bttnResetClick();
     // A click on the grouping radio group that selected `itemIndex`.

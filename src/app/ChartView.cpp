@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPercentBarSeries>
 #include <QScatterSeries>
 #include <QSet>
@@ -162,6 +164,7 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     connect(c, &QChart::plotAreaChanged, this, [this] {
         PlaceHint();
         PlaceZeroLine();
+        PlaceSegments();
     });
 }
 
@@ -179,6 +182,8 @@ void TChartView::EnsureXYAxes() {
     yAxis_ = new QValueAxis;
     chart()->addAxis(xValueAxis_, Qt::AlignBottom);
     chart()->addAxis(yAxis_, Qt::AlignLeft);
+    connect(xValueAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
+    connect(yAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
     // Points and lines show their own marker and line in the legend; bars keep the plain square.
     chart()->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
@@ -254,6 +259,12 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         s->setPen(pen);
     }
     xySeries_[name] = s;
+    if (kind == Kind::Segments) {
+        // In the chart, above its grid and lines and below its markers.
+        auto* item = new QGraphicsPathItem(chart());
+        item->setZValue(3.5);
+        segmentItems_[name] = item;
+    }
 }
 
 void TChartView::SetFixedYRange(double min, double max) {
@@ -284,6 +295,41 @@ void TChartView::PlaceZeroLine() {
     if (!shown) return;
     const double y = area.top() + area.height() * max / (max - min);
     zeroLine_->setLine(area.left(), y, area.right(), y);
+}
+
+void TChartView::PlaceSegments() {
+    if (segmentItems_.empty() || !xValueAxis_ || !yAxis_) return;
+    const QRectF area = chart()->plotArea();
+    const double x0 = xValueAxis_->min(), x1 = xValueAxis_->max(), y0 = yAxis_->min(), y1 = yAxis_->max();
+    const bool placeable = !area.isEmpty() && x1 > x0 && y1 > y0;
+    const auto at = [&](const QPointF& p) {
+        return QPointF(area.left() + area.width() * (p.x() - x0) / (x1 - x0),
+                       area.bottom() - area.height() * (p.y() - y0) / (y1 - y0));
+    };
+    constexpr qreal kCap = 4;  // half the width of an interval's ends, pixels
+    for (auto& [name, item] : segmentItems_) {
+        QPainterPath path;
+        const QList<QPointF>& points = segmentPoints_[name];
+        // Ends beyond the value axis are cut at the plot's edge, without a cap.
+        const auto inside = [&](double y) { return std::clamp(y, y0, y1); };
+        for (qsizetype i = 0; placeable && i + 1 < points.size(); i += 2) {
+            const QPointF& p = points[i];
+            const QPointF& q = points[i + 1];
+            const QPointF a = at({p.x(), inside(p.y())}), b = at({q.x(), inside(q.y())});
+            path.moveTo(a);
+            path.lineTo(b);
+            if (p.x() == q.x())
+                for (const auto& [end, y] : {std::pair{a, p.y()}, std::pair{b, q.y()}}) {
+                    if (y < y0 || y > y1) continue;
+                    path.moveTo(end.x() - kCap, end.y());
+                    path.lineTo(end.x() + kCap, end.y());
+                }
+        }
+        QPen pen = xySeries_.at(name)->pen();
+        pen.setCapStyle(Qt::FlatCap);
+        item->setPen(pen);
+        item->setPath(path);
+    }
 }
 
 bool TChartView::ShowsZeroLine() const { return zeroLine_ && zeroLine_->isVisible(); }
@@ -357,16 +403,43 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         const TChartSeries& data = Find(series, name);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(data.Points().size()));
-        for (const TSeriesPoint& p : data.Points()) {
-            if (!Finite(p)) continue;  // a non-number cannot be placed
+        const bool segments = segmentItems_.count(name) > 0;
+        const std::vector<TSeriesPoint>& given = data.Points();
+        for (size_t i = 0; i < given.size(); ++i) {
+            const TSeriesPoint& p = given[i];
+            // A non-number cannot be placed; a segment needs both its ends.
+            if (segments && (i + 1 >= given.size() || !Finite(p) || !Finite(given[i + 1]))) {
+                ++i;
+                continue;
+            }
+            if (!Finite(p)) continue;
             points.append(QPointF(p.x, p.y));
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+            // An upright segment (an interval) does not stretch the value
+            // axis, lest one class of two points dwarf the rest: it runs to
+            // the plot's edge.
+            const bool upright = segments && given[i + 1].x == p.x;
+            if (!upright) {
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+            if (segments) {
+                const TSeriesPoint& q = given[++i];
+                points.append(QPointF(q.x, q.y));
+                minX = std::min(minX, q.x);
+                maxX = std::max(maxX, q.x);
+                if (!upright) {
+                    minY = std::min(minY, q.y);
+                    maxY = std::max(maxY, q.y);
+                }
+            }
         }
         QXYSeries* s = xySeries_.at(name);
-        s->replace(points);
+        if (segmentItems_.count(name))
+            segmentPoints_[name] = points;  // drawn by PlaceSegments; the series stays empty
+        else
+            s->replace(points);
         s->setName(Shown(data.ShownTitle()));
         if (points.isEmpty())
             withPoints_.erase(name);
@@ -387,6 +460,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
         xValueAxis_->applyNiceNumbers();
     }
     SetAutoYRange(minY, maxY);
+    PlaceSegments();
 }
 
 void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
@@ -563,8 +637,9 @@ void TChartView::UsePrintStyles() {
             pen.setStyle(kDashes[line++ % std::size(kDashes)]);
         }
         lines->setPen(pen);
-        lines->setPointsVisible(true);
+        lines->setPointsVisible(!segmentItems_.count(name));
     }
+    PlaceSegments();
     HideEmptyFromLegend();
 }
 

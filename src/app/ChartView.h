@@ -25,6 +25,7 @@ class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QBarSet;
 class QGraphicsLineItem;
+class QGraphicsPathItem;
 class QGraphicsSimpleTextItem;
 class QLegendMarker;
 class QValueAxis;
@@ -101,6 +102,7 @@ private:
     void EnsureBarSeries(Kind kind);
     void SetAutoYRange(double minY, double maxY);
     void PlaceZeroLine();
+    void PlaceSegments();
     void FitCategoryLabels();
     static bool ShowMarker(QLegendMarker* marker, bool shown);  // true when that changed it
     void RelayOutLegend();
@@ -111,6 +113,10 @@ private:
     std::set<std::string> withPoints_;  // series that have points: the legend names only those
     std::map<std::string, QXYSeries*> xySeries_;
     std::map<std::string, QBarSet*> barSets_;
+    // Segments: drawn over the plot from their pairs of points, their line
+    // series (empty) giving the legend entry and the pen.
+    std::map<std::string, QGraphicsPathItem*> segmentItems_;
+    std::map<std::string, QList<QPointF>> segmentPoints_;
     QAbstractBarSeries* bars_ = nullptr;
     QValueAxis* xValueAxis_ = nullptr;
     QBarCategoryAxis* xCategoryAxis_ = nullptr;

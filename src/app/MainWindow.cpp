@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
+#include <set>
 
 #include <QAction>
 #include <QActionGroup>
@@ -492,7 +493,7 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
         view->FitColumnsShown();  // the weeks with values, not twenty columns
     } else if (grid.Name() == "sgKeyFigure") {
         view->setFixedHeight(24 + 6 * 18 + 20);
-    } else if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcStems") {
+    } else if (grid.Name().rfind("sgHqc", 0) == 0) {
         view->WrapHeadings();
     }
     return view;
@@ -533,12 +534,46 @@ void TfrmMainFormTrevald::LayOutBeside(QWidget* page, const std::string& name) {
 
 void TfrmMainFormTrevald::LayOutRow(QWidget* page, const std::string& name) {
     auto* layout = new QVBoxLayout(page);
+    if (name == "TabSheetHqcCalibration") {
+        // The class charts show one group at a time.
+        auto* choice = new QHBoxLayout;
+        cbxHqcClassGroup_ = Named(new QComboBox, "cbxHqcClassGroup");
+        cbxHqcClassGroup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        choice->addWidget(new QLabel(QStringLiteral("Classes of:")));
+        choice->addWidget(cbxHqcClassGroup_);
+        choice->addStretch(1);
+        layout->addLayout(choice);
+        connect(cbxHqcClassGroup_, &QComboBox::activated, this, &TfrmMainFormTrevald::cbxHqcClassGroupChange);
+    }
     auto* charts = new QHBoxLayout;
     for (QWidget* chart : ChartsOn(name)) charts->addWidget(chart, 1);
     layout->addLayout(charts, 3);
-    // The first table (one row per group) needs less room than the next (one per stem).
-    int stretch = 1;
-    for (QWidget* table : TablesOn(name)) layout->addWidget(table, stretch++);
+    // Tables of a row per group need less room than those of a row per stem or class.
+    static const std::set<std::string> kLong = {"sgHqcStems", "sgHqcDiaClasses", "sgHqcLenClasses"};
+    const std::vector<const TGridDecl*> grids = Outputs().GridsOn(name);
+    const std::vector<QWidget*> tables = TablesOn(name);
+    for (size_t i = 0; i < tables.size(); ++i)
+        layout->addWidget(tables[i], i < grids.size() && kLong.count(grids[i]->name) ? 2 : 1);
+}
+
+void TfrmMainFormTrevald::cbxHqcClassGroupChange(int index) {
+    ws_.ShowControlClasses(index);
+    ShowWorkspace();
+}
+
+void TfrmMainFormTrevald::ShowControlClassGroups() {
+    if (!cbxHqcClassGroup_) return;
+    QStringList names;
+    for (const THqcFigures& g : ws_.hqcResult.groups) names << Shown(g.name);
+    if (!ws_.hqcResult.empty()) names << Shown(ws_.hqcResult.overall.name);
+    QStringList shown;
+    for (int i = 0; i < cbxHqcClassGroup_->count(); ++i) shown << cbxHqcClassGroup_->itemText(i);
+    const QSignalBlocker block(cbxHqcClassGroup_);
+    if (shown != names) {
+        cbxHqcClassGroup_->clear();
+        cbxHqcClassGroup_->addItems(names);
+    }
+    cbxHqcClassGroup_->setCurrentIndex(names.isEmpty() ? -1 : ws_.hqcClassGroup);
 }
 
 void TfrmMainFormTrevald::LayOutSplit(QWidget* page, const std::string& name) {
@@ -907,6 +942,7 @@ void TfrmMainFormTrevald::ShowWorkspace() {
                                                  2 * int(Memo2_->document()->documentMargin()) + 8));
     }
     ShowFileAccount(sgFileAccount_, ws_.fileAccount);
+    ShowControlClassGroups();
     for (auto& [name, view] : grids_) view->Reload();
     for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);

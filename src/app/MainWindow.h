@@ -122,6 +122,9 @@ private:
     void CheckBox1Click();
     void UpDown1Click(int position);
     void sgDataFixedCellClick(TStringGrid& grid, int col);
+    // The group whose classes the calibration page's charts show.
+    void cbxHqcClassGroupChange(int index);
+    void ShowControlClassGroups();
 
     // Runs one workspace operation between copying the controls in and
     // showing the workspace; errors that escape it go to the error box.
@@ -141,6 +144,7 @@ private:
     QPointer<QDialog> downloadWindow_;
 
     QPushButton* bttnOpen_ = nullptr;
+    QComboBox* cbxHqcClassGroup_ = nullptr;
     QPushButton* bttnReset_ = nullptr;
     QPushButton* bttnCalculate_ = nullptr;
     QPushButton* Button1_ = nullptr;

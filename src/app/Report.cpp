@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "analysis/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kResolution = 150;       // painter units per inch
 constexpr QSize kChartSize{900, 580};  // the chart's layout size, scaled onto the page
+constexpr QSize kSideBySideChartSize{600, 460};
 constexpr qreal kCellPadding = 6;
 constexpr qreal kMinTablePointSize = 8;  // readable on paper; wider tables are split by columns
 
@@ -216,22 +218,37 @@ public:
 
     // The chart drawn as large as the page body allows.
     void Chart(const TChartDecl& decl, const TWorkspace& ws, const std::map<std::string, TChartSeries>& series) {
-        TChartView view(decl);
         const auto titles = ws.charts.find(decl.name);
-        view.ShowData(PrintedTitles(decl, titles != ws.charts.end() ? titles->second : decl.titles), series);
-        view.UsePrintStyles();
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.resize(kChartSize);
-        view.show();
-        QCoreApplication::processEvents();
-        view.HideEmptyFromLegend();
-        QCoreApplication::processEvents();
-        const QRectF space(body_.left(), y_, body_.width(), body_.bottom() - y_);
-        QSizeF size = QSizeF(kChartSize).scaled(space.size(), Qt::KeepAspectRatio);
-        const QRectF target(space.left() + (space.width() - size.width()) / 2, space.top(), size.width(),
-                            size.height());
-        view.render(&painter_, target, view.rect());
-        y_ = target.bottom();
+        Charts({{&decl, titles != ws.charts.end() ? titles->second : decl.titles}}, series);
+    }
+
+    // Charts side by side in the room left on the page, each with its titles.
+    void Charts(const std::vector<std::pair<const TChartDecl*, TChartTitles>>& charts,
+                const std::map<std::string, TChartSeries>& series) {
+        if (charts.empty()) return;
+        if (body_.bottom() - y_ < body_.height() / 3) NewPage();
+        const qreal width = body_.width() / static_cast<qreal>(charts.size());
+        qreal bottom = y_;
+        for (size_t i = 0; i < charts.size(); ++i) {
+            const TChartDecl& decl = *charts[i].first;
+            TChartView view(decl);
+            view.ShowData(PrintedTitles(decl, charts[i].second), series);
+            view.UsePrintStyles();
+            view.setAttribute(Qt::WA_DontShowOnScreen);
+            // Beside each other, on a smaller layout whose texts stay readable.
+            view.resize(charts.size() > 1 ? kSideBySideChartSize : kChartSize);
+            view.show();
+            QCoreApplication::processEvents();
+            view.HideEmptyFromLegend();
+            QCoreApplication::processEvents();
+            const QRectF space(body_.left() + width * static_cast<qreal>(i), y_, width, body_.bottom() - y_);
+            QSizeF size = QSizeF(view.size()).scaled(space.size(), Qt::KeepAspectRatio);
+            const QRectF target(space.left() + (space.width() - size.width()) / 2, space.top(), size.width(),
+                                size.height());
+            view.render(&painter_, target, view.rect());
+            bottom = std::max(bottom, target.bottom());
+        }
+        y_ = bottom;
     }
 
 private:
@@ -430,9 +447,90 @@ void TablesPage(TReport& report, const TWorkspace& ws) {
 void ControlMeasurementsPage(TReport& report, const TWorkspace& ws) {
     report.Heading(QStringLiteral("Control measurements"), 14);
     for (const TGridDecl& grid : Outputs().grids) {
-        if (grid.source != TOutputSource::ControlMeasurements) continue;
+        if (grid.source != TOutputSource::ControlMeasurements || grid.page != "TabSheetHqc") continue;
         // A control stem is named by its machine and key.
         report.Table(GridTable(ws.Grid(grid.name)), 9, grid.name == "sgHqcStems" ? 2 : 1);
+        report.Gap();
+    }
+}
+
+constexpr const char* kCalibrationPage = "TabSheetHqcCalibration";
+
+// The rows of a class grid that belong to one group (its name in the first column).
+TTable GroupRows(const TStringGrid& grid, const std::string& group, bool markedOnly) {
+    TTable table;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        if (r > 0 && (grid.Cell(0, r) != group || (markedOnly && grid.Cell(7, r) != "yes"))) continue;
+        QStringList row;
+        for (int c = 1; c < grid.ColCount(); ++c) row << (r == 0 ? Shown(grid.Cell(c, r)) : Text(grid.Cell(c, r)));
+        table.push_back(row);
+    }
+    return table;
+}
+
+// The fleet at a glance, then a page per machine (or week): its marked
+// classes with their suggested corrections, its class charts, and what its
+// calibrations and its profile measure say.
+void CalibrationPages(TReport& report, const TWorkspace& ws) {
+    report.NewPage();
+    report.Heading(QStringLiteral("Calibration: the heads most in need first"), 14);
+    report.Table(GridTable(ws.Grid("sgHqcFleet"), {}), 9);
+    report.Paragraph(QStringLiteral(
+        "A class is marked when the 95 % interval of its mean deviation (Student's t) excludes 0, the mean lies "
+        "beyond the threshold (") + Text(ws.edtHqcDiaThreshold) + QStringLiteral(" mm for diameters, ") +
+        Text(ws.edtHqcLenThreshold) + QStringLiteral(" cm for lengths) and the class holds at least ") +
+        Text(ws.edtHqcMinPoints) + QStringLiteral(
+        " points; its suggested correction is the negated mean, rounded to whole mm or cm. Days since: from the last "
+        "calibration to the creation of the file. \"Calibrated after the controls\": the head was calibrated after its "
+        "last control stem, so the corrections may have been made already."), 9);
+
+    std::vector<std::pair<const TChartDecl*, TChartTitles>> charts;
+    for (const TChartDecl* chart : Outputs().ChartsOn(kCalibrationPage)) charts.push_back({chart, chart->titles});
+    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    for (size_t i = 0; i < ws.hqcResult.groups.size(); ++i) {
+        const THqcFigures& g = ws.hqcResult.groups[i];
+        report.NewPage();
+        report.Heading(QStringLiteral("Calibration: ") + (perWeek ? QStringLiteral("Week ") : QStringLiteral("Harvester ")) +
+                           Text(g.name), 14);
+        const auto calibration = [](const std::string& date, const std::optional<int>& days) {
+            if (date.empty()) return QStringLiteral("none in the file");
+            if (!days) return Text(date.substr(0, 10));
+            return Text(date.substr(0, 10)) +
+                   QStringLiteral(" (%1 %2 before the file)").arg(*days).arg(*days == 1 ? "day" : "days");
+        };
+        report.Line(QStringLiteral("Last diameter calibration: ") +
+                    calibration(g.lastDiameterCalibration, g.daysSinceDiameterCalibration) +
+                    QStringLiteral("; last length calibration: ") +
+                    calibration(g.lastLengthCalibration, g.daysSinceLengthCalibration) +
+                    (g.calibratedAfterControls ? QStringLiteral("; calibrated after the controls") : QString()));
+        const THqcProfileCheck& p = g.profile;
+        report.Line(QStringLiteral("Profile measure against the caliper: %1 stems, mean predicted SD %2 mm, mean "
+                                   "measured SD %3 mm, r = %4")
+                        .arg(p.stems)
+                        .arg(std::isfinite(p.meanPredicted) ? Fixed(p.meanPredicted, 2) : QStringLiteral("-"))
+                        .arg(std::isfinite(p.meanMeasured) ? Fixed(p.meanMeasured, 2) : QStringLiteral("-"))
+                        .arg(std::isfinite(p.correlation) ? Fixed(p.correlation, 2) : QStringLiteral("-")));
+        report.Gap(0.5);
+        bool anyMarked = false;
+        for (const auto& [grid, what] : {std::pair{"sgHqcDiaClasses", "Diameter"}, std::pair{"sgHqcLenClasses", "Length"}}) {
+            const TTable marked = GroupRows(ws.Grid(grid), g.name, true);
+            if (marked.size() < 2) continue;
+            anyMarked = true;
+            report.Line(QStringLiteral("%1 classes marked for a correction:").arg(QString::fromUtf8(what)), 10);
+            report.Table(marked, 9);
+        }
+        if (!anyMarked) report.Line(QStringLiteral("No class is marked for a correction."), 10);
+        std::map<std::string, TChartSeries> series = ws.series;
+        PresentClassCharts(&g, ws.hqcSettings, [&series](const std::string& name) -> TChartSeries& { return series[name]; });
+        report.Charts(charts, series);
+    }
+
+    report.NewPage();
+    for (const char* grid : {"sgHqcDiaClasses", "sgHqcLenClasses"}) {
+        report.Heading(QString::fromUtf8(grid == std::string("sgHqcDiaClasses") ? "Deviations per diameter class"
+                                                                                  : "Deviations per length class"), 13);
+        // No week years: a class's label ("10-") is no week's.
+        report.Table(GridTable(ws.Grid(grid), {}), 9);
         report.Gap();
     }
 }
@@ -459,7 +557,8 @@ QString WriteReport(const TWorkspace& ws, const QString& path) {
         SummaryPages(report, ws);
         const std::map<std::string, TChartSeries> series = PrintedSeries(ws);
         for (const TChartDecl& chart : Outputs().charts) {
-            if (!ws.Shows(chart.source) || !HasPoints(chart, ws)) continue;
+            // The class charts print on the calibration pages, one group at a time.
+            if (!ws.Shows(chart.source) || !HasPoints(chart, ws) || chart.page == kCalibrationPage) continue;
             report.NewPage();
             ChartHeading(report, chart, ws);
             report.Chart(chart, ws, series);
@@ -469,6 +568,7 @@ QString WriteReport(const TWorkspace& ws, const QString& path) {
         if (ws.Shows(TOutputSource::ControlMeasurements)) {
             report.NewPage();
             ControlMeasurementsPage(report, ws);
+            CalibrationPages(report, ws);
         }
         report.End();
     }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "analysis/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/WorkspaceJson.h"
@@ -74,6 +75,27 @@ void OptionalField(TJsonWriter& json, std::string_view key, const std::optional<
         json.Null();
 }
 
+void WriteClasses(TJsonWriter& json, std::string_view key, const std::vector<THqcClass>& classes,
+                  TClassMeasure measure) {
+    json.ArrayField(key, classes, [&](const THqcClass& c) {
+        json.BeginObject();
+        json.Field("class", c.index);
+        json.Field("label", ClassLabel(c, measure));
+        json.Field("points", c.deviation.n);
+        json.Field("mean", c.deviation.mean);
+        json.Field("sd", c.deviation.sd);
+        json.Field("low", c.deviation.low);
+        json.Field("high", c.deviation.high);
+        json.Field("marked", c.marked);
+        json.Key("correction");
+        if (c.marked)
+            json.Value(c.correction);
+        else
+            json.Null();
+        json.EndObject();
+    });
+}
+
 void WriteFigures(TJsonWriter& json, const THqcFigures& f) {
     json.BeginObject();
     json.Field("key", f.key);
@@ -93,6 +115,23 @@ void WriteFigures(TJsonWriter& json, const THqcFigures& f) {
     json.Field("shareLengthWithin", f.shareLengthWithin);
     json.Field("lastDiameterCalibration", f.lastDiameterCalibration);
     json.Field("lastLengthCalibration", f.lastLengthCalibration);
+    OptionalField(json, "daysSinceDiameterCalibration", f.daysSinceDiameterCalibration);
+    OptionalField(json, "daysSinceLengthCalibration", f.daysSinceLengthCalibration);
+    json.Field("calibratedAfterControls", f.calibratedAfterControls);
+    json.Field("markedClasses", f.MarkedClasses());
+    WriteClasses(json, "diameterClasses", f.diameterClasses, TClassMeasure::Diameter);
+    WriteClasses(json, "lengthClasses", f.lengthClasses, TClassMeasure::Length);
+    const THqcProfileCheck& p = f.profile;
+    json.Key("profile");
+    json.BeginObject();
+    json.Field("stems", p.stems);
+    json.Field("meanPredictedSd", p.meanPredicted);
+    json.Field("meanMeasuredSd", p.meanMeasured);
+    json.Field("ratio", p.ratio);
+    json.Field("correlation", p.correlation);
+    json.Field("correlationLow", p.correlationInterval.low);
+    json.Field("correlationHigh", p.correlationInterval.high);
+    json.EndObject();
     json.EndObject();
 }
 

@@ -68,6 +68,22 @@ private slots:
         QCOMPARE(scatter->XYSeries(QStringLiteral("SeriesHqcOneToOne"))->count(), 2);
         auto* share = Child<TChartView>(window.get(), "ChartHqcShare");
         QCOMPARE(share->Categories().size(), 3);
+
+        // The calibration page: the fleet with the head most in need first, and
+        // the class charts of the group chosen above them.
+        ShowPage(*window, "TabSheetHqcCalibration");
+        auto* fleet = Child<TStringGridView>(window.get(), "sgHqcFleet");
+        QVERIFY(fleet->CellText(0, 1).startsWith(QStringLiteral("Vimek")));
+        auto* groups = Child<QComboBox>(window.get(), "cbxHqcClassGroup");
+        QCOMPARE(groups->count(), 3);
+        auto* classes = Child<TChartView>(window.get(), "ChartHqcDiaClass");
+        QVERIFY(classes->TitleText().endsWith(groups->itemText(0)));
+        QCOMPARE(classes->XYSeries(QStringLiteral("SeriesHqcDiaMarked"))->count(), 0);
+        QVERIFY(classes->ShowsZeroLine());
+        groups->setCurrentIndex(1);
+        emit groups->activated(1);
+        QVERIFY(classes->TitleText().endsWith(groups->itemText(1)));
+        QCOMPARE(classes->XYSeries(QStringLiteral("SeriesHqcDiaMarked"))->count(), 2);
         // The production file's analysis is there as before.
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(window->Workspace().CheckListBoxMachine.size() == 1);

@@ -29,6 +29,7 @@ private slots:
             {"TabSheet7", "Diagram deviation per species"},
             {"TabSheet8", "Diagram deviation per machine"},
             {"TabSheetHqc", "Control measurements"},
+            {"TabSheetHqcCalibration", "Calibration"},
             {"TabSheet11", "Settings"},
             {"TabSheet6", "Logg"},
             {"TabSheet2", "Raw data"},
@@ -38,8 +39,8 @@ private slots:
         for (int i = 0; i < pageControl->count(); ++i) {
             QCOMPARE(pageControl->widget(i)->objectName(), QLatin1String(pages[size_t(i)].first));
             QCOMPARE(pageControl->tabText(i), QString::fromUtf8(pages[size_t(i)].second));
-            // The control measurements' page shows only while hqc files are open.
-            QCOMPARE(pageControl->isTabVisible(i), pages[size_t(i)].first != std::string("TabSheetHqc"));
+            // The control measurements' pages show only while hqc files are open.
+            QCOMPARE(pageControl->isTabVisible(i), std::string(pages[size_t(i)].first).rfind("TabSheetHqc", 0) != 0);
         }
         QCOMPARE(pageControl->currentIndex(), 0);
 
@@ -66,7 +67,10 @@ private slots:
             {"edtUpperLimitIntercept", "0.3", "at \"Run calculation\""},
             {"edtHqcDiameterLimit", "4", "at \"Run calculation\""},
             {"edtHqcLengthLow", "-1", "at \"Run calculation\""},
-            {"edtHqcLengthHigh", "2", "at \"Run calculation\""}};
+            {"edtHqcLengthHigh", "2", "at \"Run calculation\""},
+            {"edtHqcDiaThreshold", "2", "at \"Run calculation\""},
+            {"edtHqcLenThreshold", "1", "at \"Run calculation\""},
+            {"edtHqcMinPoints", "10", "at \"Run calculation\""}};
         for (const auto& [name, text, when] : edits) {
             auto* edit = Child<QLineEdit>(window.get(), name);
             QCOMPARE(edit->text(), QLatin1String(text));
@@ -98,7 +102,7 @@ private slots:
         for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
                  {"StartH", "250"}, {"MinDia", "120"}, {"MaxDBH", "999"}, {"UpperLimitFactor", "1.40"},
                  {"UpperLimitIntercept", "0.3"}, {"HqcDiameterLimit", "4"}, {"HqcLengthLow", "-1"},
-                 {"HqcLengthHigh", "2"}}) {
+                 {"HqcLengthHigh", "2"}, {"HqcDiaThreshold", "2"}, {"HqcLenThreshold", "1"}, {"HqcMinPoints", "10"}}) {
             const QVariant stored = store.value(QLatin1String(key));
             QCOMPARE(stored.typeId(), int(QMetaType::QString));
             QCOMPARE(stored.toString(), QLatin1String(text));

@@ -43,7 +43,7 @@ TEST(HqcCli, PrintsDocumentsFiguresAndThePage) {
     EXPECT_EQ(GridRow(d, "sgHqcMachines", 0).at(7), "Within ±3 mm (%)");
     EXPECT_EQ(GridRowStarting(d, "sgHqcMachines", "All").at(7), "75.0");
     EXPECT_EQ(GridRow(d, "sgHqcStems", 1).at(1), "101");
-    EXPECT_EQ(d.at("series").size(), 3u);
+    EXPECT_EQ(d.at("series").size(), 11u);  // those of the page's and the calibration page's charts
     EXPECT_EQ(d.at("series").at("SeriesHqcShare").at("points").at(0).at("y"), 75);
     EXPECT_EQ(d.at("charts").at("ChartHqcShare").at("title"), "Diameter points within ±3 mm (%)");
     EXPECT_FALSE(d.contains("Chart1"));
@@ -64,6 +64,40 @@ TEST(HqcCli, RealFilesPerMachineAndOverAll) {
     EXPECT_EQ(GridRow(d, "sgHqcMachines", 2).at(7), "76.5");
     EXPECT_EQ(d.at("series").at("SeriesHqcSd").at("points").size(), 11u);
     EXPECT_EQ(d.at("series").at("SeriesHqcShare").at("points").size(), 3u);
+}
+
+// Which heads need calibrating: the classes in the figures, the fleet table
+// with the head most in need first, the class charts of the first group; the
+// class settings as options.
+TEST(HqcCli, CalibrationFigures) {
+    const CliResult r = RunCommand("hqc", {"--no-stems", kRottne, kVimek});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const json& vimek = Group(r.doc, 1);
+    EXPECT_EQ(vimek.at("markedClasses"), 2);
+    EXPECT_EQ(vimek.at("daysSinceDiameterCalibration"), 1);
+    EXPECT_EQ(vimek.at("calibratedAfterControls"), true);
+    const json& cls = vimek.at("diameterClasses").at(1);
+    EXPECT_EQ(cls.at("label"), "8-");
+    EXPECT_EQ(cls.at("points"), 20);
+    EXPECT_EQ(cls.at("marked"), true);
+    EXPECT_EQ(cls.at("correction"), 5);
+    EXPECT_TRUE(vimek.at("diameterClasses").at(0).at("correction").is_null());
+    EXPECT_EQ(vimek.at("profile").at("stems"), 7);
+    EXPECT_EQ(GridRow(r.doc, "sgHqcFleet", 1).at(0), vimek.at("name"));
+    EXPECT_EQ(GridRow(r.doc, "sgHqcFleet", 1).at(4), "dia. 8-: +5 mm; dia. 10-: +4 mm");
+    EXPECT_EQ(GridRowStarting(r.doc, "sgHqcProfile", "All").at(1), "11");
+    EXPECT_EQ(r.doc.at("charts").at("ChartHqcDiaClass").at("title"),
+              "Diameter deviation per 2-cm class (mm): " + Group(r.doc, 0).at("name").get<std::string>());
+    EXPECT_EQ(r.doc.at("series").at("SeriesHqcDiaLimits").at("points").size(), 4u);
+
+    const CliResult strict = RunCommand("hqc", {"--no-stems", "--hqc-min-points", "21", "--hqc-dia-threshold", "4.5",
+                                                kVimek});
+    ASSERT_EQ(strict.rc, 0) << strict.err;
+    EXPECT_EQ(Group(strict.doc, 0).at("markedClasses"), 0);
+    EXPECT_EQ(GridRow(strict.doc, "sgHqcFleet", 1).at(4), "none");
+    const CliResult bad = RunCommand("hqc", {"--hqc-min-points", "many", kVimek});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_NE(bad.doc.at("error").get<std::string>().find("many"), std::string::npos) << bad.doc.at("error");
 }
 
 TEST(HqcCli, ErrorsAndUsage) {

@@ -35,6 +35,9 @@ SHEET = {
     "Chart7": "Volume per DBH class (m3sub)", "Chart8": "Acceptable per DBH class (%)",
     "Chart9": "Acceptable per week (%)", "Chart10": "Volume per week (m3sub)",
     "ChartHqcSd": "Control measured SD (mm)", "ChartHqcShare": "Control within limit (%)",
+    "sgHqcProfile": "Profile vs caliper per {group}", "sgHqcFleet": "Calibration need per {group}",
+    "sgHqcDiaClasses": "Diameter classes per {group}", "sgHqcLenClasses": "Length classes per {group}",
+    "ChartHqcDiaClass": "Diameter deviation per class", "ChartHqcLenClass": "Length deviation per class",
 }
 
 
@@ -46,8 +49,11 @@ def sheets(names, week=False):
     return [sheet(n, week) for n in names]
 HQC = [os.path.join(ROOT, "tests/data/real", n) for n in
        ("HQC_V0201_Rottne_Forester_H70_20170505.hqc", "HQC_V0201_Vimek_ForesterH70.hqc")]
-HQC_GRIDS = ["sgHqcMachines", "sgHqcStems"]
-HQC_CHARTS = ["ChartHqcSd", "ChartHqcShare"]
+HQC_GRIDS = ["sgHqcMachines", "sgHqcStems", "sgHqcProfile", "sgHqcFleet", "sgHqcDiaClasses", "sgHqcLenClasses"]
+HQC_CHARTS = ["ChartHqcSd", "ChartHqcShare", "ChartHqcDiaClass", "ChartHqcLenClass"]
+HQC_SERIES_OF = {"ChartHqcSd": {"SeriesHqcSd", "SeriesHqcOneToOne"}, "ChartHqcShare": {"SeriesHqcShare"}}
+HQC_SERIES_OF.update({"ChartHqc%sClass" % w: {"SeriesHqc%s%s" % (w, s) for s in ("Mean", "Marked", "Interval", "Limits")}
+                      for w in ("Dia", "Len")})
 
 
 def single(value):
@@ -111,6 +117,7 @@ NOT_DEFAULT = {
     "--factor": ("1.5", 1.5), "--intercept": ("0.25", 0.25), "--hqc-dia-limit": ("5", 5.0),
     "--hqc-len-low": ("-2", -2.0), "--hqc-len-high": ("3", 3.0), "--profile-fallback": ("first", "First"),
     "--pine": ("Furu", "Furu"), "--spruce": ("Kuusi", "Kuusi"), "--lang": ("en", "English"),
+    "--hqc-dia-threshold": ("3", 3.0), "--hqc-len-threshold": ("2", 2.0), "--hqc-min-points": ("8", 8.0),
 }
 
 
@@ -352,10 +359,20 @@ class ReportTest(unittest.TestCase):
         flat = " ".join(unicodedata.normalize("NFKC", text).split())
         self.assertIn("Control measurements", flat)
         for name in HQC_CHARTS:
-            self.assertIn(ws["charts"][name]["title"], flat)
+            # The class charts print on each machine's calibration page, their titles without the group.
+            self.assertIn(ws["charts"][name]["title"].split(": ")[0], flat)
         self.assertIn("Vimek viek / T5330LS", flat)
         self.assertIn("HQC_V0201_Vimek_ForesterH70.hqc", flat)
         self.assertIn("Control measurements: diameter points within ±4 mm (%)", flat)
+        # The fleet, then a calibration page per machine with its marked classes.
+        self.assertIn("Calibration: the heads most in need first", flat)
+        for group in ws["controlMeasurements"]["groups"]:
+            self.assertIn("Calibration: Harvester " + group["name"], flat)
+        vimek = next(g for g in ws["controlMeasurements"]["groups"] if "Vimek" in g["name"])
+        self.assertEqual([(c["label"], c["correction"]) for c in vimek["diameterClasses"] if c["marked"]],
+                         [("8-", 5), ("10-", 4)])
+        self.assertIn("Diameter classes marked for a correction", flat)
+        self.assertIn("Vimek viek / T5330LS 10- 23 -4.04", flat)  # a class label is no week label
 
     def test_unwritable_path_is_reported(self):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -454,7 +471,7 @@ class CsvTest(unittest.TestCase):
                 if name == "sgData" and row[8] == "Not analyzed":
                     row[5] = row[6] = ""
             self.assertEqual(tables[csv_name(sheet(name))], expected, name)
-        series_of = dict(SERIES_OF, ChartHqcSd={"SeriesHqcSd", "SeriesHqcOneToOne"}, ChartHqcShare={"SeriesHqcShare"})
+        series_of = dict(SERIES_OF, **HQC_SERIES_OF)
         for chart in CHARTS + HQC_CHARTS:
             rows = tables[csv_name(sheet(chart))]
             self.assertEqual(rows[0], ["series", "x", "y", "label"])
