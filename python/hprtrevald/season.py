@@ -34,7 +34,7 @@ import pandas as pd
 
 from . import _core
 from ._core import HprError
-from .api import check_settings
+from .api import _paths, check_settings
 
 _K = _core.constants
 _C, _D, _V, _W = _K["maxTrslg"] + 1, _K["maxDiaCl"] + 1, _K["maxVolCl"] + 1, _K["maxWeek"] + 1
@@ -312,7 +312,9 @@ def season(paths, client=None, settings=None, stems=False, batch_bytes=BATCH_BYT
     files one task reads (a larger file is a task alone); batches are also
     kept small enough to give every worker four of them.
     """
-    paths = [os.fspath(p) for p in ([paths] if isinstance(paths, (str, os.PathLike)) else paths)]
+    paths = _paths(paths)
+    if not paths:
+        raise ValueError("season: no files given")
     args = check_settings(settings)
     own = client is None
     if own:
