@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "Columns.h"
@@ -79,19 +80,28 @@ std::string Snake(const std::string& text) {
     return name;
 }
 
-// The group of a stem in the calculation: the display text of the first
-// group whose key matches, ignoring case; empty when none does.
-std::string GroupOf(const TWorkspace& ws, const std::string& key) {
-    const auto lower = [](std::string s) {
+// The groups' display texts by key, letter case ignored: the first group
+// of a key wins, as the calculation finds a stem's group.
+class TGroupNames {
+public:
+    explicit TGroupNames(const TWorkspace& ws) {
+        for (size_t i = 0; i < ws.strListMchnKey.size() && i < ws.CheckListBoxMachineName.size(); ++i)
+            names_.emplace(Lower(ws.strListMchnKey[i]), ws.CheckListBoxMachineName[i].text);
+    }
+    // Empty when no group has the key.
+    std::string Of(const std::string& key) const {
+        const auto it = names_.find(Lower(key));
+        return it != names_.end() ? it->second : std::string();
+    }
+
+private:
+    static std::string Lower(std::string s) {
         for (char& c : s)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return s;
-    };
-    const std::string k = lower(key);
-    for (size_t i = 0; i < ws.strListMchnKey.size() && i < ws.CheckListBoxMachineName.size(); ++i)
-        if (lower(ws.strListMchnKey[i]) == k) return ws.CheckListBoxMachineName[i].text;
-    return {};
-}
+    }
+    std::map<std::string, std::string> names_;
+};
 
 // Why a stem was not analysed; empty when it was.
 std::string NotAnalysedBecause(const TStemRow& row, const TStem& stem, bool unread, TProfileFallback fallback) {
@@ -111,6 +121,8 @@ TTidyTable StemTable(const TWorkspace& ws, const TCalcResult& r) {
     const bool perWeek = ws.RadioGroup1ItemIndex == 1;
     const TCalcSettings settings = ReadCalcSettings(ws.lbledtMaxDBH, ws.edtUpperLimitFactor, ws.edtUpperLimitIntercept);
     const std::vector<int> fileOf = FileOfStems(ws);
+    const std::vector<TStemOwner> owners = StemOwners(ws);
+    const TGroupNames groups(ws);
     std::vector<bool> unread(d.stem.size(), false);
     for (int i : r.unreadStems)
         if (i >= 0 && static_cast<size_t>(i) < unread.size()) unread[static_cast<size_t>(i)] = true;
@@ -136,6 +148,7 @@ TTidyTable StemTable(const TWorkspace& ws, const TCalcResult& r) {
                                {"not selected", "no profile", "no length", "could not be read"});
     auto& profile = t.Category("profile", kProfiles);
 
+    std::pair<int, int> week;
     for (size_t i = 0; i < d.stem.size() && i < r.stems.size(); ++i) {
         const TStem& st = d.stem[i];
         const TStemRow& row = r.stems[i];
@@ -143,23 +156,14 @@ TTidyTable StemTable(const TWorkspace& ws, const TCalcResult& r) {
         const bool selected = row.stage >= TStemStage::Selected;
         const bool measured = row.stage == TStemStage::Measured;
         t.columns.Num<int64_t>("stem_key").push_back(st.stemKey);
-        harvester.push_back(st.machKey);
-        const int f = fileOf.empty() ? -1 : fileOf[i];
-        harvesterName.push_back(f >= 0 ? ws.openedFiles[static_cast<size_t>(f)].machine : "");
-        file.push_back(f >= 0 ? ws.openedFiles[static_cast<size_t>(f)].name : "");
-        const auto [isoYear, isoWeek] = IsoWeek(st.creationDate);
-        t.columns.Num<int32_t>("iso_year").push_back(isoYear);
-        t.columns.Num<int32_t>("iso_week").push_back(isoWeek);
+        harvester.push_back(owners[i].harvester);
+        harvesterName.push_back(fileOf.empty() ? "" : ws.openedFiles[static_cast<size_t>(fileOf[i])].machine);
+        file.push_back(owners[i].file);
+        if (i == 0 || st.creationDate != d.stem[i - 1].creationDate) week = IsoWeek(st.creationDate);
+        t.columns.Num<int32_t>("iso_year").push_back(week.first);
+        t.columns.Num<int32_t>("iso_week").push_back(week.second);
         harvestTime.push_back(UtcMilliseconds(st.harvDate));
-        std::string key = st.machKey;
-        if (perWeek) {
-            try {
-                key = WeekLabel(XMLTimeStamp2DateTime(st.creationDate));
-            } catch (const std::exception&) {
-                key.clear();
-            }
-        }
-        group.push_back(GroupOf(ws, key));
+        group.push_back(groups.Of(perWeek ? owners[i].week : st.machKey));
         int selection = 0, chart = 0;
         std::string name;
         if (listed && row.speciesGroup >= 0 && static_cast<size_t>(row.speciesGroup) < d.spGrDef.size()) {

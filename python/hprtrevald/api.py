@@ -134,8 +134,9 @@ def measure(paths, settings: Mapping[str, object] | None = None) -> pd.DataFrame
 
     Opens the files as `hprtrevald-cli calc` does with the same settings (a dict
     with the CLI's names) and runs the calculation once. Units: DBH in mm,
-    triangle areas in mm·cm, lengths in cm, standard deviations in mm, volume
-    in m³ under bark. Raises HprError when a file cannot be read.
+    triangle areas in mm² (per cm: mm²/cm), lengths in cm, standard deviations
+    in mm, volume in m³ under bark. calc().tables["stems"] holds the same
+    numbers as a tidy table. Raises HprError when a file cannot be read.
     """
     result = _run(paths, settings, "calc")
     _raise_on_error(result)

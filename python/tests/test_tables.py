@@ -156,11 +156,13 @@ def test_profiles_and_flat_sections_are_the_reader_s():
 
 
 def test_raw_data_exports_say_whose_stem_it_is(tmp_path):
-    out = subprocess.run([CLI, "calc", "--group", "week", "--csv", str(tmp_path), "--"] + SAMPLES,
+    # Control-measurement files among them bring no stems of their own to the raw data.
+    out = subprocess.run([CLI, "calc", "--group", "week", "--csv", str(tmp_path), "--"] + HQC + SAMPLES,
                          capture_output=True, text=True)
     assert out.returncode == 0, out.stderr
     rows = pd.read_csv(tmp_path / "raw-data-per-stem.csv", dtype=str, keep_default_na=False)
-    stems = hprtrevald.calc(SAMPLES, {"group": "week"}).tables["stems"]
+    stems = hprtrevald.calc(HQC + SAMPLES, {"group": "week"}).tables["stems"]
+    assert set(stems.file) == {os.path.basename(p) for p in SAMPLES}
     assert list(rows.columns)[-3:] == ["harvester", "file", "week"]
     assert not any(c.startswith("Unnamed") for c in rows.columns)  # no padding columns
     assert len(rows) == len(stems)

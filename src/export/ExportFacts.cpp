@@ -130,7 +130,8 @@ std::vector<int> FileOfStems(const TWorkspace& ws) {
     std::vector<int> file;
     file.reserve(ws.hprData.stem.size());
     for (size_t f = 0; f < ws.openedFiles.size(); ++f)
-        file.insert(file.end(), ws.openedFiles[f].stems, static_cast<int>(f));
+        if (!ws.openedFiles[f].controlMeasurements)
+            file.insert(file.end(), ws.openedFiles[f].stems, static_cast<int>(f));
     if (file.size() != ws.hprData.stem.size()) file.clear();
     return file;
 }
