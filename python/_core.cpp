@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "Columns.h"
+#include "Tables.h"
 #include "analysis/CalcResult.h"
+#include "analysis/FileKinds.h"
 #include "analysis/Calculation.h"
 #include "analysis/ControlMeasurements.h"
 #include "analysis/HqcPresenter.h"
@@ -39,56 +42,6 @@ namespace {
 // where the reader knows it, the line.
 py::object HprError;
 
-template <typename T>
-py::array_t<T> Array(const std::vector<T>& v) {
-    py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
-    std::copy(v.begin(), v.end(), a.mutable_data());
-    return a;
-}
-
-// Columns of a table, filled row by row.
-class TColumns {
-public:
-    template <typename T>
-    std::vector<T>& Num(const char* name) {
-        auto& holder = nums_[name];
-        if (!holder) holder = std::make_unique<THolder<T>>();
-        return static_cast<THolder<T>&>(*holder).values;
-    }
-    std::vector<std::string>& Text(const char* name) {
-        order_.push_back(name);
-        return texts_[name];
-    }
-    py::dict Dict() {
-        py::dict d;
-        for (const auto& name : order_) {
-            if (auto t = texts_.find(name); t != texts_.end()) d[name.c_str()] = py::cast(t->second);
-            else if (auto n = nums_.find(name); n != nums_.end()) d[name.c_str()] = n->second->Array();
-        }
-        return d;
-    }
-    // Declares the column order once, before the first row.
-    template <typename T>
-    void Declare(const char* name) {
-        order_.push_back(name);
-        Num<T>(name);
-    }
-
-private:
-    struct THolderBase {
-        virtual ~THolderBase() = default;
-        virtual py::object Array() const = 0;
-    };
-    template <typename T>
-    struct THolder : THolderBase {
-        std::vector<T> values;
-        py::object Array() const override { return ::Array(values); }
-    };
-    std::vector<std::string> order_;
-    std::map<std::string, std::unique_ptr<THolderBase>> nums_;
-    std::map<std::string, std::vector<std::string>> texts_;
-};
-
 std::string SpeciesName(const THprData& d, int32_t spGrKey) {
     if (!d.spGrIndexDict) return {};
     const auto it = d.spGrIndexDict->find(spGrKey);
@@ -99,7 +52,14 @@ std::string SpeciesName(const THprData& d, int32_t spGrKey) {
 
 // ---- read -------------------------------------------------------------------------
 
-py::dict ReadFile(const std::string& path, bool includeFelled) {
+py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector<std::string>& args) {
+    const TOpenSettings openSettings = OpenSettingsOf(args);
+    // A control-measurement file read as a production file would give an empty document.
+    if (KindOfFile(path) == TFileKind::ControlMeasurements) {
+        const std::string message = path + ": a control-measurement (hqc) file: read it with hqc()";
+        PyErr_SetString(HprError.ptr(), message.c_str());
+        throw py::error_already_set();
+    }
     THprData d;
     CreateReadHpr(d);
     std::vector<std::string> messages;
@@ -258,6 +218,7 @@ py::dict ReadFile(const std::string& path, bool includeFelled) {
     out["operators"] = ops.Dict();
     out["objects"] = objs.Dict();
     out["messages"] = messages;
+    AddDocumentTables(out, d, openSettings);
     CloseReadHpr(d);
     return out;
 }
@@ -585,6 +546,7 @@ py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& c
             out["sums"]["trendA"] = TrendCoefficients(*ws.lastCalc, true);
             out["sums"]["trendB"] = TrendCoefficients(*ws.lastCalc, false);
         }
+        out["tables"] = CalcTables(ws);
     } else if (command == "hqc") {
         AddOutputs(out, ws, TOutputSource::ControlMeasurements);
         out["tables"] = HqcTables(ws);
@@ -616,7 +578,8 @@ PYBIND11_MODULE(_core, m) {
         PyErr_NewExceptionWithDoc("hprtrevald.HprError", "A production or control file that cannot be read.",
                                   PyExc_ValueError, nullptr));
     m.attr("HprError") = HprError;
-    m.def("read_file", &ReadFile, py::arg("path"), py::arg("include_felled") = false);
+    m.def("read_file", &ReadFile, py::arg("path"), py::arg("include_felled") = false,
+          py::arg("args") = std::vector<std::string>{});
     m.def("run_workspace", &RunWorkspace, py::arg("args"), py::arg("command"));
     RegisterFold(m);
     m.attr("constants") = Constants();

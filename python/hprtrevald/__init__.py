@@ -2,9 +2,10 @@
 measurements (hqc) read and analysed by the program's own core, as pandas
 tables, and a fleet's season computed on a Dask cluster.
 
-    read(path)                   the document: stems, logs, definitions
+    read(path)                   the document: stems, logs, definitions, profiles, flat sections
     measure(paths, settings)     one row per stem: calc's raw-data numbers
-    calc(paths, settings)        the calculation's grids and series
+    calc(paths, settings)        the calculation: .tables (tidy: stems, groups,
+                                 one per output), and the window's grids and series
     hqc(paths, settings)         the control-measurement tables
     season(paths, client, settings)   per harvester and week, on Dask
 

@@ -1,8 +1,15 @@
 """python3 -m hprtrevald season [--scheduler ADDRESS] [--csv FILE] [SETTINGS] FILES...
 
-SETTINGS are hprtrevald-cli's options (--factor 1.5, --pine TALL, ...). A
-folder stands for its .hpr files in name order. Prints the table per harvester
-and week, then each harvester's trend line.
+SETTINGS are hprtrevald-cli's options (--factor 1.5, --pine TALL, ...; see
+`hprtrevald-cli --help`). A folder stands for its .hpr files in name order.
+Prints the table per harvester and week, then each harvester's trend line.
+
+  --scheduler ADDRESS  the Dask scheduler to run on (default: a local cluster
+                       of two worker processes for the run)
+  --csv FILE           also write the table to FILE
+  -h, --help           this help
+
+Exit status: 0 done, 1 a file could not be read, 2 wrong usage.
 """
 
 import os
@@ -20,6 +27,9 @@ def _files(names):
 
 
 def main(argv):
+    if argv[:1] in (["-h"], ["--help"]) or argv[:2] in (["season", "-h"], ["season", "--help"]):
+        print(__doc__.strip())
+        return 0
     if not argv or argv[0] != "season":
         print("usage: " + USAGE, file=sys.stderr)
         return 2

@@ -35,13 +35,30 @@ def settings_args(settings: Mapping[str, object] | None) -> list[str]:
 
 
 def _paths(paths: "PathLike | Iterable[PathLike]") -> list[str]:
-    if isinstance(paths, (str, os.PathLike)):
-        return [os.fspath(paths)]
-    return [os.fspath(p) for p in paths]
+    """The files of `paths`; a folder raises HprError naming it."""
+    files = [os.fspath(paths)] if isinstance(paths, (str, os.PathLike)) else [os.fspath(p) for p in paths]
+    for path in files:
+        if os.path.isdir(path):
+            raise HprError(f"{path}: a folder, not a file: give the files in it, e.g. "
+                           f"sorted(glob.glob({os.path.join(path, '*.hpr')!r}))")
+    return files
 
 
 def _frame(columns: Mapping[str, object]) -> pd.DataFrame:
     return pd.DataFrame({name: values for name, values in columns.items()})
+
+
+def _tidy(table: Mapping[str, object]) -> pd.DataFrame:
+    """A tidy table of the core: its category columns as pandas categoricals
+    (an empty text: missing), its times as UTC datetime64."""
+    frame = _frame(table["columns"])
+    for name, order in table["categories"].items():
+        values = frame[name].where(frame[name] != "")
+        categories = list(dict.fromkeys(list(order) + [v for v in values.dropna()]))
+        frame[name] = pd.Categorical(values, categories=categories)
+    for name in table["times"]:
+        frame[name] = pd.Series(frame[name].to_numpy().astype("datetime64[ms]")).dt.tz_localize("UTC")
+    return frame
 
 
 def _raise_on_error(result: dict) -> None:
@@ -61,15 +78,21 @@ class HprDocument:
     operators: pd.DataFrame
     objects: pd.DataFrame
     messages: list = field(default_factory=list)
+    profiles: pd.DataFrame | None = None
+    flat_sections: pd.DataFrame | None = None
 
 
-def read(path: PathLike, include_felled: bool = False) -> HprDocument:
-    """Reads one production file (as `hprtrevald-cli read`): stems, logs and definitions.
+def read(path: PathLike, include_felled: bool = False, settings: Mapping[str, object] | None = None) -> HprDocument:
+    """Reads one production file (as `hprtrevald-cli read`): stems, logs, definitions,
+    the diameter profiles and the flat sections.
 
-    Raises HprError naming the file (and the line, where the reader knows it).
-    The GIL is released while the file is read.
+    settings: the open's settings that shape the flat sections ("start-h",
+    "min-dia", "profile-fallback"), as for calc. Raises HprError naming the
+    file (and the line, where the reader knows it); a control-measurement file
+    or a folder raises too. The GIL is released while the file is read.
     """
-    raw = _core.read_file(os.fspath(path), include_felled)
+    (path,) = _paths(path)
+    raw = _core.read_file(path, include_felled, settings_args(settings))
     return HprDocument(
         header=raw["header"],
         stems=_frame(raw["stems"]),
@@ -79,6 +102,8 @@ def read(path: PathLike, include_felled: bool = False) -> HprDocument:
         operators=_frame(raw["operators"]),
         objects=_frame(raw["objects"]),
         messages=list(raw["messages"]),
+        profiles=_tidy(raw["profiles"]),
+        flat_sections=_tidy(raw["flat_sections"]),
     )
 
 
@@ -109,8 +134,9 @@ def measure(paths, settings: Mapping[str, object] | None = None) -> pd.DataFrame
 
     Opens the files as `hprtrevald-cli calc` does with the same settings (a dict
     with the CLI's names) and runs the calculation once. Units: DBH in mm,
-    triangle areas in mm·cm, lengths in cm, standard deviations in mm, volume
-    in m³ under bark. Raises HprError when a file cannot be read.
+    triangle areas in mm² (per cm: mm²/cm), lengths in cm, standard deviations
+    in mm, volume in m³ under bark. calc().tables["stems"] holds the same
+    numbers as a tidy table. Raises HprError when a file cannot be read.
     """
     result = _run(paths, settings, "calc")
     _raise_on_error(result)
@@ -137,6 +163,8 @@ class CalcResult:
     grids: name -> DataFrame of the cell texts, rows 0 to the last used one
     (as calc's JSON); series: name -> DataFrame of x, y, label with the titles
     in .attrs; charts: name -> titles; memos: name -> lines; stems: measure().
+    tables: the results as tidy tables, by what they hold ("stems",
+    "groups", "flat_sections" and one per output: "acceptable_per_dbh_class_pct" ...).
     """
 
     grids: dict
@@ -148,6 +176,7 @@ class CalcResult:
     messages: list
     log: list
     sums: dict
+    tables: dict = field(default_factory=dict)
 
 
 def calc(paths, settings: Mapping[str, object] | None = None) -> CalcResult:
@@ -164,6 +193,7 @@ def calc(paths, settings: Mapping[str, object] | None = None) -> CalcResult:
         messages=list(result["messages"]),
         log=list(result["Memo1"]),
         sums={k: np.asarray(v) for k, v in result.get("sums", {}).items()},
+        tables={k: _tidy(v) for k, v in result.get("tables", {}).items()},
     )
 
 

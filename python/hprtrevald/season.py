@@ -32,7 +32,7 @@ import pandas as pd
 
 from . import _core
 from ._core import HprError
-from .api import check_settings
+from .api import _paths, check_settings
 
 _K = _core.constants
 _SELECTED = _K["stageSelected"]
@@ -281,7 +281,9 @@ def season(paths, client=None, settings=None, stems=False, batch_bytes=BATCH_BYT
     files one task reads (a larger file is a task alone); batches are also
     kept small enough to give every worker four of them.
     """
-    paths = [os.fspath(p) for p in ([paths] if isinstance(paths, (str, os.PathLike)) else paths)]
+    paths = _paths(paths)
+    if not paths:
+        raise ValueError("season: no files given")
     args = check_settings(settings)
     own = client is None
     if own:

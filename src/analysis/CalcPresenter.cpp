@@ -110,6 +110,7 @@ void TPresenter::StemRows() {
     for (size_t i = 0; i < r_.stems.size(); ++i) {
         const TStemRow& st = r_.stems[i];
         const int row = static_cast<int>(i) + 1;
+        sg.SetRowTag(row, static_cast<int64_t>(i));
         if (st.stage >= TStemStage::Listed) {
             sg.SetNumber(0, row, st.stemKey, kWholeFormat, sep_);
             sg.SetCell(1, row, r_.speciesNames[static_cast<size_t>(st.speciesGroup)]);

@@ -43,7 +43,7 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
         Memo1.push_back(std::string(50, '*'));
         Memo1.push_back("");
         openedFiles.push_back({fileName, m.machineManufacturer + " " + m.machineModel + " / " + m.machineUserID,
-                               m.creationDate, m.stems.size()});
+                               m.creationDate, m.stems.size(), true});
     }
 }
 

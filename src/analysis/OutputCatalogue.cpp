@@ -229,6 +229,8 @@ void DescribeForReaders(std::vector<TChartDecl>& charts) {
                 chart.bottomUnit = d.bottomUnit;
                 chart.leftAxis = d.leftAxis;
             }
+    for (TChartDecl& chart : charts)
+        if (chart.name == "Chart8" || chart.name == "Chart9") chart.values = "Volume, m³sub";
 }
 
 TOutputCatalogue Build() {

@@ -116,6 +116,9 @@ struct TChartDecl {
     // none) and the left axis's title with its unit.
     std::string bottomUnit;
     std::string leftAxis;
+    // What the series' values are, with the unit, where the left axis shows
+    // something else (bars stacked to 100 % show shares of volumes).
+    std::string values;
 };
 
 // Segments: the points taken in pairs, each pair a line of its own (interval

@@ -31,6 +31,7 @@ struct TOpenedFile {
     std::string machine;       // maker, model and user id, as the group list shows them
     std::string creationDate;  // as the file states it
     size_t stems = 0;          // the stems it added
+    bool controlMeasurements = false;  // an hqc file: its stems are in hqcData, not hprData
 };
 
 // A file an open did not read, or stopped at, and why.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
@@ -15,9 +16,15 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-// The cell's number in its display format with ".", else its text.
+// The cell's number as the workbook holds it (the significant digits its
+// display format shows, not rounded to its decimals), with ".", else its text.
 std::string CellText(const TGridCell& cell) {
-    return cell.number ? TGridCell::Number(*cell.number, cell.format, '.').text : cell.text;
+    if (!cell.number) return cell.text;
+    const double value = ShownValue(*cell.number, cell.format);
+    if (!std::isfinite(value)) return cell.text;
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return {text, end};
 }
 
 // A chart value: the shortest decimal that reads back as the same value
@@ -31,16 +38,15 @@ std::string ValueText(double value) {
     return {text, end};
 }
 
-TRows GridRows(const std::string& name, const TStringGrid& grid) {
-    // Rows up to the last with a filled cell, as the command-line tool prints them.
-    int last = 0;
-    for (int r = 0; r < grid.RowCount(); ++r)
-        for (int c = 0; c < grid.ColCount(); ++c)
-            if (!grid.Cell(c, r).empty()) last = r;
+// The grid's rows up to the last with a filled cell and its columns up to the
+// last used one; the raw data per stem adds whose stem each row is.
+TRows GridRows(const std::string& name, const TStringGrid& grid, const std::vector<TStemOwner>* owners) {
+    const int last = grid.LastUsedRow();
+    const int cols = UsedColumns(grid);
     TRows rows;
-    for (int r = 0; r <= last && r < grid.RowCount(); ++r) {
+    for (int r = 0; r <= last; ++r) {
         std::vector<std::string>& row = rows.emplace_back();
-        for (int c = 0; c < grid.ColCount(); ++c) {
+        for (int c = 0; c < cols; ++c) {
             const TGridCell* number = grid.NumberCell(c, r);
             if (LeftEmptyInExports(name, grid, c, r))
                 row.emplace_back();
@@ -49,17 +55,52 @@ TRows GridRows(const std::string& name, const TStringGrid& grid) {
             else  // headings and rows' labels in the interface language
                 row.push_back(r == 0 || c == 0 ? Tr("hpr", grid.Cell(c, r)) : grid.Cell(c, r));
         }
+        if (!owners) continue;
+        if (r == 0) {
+            row.insert(row.end(), kStemOwnerHeader.begin(), kStemOwnerHeader.end());
+            continue;
+        }
+        const int64_t stem = grid.RowTag(r);
+        if (stem >= 0 && static_cast<size_t>(stem) < owners->size()) {
+            const TStemOwner& owner = (*owners)[static_cast<size_t>(stem)];
+            row.insert(row.end(), {owner.harvester, owner.file, owner.week});
+        } else {
+            row.insert(row.end(), kStemOwnerHeader.size(), std::string());
+        }
     }
     return rows;
 }
 
+// The grid's rows; the raw data per stem with its owner columns.
+TRows GridRows(const TWorkspace& ws, const std::string& name) {
+    if (name != "sgData") return GridRows(name, ws.Grid(name), nullptr);
+    const std::vector<TStemOwner> owners = StemOwners(ws);
+    return GridRows(name, ws.Grid(name), &owners);
+}
+
+// A row per point of each series; a chart of bars names each bar's class
+// ("20-24", "2024 V. 10", "Medel") and, stacked to 100 %, its share.
 TRows ChartRows(const TChartDecl& chart, const TWorkspace& ws) {
-    TRows rows{{"series", "x", "y", "label"}};
-    for (const TSeriesDecl& decl : ws.SeriesOf(chart.name)) {
+    const std::vector<TSeriesDecl> decls = ws.SeriesOf(chart.name);
+    const bool bars = Outputs().IsBarChart(chart.name);
+    std::map<double, double> stacks;  // x -> the sum of the shares' bars there
+    for (const TSeriesDecl& decl : decls)
+        if (decl.kind == TSeriesKind::PercentBars)
+            for (const TSeriesPoint& p : ws.Series(decl.name).Points()) stacks[p.x] += p.y;
+    const bool shares = !stacks.empty();
+    TRows rows{bars ? std::vector<std::string>{"series", "class", "y"} : std::vector<std::string>{"series", "x", "y", "label"}};
+    if (shares) rows[0].push_back("share (%)");
+    for (const TSeriesDecl& decl : decls) {
         const TChartSeries& series = ws.Series(decl.name);
         const std::string title = series.ShownTitle().empty() ? decl.name : Tr("hpr", series.ShownTitle());
-        for (const TSeriesPoint& p : series.Points())
-            rows.push_back({title, ValueText(p.x), ValueText(p.y), Tr("hpr", p.label)});
+        for (const TSeriesPoint& p : series.Points()) {
+            if (!bars) {
+                rows.push_back({title, ValueText(p.x), ValueText(p.y), Tr("hpr", p.label)});
+                continue;
+            }
+            rows.push_back({title, Tr("hpr", ClassOfBar(series, p, ws.weekLabels)), ValueText(p.y)});
+            if (shares) rows.back().push_back(stacks[p.x] > 0 ? ValueText(100 * p.y / stacks[p.x]) : "");
+        }
     }
     return rows;
 }
@@ -89,7 +130,7 @@ std::string WriteRows(const std::filesystem::path& path, const TRows& rows) {
 // A grid's rows, the triangle grid with every analysed stem; throws when the
 // triangles cannot be listed.
 TRows OutputGridRows(const TWorkspace& ws, const TGridDecl& grid) {
-    if (grid.source != TOutputSource::Browser) return GridRows(grid.name, ws.Grid(grid.name));
+    if (grid.source != TOutputSource::Browser) return GridRows(ws, grid.name);
     TRows rows;
     for (const auto& cells : AllTriangleRows(ws)) {
         std::vector<std::string>& row = rows.emplace_back();
@@ -102,7 +143,7 @@ TRows OutputGridRows(const TWorkspace& ws, const TGridDecl& grid) {
 
 std::string WriteOutputCsv(const TWorkspace& ws, const std::string& output, const std::string& path) {
     for (const TGridDecl& grid : Outputs().grids)
-        if (grid.name == output) return WriteRows(path, GridRows(grid.name, ws.Grid(grid.name)));
+        if (grid.name == output) return WriteRows(path, GridRows(ws, grid.name));
     if (const TChartDecl* chart = Outputs().Chart(output)) return WriteRows(path, ChartRows(*chart, ws));
     return path + ": no grid or chart named " + output;
 }

@@ -1,6 +1,9 @@
 #include "export/ExportFacts.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -116,3 +119,85 @@ std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws) {
     return rows;
 }
 
+std::vector<int> FileOfStems(const TWorkspace& ws) {
+    std::vector<int> file;
+    file.reserve(ws.hprData.stem.size());
+    for (size_t f = 0; f < ws.openedFiles.size(); ++f)
+        if (!ws.openedFiles[f].controlMeasurements)
+            file.insert(file.end(), ws.openedFiles[f].stems, static_cast<int>(f));
+    if (file.size() != ws.hprData.stem.size()) file.clear();
+    return file;
+}
+
+const std::vector<std::string> kStemOwnerHeader{"harvester", "file", "week"};
+
+std::vector<TStemOwner> StemOwners(const TWorkspace& ws) {
+    const std::vector<int> fileOf = FileOfStems(ws);
+    std::vector<TStemOwner> owners;
+    owners.reserve(ws.hprData.stem.size());
+    std::string lastDate, lastWeek;
+    for (size_t i = 0; i < ws.hprData.stem.size(); ++i) {
+        const TStem& stem = ws.hprData.stem[i];
+        if (i == 0 || stem.creationDate != lastDate) {
+            lastDate = stem.creationDate;
+            try {
+                lastWeek = WeekLabel(XMLTimeStamp2DateTime(stem.creationDate));
+            } catch (const std::exception&) {
+                lastWeek.clear();
+            }
+        }
+        owners.push_back({stem.machKey, fileOf.empty() ? std::string() : ws.openedFiles[static_cast<size_t>(fileOf[i])].name,
+                          lastWeek});
+    }
+    return owners;
+}
+
+double ShortestOfFloat(double value) {
+    const auto single = static_cast<float>(value);
+    if (!std::isfinite(value) || static_cast<double>(single) != value) return value;
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, single).ptr;
+    double shortest = value;
+    std::from_chars(text, end, shortest);
+    return shortest;
+}
+
+double ShownValue(double value, TNumberFormat format) {
+    if (format.precision == 0) return ShortestOfFloat(value);
+    if (!std::isfinite(value)) return value;
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
+                                   format.precision - 1).ptr;
+    double shown = value;
+    std::from_chars(text, end, shown);
+    return shown;
+}
+
+std::string ClassOfBar(const TChartSeries& series, const TSeriesPoint& p, const std::vector<std::string>& weekLabels) {
+    const auto& categories = series.Categories();
+    for (size_t i = 0; i < categories.size(); ++i) {
+        if (static_cast<double>(categories[i].first) != p.x || categories[i].second != p.label) continue;
+        if (i + 1 < categories.size() && !p.label.empty() && p.label.back() == '-') {
+            const std::string& next = categories[i + 1].second;
+            return p.label + (next.empty() || next.back() != '-' ? next : next.substr(0, next.size() - 1));
+        }
+        return p.label;
+    }
+    // A week's bar stands at its place among the weeks.
+    const auto at = static_cast<size_t>(p.x);
+    if (p.x >= 0 && static_cast<double>(at) == p.x && at < weekLabels.size() && !p.label.empty() && p.label.back() == '-')
+        return weekLabels[at];
+    return p.label;
+}
+
+int UsedColumns(const TStringGrid& grid) {
+    int used = 0;
+    const int rows = std::min(grid.RowCount(), grid.LastUsedRow() + 1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = grid.ColCount() - 1; c >= used; --c)
+            if (!grid.Cell(c, r).empty()) {
+                used = c + 1;
+                break;
+            }
+    return used;
+}

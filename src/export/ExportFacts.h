@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ChartData.h"
 #include "grid/StrGrid.h"
 
 class TWorkspace;
@@ -57,3 +58,35 @@ bool LeftEmptyInExports(const std::string& gridName, const TStringGrid& grid, in
 // settings are not numbers.
 std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws);
 
+// Whose stem each stem of hprData is, in its order: the harvester (machine
+// key), the file it came from (name without its folder; empty when the open
+// files' stem counts do not add up) and the week label of the file's creation
+// date ("2024 V. 10"; empty when the date cannot be read).
+struct TStemOwner {
+    std::string harvester;
+    std::string file;
+    std::string week;
+};
+std::vector<TStemOwner> StemOwners(const TWorkspace& ws);
+// The index in openedFiles of each stem's file; empty when the counts do not add up.
+std::vector<int> FileOfStems(const TWorkspace& ws);
+// The raw data's columns after the grid's: the StemOwners fields.
+extern const std::vector<std::string> kStemOwnerHeader;
+
+// A cell's number as exports write it: the significant digits of its fixed
+// format (a spreadsheet's format can only round to decimals), or for the
+// general format the shortest decimal of a single-precision value.
+double ShownValue(double value, TNumberFormat format);
+// A single-precision value, widened, as the shortest decimal that reads back
+// as the same float: 289.33334 rather than 289.333343505859.
+double ShortestOfFloat(double value);
+
+// The class a bar stands for, as a reader names it: a DBH or volume class
+// from its label up to the next class's ("20-24"), a week of the week charts
+// with its year ("2024 V. 10", from `weekLabels` by the bar's place); other
+// labels ("Medel") as they are.
+std::string ClassOfBar(const TChartSeries& series, const TSeriesPoint& point, const std::vector<std::string>& weekLabels);
+
+// Columns of a grid up to the last holding a cell, its heading included: the
+// grids' spare columns are left out of exports.
+int UsedColumns(const TStringGrid& grid);

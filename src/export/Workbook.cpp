@@ -30,32 +30,6 @@ std::string SpreadsheetFormat(TNumberFormat format) {
     return format.decimals > 0 ? "0." + std::string(static_cast<size_t>(format.decimals), '0') : "0";
 }
 
-// A single-precision value, widened, as the shortest decimal that reads back
-// as the same float: 289.33334 rather than 289.333343505859.
-double ShortestOfFloat(double value) {
-    const auto single = static_cast<float>(value);
-    if (!std::isfinite(value) || static_cast<double>(single) != value) return value;
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, single).ptr;
-    double shortest = value;
-    std::from_chars(text, end, shortest);
-    return shortest;
-}
-
-// The value a grid cell shows: a fixed format's significant digits (a
-// spreadsheet's format can only round to decimals), or for the general
-// format the shortest decimal of a single-precision value.
-double ShownValue(double value, TNumberFormat format) {
-    if (format.precision == 0) return ShortestOfFloat(value);
-    if (!std::isfinite(value)) return value;
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
-                                   format.precision - 1).ptr;
-    double shown = value;
-    std::from_chars(text, end, shown);
-    return shown;
-}
-
 // One sheet being written: remembers the widest text of each column.
 class TSheet {
 public:
@@ -159,10 +133,12 @@ void WriteFacts(TSheet& sheet, const TExportFacts& facts) {
     sheet.FreezeRows(1);
 }
 
-// The grid as shown, but for the cells exports leave empty.
-void WriteGrid(TSheet& sheet, const TStringGrid& grid, const std::string& name) {
+// The grid as shown, but for the cells exports leave empty; the raw data per
+// stem adds whose stem each row is.
+void WriteGrid(TSheet& sheet, const TStringGrid& grid, const std::string& name, const std::vector<TStemOwner>& owners) {
+    const int cols = UsedColumns(grid);
     for (int row = 0; row < grid.RowCount(); ++row)
-        for (int col = 0; col < grid.ColCount(); ++col) {
+        for (int col = 0; col < cols; ++col) {
             if (row == 0) {
                 sheet.Text(row, col, Tr("hpr", grid.Cell(col, row)), true);
                 continue;
@@ -177,6 +153,18 @@ void WriteGrid(TSheet& sheet, const TStringGrid& grid, const std::string& name) 
             }
             if (!LeftEmptyInExports(name, grid, col, row)) sheet.Cell(row, col, grid, col, row);
         }
+    if (name == "sgData") {
+        for (size_t c = 0; c < kStemOwnerHeader.size(); ++c)
+            sheet.Text(0, cols + static_cast<int>(c), kStemOwnerHeader[c], true);
+        for (int row = 1; row < grid.RowCount(); ++row) {
+            const int64_t stem = grid.RowTag(row);
+            if (stem < 0 || static_cast<size_t>(stem) >= owners.size()) continue;
+            const TStemOwner& owner = owners[static_cast<size_t>(stem)];
+            sheet.Text(row, cols, owner.harvester);
+            sheet.Text(row, cols + 1, owner.file);
+            sheet.Text(row, cols + 2, owner.week);
+        }
+    }
     sheet.FreezeRows(1);
 }
 
@@ -243,13 +231,14 @@ std::string WriteWorkbook(const TWorkspace& ws, const std::string& path) {
     sheets.emplace_back(book, "Settings", formats);
     WriteFacts(sheets.back(), CollectExportFacts(ws));
     std::string problem;
+    const std::vector<TStemOwner> owners = StemOwners(ws);
     for (const TGridDecl& grid : Outputs().grids) {
         if (!ws.Shows(grid.source)) continue;
         sheets.emplace_back(book, SheetName(grid.sheet, perWeek), formats);
         if (grid.source == TOutputSource::Browser)
             problem = WriteAllTriangles(sheets.back(), ws);
         else
-            WriteGrid(sheets.back(), ws.Grid(grid.name), grid.name);
+            WriteGrid(sheets.back(), ws.Grid(grid.name), grid.name, owners);
     }
     for (const TChartDecl& chart : Outputs().charts) {
         if (!ws.Shows(chart.source)) continue;

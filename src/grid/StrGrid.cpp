@@ -74,7 +74,25 @@ void TStringGrid::PermuteRows(int first, const std::vector<int>& order) {
     moved.reserve(order.size());
     for (int from : order) moved.push_back(std::move(rows_[static_cast<size_t>(from)]));
     for (size_t i = 0; i < moved.size(); ++i) rows_[static_cast<size_t>(first) + i] = std::move(moved[i]);
+    if (!rowTags_.empty()) {
+        const size_t rows = std::max(end, static_cast<size_t>(*std::max_element(order.begin(), order.end())) + 1);
+        if (rowTags_.size() < rows) rowTags_.resize(rows, -1);
+        std::vector<int64_t> tags;
+        tags.reserve(order.size());
+        for (int from : order) tags.push_back(rowTags_[static_cast<size_t>(from)]);
+        std::copy(tags.begin(), tags.end(), rowTags_.begin() + first);
+    }
     ++revision_;
+}
+
+int64_t TStringGrid::RowTag(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < rowTags_.size() ? rowTags_[static_cast<size_t>(row)] : -1;
+}
+
+void TStringGrid::SetRowTag(int row, int64_t tag) {
+    if (row < 0) return;
+    if (static_cast<size_t>(row) >= rowTags_.size()) rowTags_.resize(static_cast<size_t>(row) + 1, -1);
+    rowTags_[static_cast<size_t>(row)] = tag;
 }
 
 int TStringGrid::ColWidth(int col) const {

@@ -53,8 +53,14 @@ public:
     // The number a cell shows, with its format; nullptr for a text or empty cell.
     const TGridCell* NumberCell(int col, int row) const;
 
-    // Reorders rows first.. so that row first + i holds what row order[i] held.
+    // Reorders rows first.. so that row first + i holds what row order[i] held
+    // (its cells and its tag).
     void PermuteRows(int first, const std::vector<int>& order);
+
+    // What a row stands for (a stem's index in the raw data), so that a
+    // sorted grid still says whose row it is; -1 where unset.
+    int64_t RowTag(int row) const;
+    void SetRowTag(int row, int64_t tag);
 
     int ColWidth(int col) const;
     void SetColWidth(int col, int width);
@@ -77,4 +83,5 @@ private:
     const TGridCell* Stored(int col, int row) const;
     // rows_[row][col]; rows and columns grow on demand.
     std::vector<std::vector<TGridCell>> rows_;
+    std::vector<int64_t> rowTags_;
 };

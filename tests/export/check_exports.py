@@ -470,15 +470,49 @@ class CsvTest(unittest.TestCase):
             for row in expected[1:]:
                 if name == "sgData" and row[8] == "Not analyzed":
                     row[5] = row[6] = ""
-            self.assertEqual(tables[csv_name(sheet(name))], expected, name)
+            # The grid's columns up to the last used one; numbers at the precision the workbook holds,
+            # which the grid's text rounds.
+            used = max(c + 1 for row in expected for c, text in enumerate(row) if text)
+            got = tables[csv_name(sheet(name))]
+            self.assertEqual(len(got), len(expected), name)
+            for r, (mine, theirs) in enumerate(zip(got, expected)):
+                self.assertEqual(len(mine), used + (3 if name == "sgData" else 0), (name, r))
+                for c, (text, shown) in enumerate(zip(mine, theirs[:used])):
+                    if text == shown:
+                        continue
+                    decimals = len(shown.split(".")[1]) if "." in shown else 0
+                    self.assertAlmostEqual(float(text), float(shown), delta=0.5 * 10 ** -decimals + 1e-9,
+                                           msg=(name, r, c, text, shown))
+        # The raw data says whose stem each row is.
+        raw = tables[csv_name(sheet("sgData"))]
+        self.assertEqual(raw[0][-3:], ["harvester", "file", "week"])
+        stems = ws["hprData"]["stem"]
+        self.assertEqual([row[-3] for row in raw[1:]], [st["machKey"] for st in stems])
+        self.assertEqual({row[-2] for row in raw[1:]}, {os.path.basename(p) for p in SAMPLES})
+        self.assertEqual({row[-1] for row in raw[1:]}, {"2024 V. 10", "2024 V. 11"})
+        self.assertTrue(any(len(row[1].split(".")[-1]) > 2 for row in tables[csv_name(sheet("sgKeyFigure"))][1:]
+                            if row[1]))
         series_of = dict(SERIES_OF, **HQC_SERIES_OF)
         for chart in CHARTS + HQC_CHARTS:
             rows = tables[csv_name(sheet(chart))]
+            if chart in BAR_CHARTS:
+                # A bar names its class (a DBH class from its lower to its upper bound, a week with its year).
+                self.assertEqual(rows[0][:3], ["series", "class", "y"], chart)
+                expected = sorted((s["legendTitle"] or s["title"] or n, single(p["y"]))
+                                  for n in series_of[chart] for s in [ws["series"][n]] for p in s["points"])
+                got = sorted((row[0], single(float(row[2]))) for row in rows[1:])
+                self.assertEqual(got, expected, chart)
+                continue
             self.assertEqual(rows[0], ["series", "x", "y", "label"])
             expected = sorted((s["legendTitle"] or s["title"] or n, single(p["x"]), single(p["y"]), p["label"])
                               for n in series_of[chart] for s in [ws["series"][n]] for p in s["points"])
             got = sorted((title, single(float(x)), single(float(y)), label) for title, x, y, label in rows[1:])
             self.assertEqual(got, expected, chart)
+        classes = {row[1] for row in tables[csv_name(sheet("Chart8"))][1:]}
+        self.assertIn("20-24", classes)
+        self.assertIn("Medel", classes)
+        self.assertEqual({row[1] for row in tables[csv_name(sheet("Chart9"))][1:]}, {"2024 V. 10", "2024 V. 11", "Medel"})
+        self.assertEqual(tables[csv_name(sheet("Chart8"))][0], ["series", "class", "y", "share (%)"])
         settings = dict((row[0], row[1]) for row in tables["settings.csv"][1:] if row[0] != "File read")
         self.assertEqual(settings["Date filter: end"], "2026-01-01")
         files = [row[1] for row in tables["settings.csv"] if row[0] == "File read"]
@@ -493,7 +527,7 @@ class CsvTest(unittest.TestCase):
             with open(os.path.join(tmp, csv_name(sheet("sgAntStam"))), encoding="utf-8", newline="") as f:
                 stems = list(csv.reader(f))
             with open(os.path.join(tmp, csv_name(sheet("Chart8"))), encoding="utf-8", newline="") as f:
-                labels = {row[3] for row in csv.reader(f)}
+                labels = {row[1] for row in csv.reader(f)}
         self.assertEqual(stems[0][1], "Stems")
         self.assertEqual([row[0] for row in stems[1:]], ["Pine", "Spruce", "Other"])
         self.assertIn("Mean", labels)
@@ -504,6 +538,9 @@ class CsvTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("/proc/no-such-folder", done.stderr)
         json.loads(done.stdout)
+
+
+BAR_CHARTS = {"Chart2", "Chart3", "Chart5", "Chart6", "Chart7", "Chart8", "Chart9", "Chart10", "ChartHqcShare"}
 
 
 def group_series(fmt):

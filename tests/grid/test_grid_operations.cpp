@@ -188,6 +188,17 @@ TEST(SortingStringGrid, NumbersMoveWithTheirRows) {
     EXPECT_FALSE(g.NumberCell(0, 1)) << "a text cell holds no number";
 }
 
+// A sorted raw-data grid still says whose stem each row is (the exports' owner columns).
+TEST(SortingStringGrid, RowTagsMoveWithTheirRows) {
+    TStringGrid g = MakeGrid({{"Name"}, {"B"}, {"C"}, {"A"}}, 1, 5);
+    for (int r = 1; r <= 3; ++r) g.SetRowTag(r, r - 1);
+    SortingStringGridAlfa(g, 0, true);
+    EXPECT_EQ(Column(g, 0, 1, 3), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ((std::vector<int64_t>{g.RowTag(1), g.RowTag(2), g.RowTag(3)}), (std::vector<int64_t>{2, 0, 1}));
+    EXPECT_EQ(g.RowTag(0), -1);
+    EXPECT_EQ(g.RowTag(4), -1) << "a row never tagged";
+}
+
 TEST(SortingStringGrid, EqualValuesAreOrderedByTheirRowTexts) {
     TStringGrid g = MakeGrid({{"Name", "Key"}, {"B"}, {"A"}, {"C"}}, 2, 4);
     g.SetCell(1, 1, TGridCell("5.0", 5, {5, 1}));
