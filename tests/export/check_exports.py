@@ -336,7 +336,8 @@ class ReportTest(unittest.TestCase):
         return text
 
     def test_samples(self):
-        text = self.check(SAMPLES, expected_pages=14)
+        # The title page's settings and the samples' messages while opening run onto a second page.
+        text = self.check(SAMPLES, expected_pages=15)
         # Weeks carry their year.
         self.assertIn("2024 V. 10", text)
 
