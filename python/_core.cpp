@@ -33,6 +33,7 @@
 #include "hpr/ProductionText.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/HprData.h"
+#include "hpr/Utf8.h"
 
 namespace py = pybind11;
 
@@ -52,7 +53,15 @@ std::string SpeciesName(const THprData& d, int32_t spGrKey) {
 
 // ---- read -------------------------------------------------------------------------
 
+// The file system takes a path up to its first NUL byte: one that holds one would
+// name another file.
+void RefuseNulByte(const std::string& text, const char* what) {
+    if (text.find('\0') == std::string::npos) return;
+    throw py::value_error(std::string(what) + " holds a NUL byte: " + PrintableText(text));
+}
+
 py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector<std::string>& args) {
+    RefuseNulByte(path, "the path");
     const TOpenSettings openSettings = OpenSettingsOf(args);
     // A control-measurement file read as a production file would give an empty document.
     if (KindOfFile(path) == TFileKind::ControlMeasurements) {
@@ -507,6 +516,7 @@ py::dict HqcTables(const TWorkspace& ws) {
 // Runs the workspace as hprtrevald-cli would with `args` (its options and
 // files): "open", "calc" (open, then "Run calculation") or "hqc".
 py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& command) {
+    for (const std::string& arg : args) RefuseNulByte(arg, "an argument");
     TWorkspaceArgs parsed;
     TSelectionArgs selection;
     std::string usage;

@@ -168,6 +168,13 @@ def test_bad_files_and_settings_raise(tmp_path):
             call()
         assert "broken.hpr" in str(e.value)
         assert "line" in str(e.value)
+    # The file system would take a path only up to a NUL byte, reading another file.
+    shutil.copy(SAMPLES[0], tmp_path / "a")
+    nul = str(tmp_path / "a") + "\x00/etc/x.hpr"
+    for call in (lambda: hprtrevald.read(nul), lambda: hprtrevald.measure([nul]),
+                 lambda: hprtrevald.calc([SAMPLES[0], nul])):
+        with pytest.raises(ValueError, match=r"holds a NUL byte: .*a\\x00/etc/x\.hpr"):
+            call()
     with pytest.raises(ValueError, match="unknown option --no-such-setting"):
         hprtrevald.measure(SAMPLES, {"no-such-setting": "1"})
     with pytest.raises(ValueError, match="--group takes harvester or week"):

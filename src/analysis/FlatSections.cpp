@@ -209,25 +209,28 @@ TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
     return log;
 }
 
-std::vector<TStemAnalysisLog> AnalyseStems(std::vector<TStem>& stems, const TFlatSettings& settings, unsigned cores) {
-    std::vector<TStemAnalysisLog> logs(stems.size());
+std::vector<TStemAnalysisLog> AnalyseStems(std::vector<TStem>& stems, const TFlatSettings& settings, unsigned cores,
+                                           size_t from) {
+    const size_t n = stems.size() - std::min(from, stems.size());
+    TStem* const first = stems.data() + (stems.size() - n);
+    std::vector<TStemAnalysisLog> logs(n);
     // Stems are analysed each on its own: the cores take even runs of them.
     constexpr size_t kStemsPerThread = 4096;
     const size_t threads = std::min<size_t>(cores ? cores : std::max(1U, std::thread::hardware_concurrency()),
-                                            (stems.size() + kStemsPerThread - 1) / kStemsPerThread);
+                                            (n + kStemsPerThread - 1) / kStemsPerThread);
     std::vector<std::exception_ptr> failed(std::max<size_t>(threads, 1));
-    const auto run = [&](size_t t, size_t from, size_t to) {
+    const auto run = [&](size_t t, size_t begin, size_t end) {
         try {
-            for (size_t i = from; i < to; ++i) logs[i] = AnalyseStem(stems[i], settings);
+            for (size_t i = begin; i < end; ++i) logs[i] = AnalyseStem(first[i], settings);
         } catch (...) {
             failed[t] = std::current_exception();
         }
     };
-    const size_t each = threads < 2 ? stems.size() : (stems.size() + threads - 1) / threads;
+    const size_t each = threads < 2 ? n : (n + threads - 1) / threads;
     {
         std::vector<std::jthread> workers;
         for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(run, t, std::min(stems.size(), t * each), std::min(stems.size(), (t + 1) * each));
+            workers.emplace_back(run, t, std::min(n, t * each), std::min(n, (t + 1) * each));
         run(0, 0, each);
     }
     for (const auto& e : failed)
@@ -267,7 +270,14 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
 
     TFlatSettings settings;
     if (!myMachine.stem.empty()) settings = ReadFlatSettings();  // read when the first stem needs them
-    const std::vector<TStemAnalysisLog> logs = AnalyseStems(myMachine.stem, settings, openWorkers);
+    // Stems analysed at an earlier open with the same settings are as they were:
+    // an open analyses only the stems it added.
+    const size_t from = OpenSettingsTexts() == appliedAtOpen_ ? std::min(analysedStems_, myMachine.stem.size()) : 0;
+    std::vector<TStemAnalysisLog> added = AnalyseStems(myMachine.stem, settings, openWorkers, from);
+    stemLogs_.resize(from);
+    stemLogs_.insert(stemLogs_.end(), added.begin(), added.end());
+    analysedStems_ = myMachine.stem.size();
+    const std::vector<TStemAnalysisLog>& logs = stemLogs_;
     size_t rising = 0;
     for (size_t i = 0; i < myMachine.stem.size(); ++i) {
         const TStem& stem = myMachine.stem[i];
@@ -307,10 +317,12 @@ std::vector<std::string> TWorkspace::OpenSettingsTexts() const {
 
 void TWorkspace::ReanalyseStems() {
     const TFlatSettings settings = ReadFlatSettings();
+    stemLogs_.clear();
     for (TStem& stem : hprData.stem) {
         SetWorkingProfile(stem, ProfileFallback);
-        AnalyseStem(stem, settings);
+        stemLogs_.push_back(AnalyseStem(stem, settings));
     }
+    analysedStems_ = hprData.stem.size();
     appliedAtOpen_ = OpenSettingsTexts();
     // The browser starts again at the first stem, as after an open.
     ClearStrGrd(sgDataTriangle, 0, 1, sgDataTriangle.ColCount() - 1, sgDataTriangle.RowCount() - 1);

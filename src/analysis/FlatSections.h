@@ -88,6 +88,7 @@ struct TStemAnalysisLog {
 // sections, links and triangle areas of one stem.
 TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings);
 
-// AnalyseStem over every stem, on up to `cores` threads (0: every core); the
-// logs in the stems' order.
-std::vector<TStemAnalysisLog> AnalyseStems(std::vector<TStem>& stems, const TFlatSettings& settings, unsigned cores);
+// AnalyseStem over every stem from index `from` on, on up to `cores` threads
+// (0: every core); the logs in the stems' order.
+std::vector<TStemAnalysisLog> AnalyseStems(std::vector<TStem>& stems, const TFlatSettings& settings, unsigned cores,
+                                           size_t from = 0);

@@ -65,7 +65,10 @@ bool ReadInParts(THprData& data, TOpenText& t, const std::string& path, const TS
     if (!ReadHprInParts(part, t.text, path, false, messages, parts, &why, options) ||
         !AppendReadAhead(data, part, &why)) {
         part.Clear();  // its stems before a second text
-        if (options.reload) t = LoadOpenText(path);
+        if (options.reload) {
+            std::string().swap(t.text);  // its pages were given back: freed before the second text
+            t = LoadOpenText(path);
+        }
         return false;
     }
     for (const auto& m : messages) show(m);
@@ -300,8 +303,19 @@ void TWorkspace::SummariseOpen(size_t chosen, size_t read, const TOpenRun& run) 
 
 void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead) {
     hprData.fallda = 0;
+    std::optional<TTextTurn> turn;  // while this thread holds the file's text
     std::optional<TOpenText> text;
-    if (!ahead || !ahead->ok) text = LoadOpenText(path);
+    const auto load = [&] {
+        if (!turn) {
+            turn.emplace(path);
+            if (!turn->Notice().empty()) {
+                openNotices.push_back(turn->Notice());
+                ui_.ShowMessage(turn->Notice());
+            }
+        }
+        text = LoadOpenText(path);
+    };
+    if (!ahead || !ahead->ok) load();
     const bool hasStemDiameters = text ? text->hasStemDiameters : ahead->hasStemDiameters;
     const bool hasStems = text ? text->hasStems : ahead->hasStems;
 
@@ -331,13 +345,14 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
             for (const auto& m : ahead->messages) show(m);
         } else {
             if (ahead && !ahead->ok) why = "read ahead failed: " + ahead->error;
-            if (!text) text = LoadOpenText(path);
+            if (!text) load();
             const unsigned parts = text->text.size() >= openSplitBytes ? run.splitParts : 1;
             TReadProgress progress(text->text.size(), [this](int percent) { ui_.FileProgress(percent); });
             if (!ReadInParts(hprData, *text, path, show, parts, progress, why))
                 ReadOpenText(hprData, *text, path, show, &progress);
             progress.Finish();
             text.reset();
+            turn.reset();
         }
         if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);
         fileDate = hprData.LastHarvDate;
@@ -362,7 +377,10 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
     // Between two refreshes of one click only the reader runs, and it appends
     // stems without touching the older ones, so refreshing the new stems gives
     // what refreshing all would.
-    const size_t from = run.refreshedAll ? run.refreshedStems : 0;
+    // Stems analysed at an earlier open with the same settings keep theirs.
+    const size_t from = run.refreshedAll                        ? run.refreshedStems
+                        : OpenSettingsTexts() == appliedAtOpen_ ? std::min(analysedStems_, hprData.stem.size())
+                                                                : 0;
     for (size_t k = from; k < hprData.stem.size(); ++k) SetWorkingProfile(hprData.stem[k], ProfileFallback);
     run.refreshedAll = true;
     run.refreshedStems = hprData.stem.size();

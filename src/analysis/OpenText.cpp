@@ -1,7 +1,11 @@
 #include "analysis/OpenText.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +62,29 @@ Found EmptyContactElementEndingAt(std::string_view text, size_t end) {
 }
 
 }  // namespace
+
+namespace {
+std::mutex textTurnMutex;
+std::condition_variable textTurnFree;
+size_t textTurnBytes = 0;  // held by the turns taken
+}  // namespace
+
+TTextTurn::TTextTurn(const std::string& path) : bytes_(std::max<size_t>(StatedTextSize(path), 1)) {
+    std::unique_lock lock(textTurnMutex);
+    textTurnFree.wait(lock, [&] { return textTurnBytes == 0 || textTurnBytes + bytes_ <= kOpenTextBudget; });
+    textTurnBytes += bytes_;
+    if (bytes_ > kOpenTextBudget)
+        notice_ = std::filesystem::path(path).filename().string() + " unpacks to " + std::to_string(bytes_ >> 20) +
+                  " MB of text: it was read while no other file's text was held";
+}
+
+TTextTurn::~TTextTurn() {
+    {
+        std::lock_guard lock(textTurnMutex);
+        textTurnBytes -= bytes_;
+    }
+    textTurnFree.notify_all();
+}
 
 TOpenText LoadOpenText(const std::string& path) {
     TOpenText t;

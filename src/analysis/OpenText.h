@@ -15,6 +15,26 @@ struct TOpenText {
     bool hasStems = false;
 };
 
+// The unpacked text an open holds at once is bounded: a file whose text would
+// pass kOpenTextBudget with those held already waits for its turn; one over
+// the budget is held alone. The turn is taken before the text is loaded, by
+// the file's stated size (StatedTextSize), and kept while the object lives.
+constexpr size_t kOpenTextBudget = size_t{512} << 20;
+class TTextTurn {
+public:
+    explicit TTextTurn(const std::string& path);
+    ~TTextTurn();
+    TTextTurn(const TTextTurn&) = delete;
+    TTextTurn& operator=(const TTextTurn&) = delete;
+
+    // A notice naming the file when it is held alone, else empty.
+    const std::string& Notice() const { return notice_; }
+
+private:
+    size_t bytes_;
+    std::string notice_;
+};
+
 // Loads and repairs the file's text. A file with stems but no diameter vector
 // is walked to its end first, so damage shows as the read would report it.
 TOpenText LoadOpenText(const std::string& path);

@@ -7,6 +7,8 @@
 
 void TFileReadAhead::Read(const std::string& path) {
     try {
+        const TTextTurn turn(path);
+        if (!turn.Notice().empty()) messages.push_back(turn.Notice());
         TOpenText t = LoadOpenText(path);
         hasStemDiameters = t.hasStemDiameters;
         hasStems = t.hasStems;

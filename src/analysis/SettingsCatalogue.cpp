@@ -44,6 +44,9 @@ void SetLanguage(TWorkspace& ws, const std::string& text) {
     ws.Language = text == "English" ? "English" : "Default";
 }
 
+std::string GetCsvQuoting(const TWorkspace& ws) { return ws.csvQuoteFormulaTexts ? "Quote" : "As is"; }
+void SetCsvQuoting(TWorkspace& ws, const std::string& text) { ws.csvQuoteFormulaTexts = text == "Quote"; }
+
 const char* const kSpeciesHelp = "One entry a line: a species group's user ID, or the start of its name";
 
 // In the order they are stored, listed and exported. Each row: name, key,
@@ -106,6 +109,13 @@ const std::vector<TSettingDecl> kSettings = {
      F::List, N::None, T::Calculation, G::Species, S::Calculation,
      kSpeciesHelp, {},
      GetList<&TSpeciesLists::spruce>, SetList<&TSpeciesLists::spruce>},
+    {"cbxCsvFormulaTexts", "CsvFormulaTexts", "--csv-formula-texts",
+     "CSV: texts beginning with = + - @", "Texts beginning with = + - @ in CSV files:", "As is",
+     F::Choice, N::None, T::Export, G::Export, S::Calculation,
+     "\"Quote\": such a text cell (a species or product name, say) is written with a \"'\" before it, so "
+     "that a spreadsheet shows it as text instead of running it as a formula; \"As is\": written unchanged, "
+     "for programs", {"As is", "Quote"},
+     GetCsvQuoting, SetCsvQuoting, {"as-is", "quote"}},
     {"cbxLanguage", "Language", "--lang",
      "Language", "Language:", "Default",
      F::Choice, N::None, T::Start, G::Interface, S::Calculation,
@@ -164,6 +174,9 @@ std::string SettingTooltip(const TSettingDecl& setting) {
             break;
         case TSettingTakesEffect::Start:
             tip += ". Takes effect when the program starts again.";
+            break;
+        case TSettingTakesEffect::Export:
+            tip += ". Takes effect at the next export.";
             break;
     }
     return tip;

@@ -33,10 +33,11 @@ enum class TSettingTakesEffect {
     Open,         // when files are opened ("Run calculation" redoes what it changes)
     Calculation,  // at "Run calculation"
     Start,        // when the program starts again
+    Export,       // at the next export
 };
 
 // Where the window shows the field.
-enum class TSettingGroup { Stems, Limit, Profile, Species, Control, Interface };
+enum class TSettingGroup { Stems, Limit, Profile, Species, Control, Export, Interface };
 
 struct TSettingDecl {
     const char* name;     // the field's name, as the window and the workspace call it

@@ -155,6 +155,8 @@ void TWorkspace::bttnResetClick() {
     for (const TFileKindDecl& kind : FileKinds()) kind.reset(*this);
     resultsCurrent = false;
     appliedAtOpen_.clear();
+    analysedStems_ = 0;
+    stemLogs_.clear();
 }
 
 void TWorkspace::ClearFiguresOfCalculation() {

@@ -12,6 +12,7 @@
 
 #include "analysis/ChartData.h"
 #include "analysis/ControlMeasurements.h"
+#include "analysis/FlatSections.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/ProfileChoice.h"
 #include "analysis/SpeciesClass.h"
@@ -124,6 +125,8 @@ public:
     TSpeciesLists speciesLists;
     // The interface language: "Default" (the program's own texts) or "English".
     std::string Language = "Default";
+    // CSV text cells that a spreadsheet would run as formulas get a leading "'".
+    bool csvQuoteFormulaTexts = false;
 
     // Selection inputs of the left panel and the per-machine page.
     std::array<bool, 3> chkbxSpecies{true, true, true};  // classes 1, 2, 3
@@ -297,6 +300,10 @@ private:
     IUserInterface& ui_;
     // The open settings the stems were last analysed with; empty before an open analysed any.
     std::vector<std::string> appliedAtOpen_;
+    // The first stems that have their working profile and were analysed with
+    // appliedAtOpen_, and what their analysis found.
+    size_t analysedStems_ = 0;
+    std::vector<TStemAnalysisLog> stemLogs_;
 };
 
 // Replaces every "," in `text` by ".", in place.

@@ -264,5 +264,5 @@ void TForm1::Button1Click() {
     for (const auto& line : result.MemoLogg) log << Q(line);
     listener.ShowLog(log);
     running_ = false;
-    if (result.error) QMessageBox::critical(this, windowTitle(), Q(*result.error));
+    if (result.error && !result.errorShown) QMessageBox::critical(this, windowTitle(), Q(*result.error));
 }

@@ -625,6 +625,7 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
             {TSettingGroup::Profile, "GroupBox2", "Profile when Average is missing"},
             {TSettingGroup::Species, "GroupBox3", "Species names (in addition to the built-in ones)"},
             {TSettingGroup::Control, "GroupBoxHqc", "Control measurements (hqc files):"},
+            {TSettingGroup::Export, "GroupBoxExport", "Exports:"},
             {TSettingGroup::Interface, "GroupBoxLanguage", "Interface (when the program starts again):"}};
         for (const auto& [which, boxName, title] : groups) {
             auto* box = Named(new QGroupBox(QString::fromUtf8(title)), boxName);

@@ -121,7 +121,7 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x
 bool HasControlCharacter(const std::string& text) { return std::any_of(text.begin(), text.end(), IsControl); }
 
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
+    return !name.empty() && name != "." && name.rfind("..", 0) != 0 && name.find_first_of("/\\") == std::string::npos &&
            !HasControlCharacter(name);
 }
 

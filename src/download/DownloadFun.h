@@ -48,7 +48,8 @@ std::string NowLocalText();
 bool FileTypeWanted(const std::string& name, const std::string& fileTypeText);
 
 // A listing name that can be written inside the destination folder as one
-// plain file: no path separator, no "..", not absolute, no control character.
+// plain file: no path separator (so not absolute either), not "." and not
+// beginning with "..", no control character. Dots inside ("a..b") are harmless.
 bool IsPlainFileName(const std::string& name);
 
 // The destination folder and a file name with a separator between them when

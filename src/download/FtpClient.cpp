@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -115,7 +116,10 @@ struct TFtpTrace {
         const std::string text(data, size);
         if (type == CURLINFO_HEADER_OUT) {
             client->capturingStat_ = text.rfind("STAT", 0) == 0;
-            if (client->capturingStat_) client->statReply_ = {};
+            if (client->capturingStat_) {
+                client->statReply_ = {};
+                client->statBytes_ = 0;
+            }
         } else if (type == CURLINFO_HEADER_IN && client->capturingStat_) {
             for (const std::string& line : ListingLines(text)) client->OnReplyLine(line);
         }
@@ -186,13 +190,26 @@ void TFtpClient::SetEncryption() {
 
 void TFtpClient::OnReplyLine(const std::string& line) {
     if (!capturingStat_) return;
-    statReply_.lines.push_back(line);
     // The last line of a reply is its code followed by a space.
     auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) != 0; };
-    if (line.size() >= 4 && line[3] == ' ' && digit(0) && digit(1) && digit(2)) {
+    const bool last = line.size() >= 4 && line[3] == ' ' && digit(0) && digit(1) && digit(2);
+    // A server could answer without end: what is kept is bounded.
+    statBytes_ += line.size() + 2;
+    if (statBytes_ <= options_.maxStatusBytes) {
+        statReply_.lines.push_back(line);
+    } else if (last) {
+        statReply_.lines.push_back(StatusCutNote());
+        statReply_.lines.push_back(line);
+    }
+    if (last) {
         statReply_.code = std::stoi(line.substr(0, 3));
         capturingStat_ = false;
     }
+}
+
+std::string TFtpClient::StatusCutNote() const {
+    return "(the reply to STAT is longer than " + std::to_string(options_.maxStatusBytes / 1024) +
+           " kB: only its first " + std::to_string(options_.maxStatusBytes / 1024) + " kB are kept)";
 }
 
 std::string TFtpClient::Escape(const std::string& s) {
@@ -303,6 +320,18 @@ TFtpReply TFtpClient::Status() {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
         // The server's closing reply says more than the broken exchange after it.
         if (statReply_.code == 421) return std::exchange(statReply_, {});
+        // A reply too long for libcurl ends the exchange: the part kept stands
+        // for it, and the next operation connects again.
+        if (statBytes_ > options_.maxStatusBytes && !statReply_.lines.empty()) {
+            Disconnect();
+            const std::string& first = statReply_.lines.front();
+            if (first.size() >= 3 && std::all_of(first.begin(), first.begin() + 3, [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                }))
+                statReply_.code = std::stoi(first.substr(0, 3));
+            statReply_.lines.push_back(StatusCutNote());
+            return std::exchange(statReply_, {});
+        }
         throw;
     }
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
@@ -349,6 +378,11 @@ bool OnlyTheFileFailed(CURLcode rc) {
     }
 }
 
+// The control connection ended under the transfer: libcurl drops it.
+bool ConnectionCut(CURLcode rc) {
+    return rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING;
+}
+
 }  // namespace
 
 uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, std::FILE* file,
@@ -365,6 +399,9 @@ uint64_t TFtpClient::Retrieve(const std::string& dir, const std::string& name, s
             throw EFtpFileError(what + " failed: the server sent more than " + std::to_string(maxBytes) + " bytes");
         if (std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");
         if (OnlyTheFileFailed(rc)) throw EFtpFileError(what + " failed: " + FailureText(rc));
+        if (ConnectionCut(rc))
+            throw EFtpConnectionCut("the server closed the connection during the transfer of \"" + shownName +
+                                    "\" (" + FailureText(rc) + ")");
         throw EFtpError(what + " failed: " + FailureText(rc));
     }
     if (std::fflush(file) != 0 || std::ferror(file)) throw EFtpError("Write error on \"" + shownPath + "\"");

@@ -24,6 +24,12 @@ struct EFtpFileError : EFtpError {
     using EFtpError::EFtpError;
 };
 
+// The control connection ended during a file's transfer: that file failed, and
+// the client connects again for the next operation.
+struct EFtpConnectionCut : EFtpFileError {
+    using EFtpFileError::EFtpFileError;
+};
+
 // How the client connects and how long it waits.
 struct TFtpOptions {
     long connectTimeoutSeconds = 30;
@@ -38,6 +44,8 @@ struct TFtpOptions {
     std::string caFile;  // trusted certificates (PEM) instead of the system's; empty: the system's
     // A listing longer than this ends with an error (a server could send one without end).
     uint64_t maxListingBytes = 64ull << 20;
+    // The reply to STAT is kept up to this many bytes; the rest is dropped and the reply says so.
+    size_t maxStatusBytes = 64u << 10;
 };
 
 struct TFtpReply {
@@ -55,14 +63,16 @@ public:
     TFtpClient(const TFtpClient&) = delete;
     TFtpClient& operator=(const TFtpClient&) = delete;
 
-    // Connects and logs in (when not yet connected), then sends STAT.
+    // Connects and logs in (when not yet connected), then sends STAT. A reply longer than
+    // the options allow is cut there, with a last line that says so.
     TFtpReply Status();
     // The MLSD listing of `dir`, a folder of the login folder ("" for the login folder itself).
     std::string List(const std::string& dir);
     // Fetches `name` from `dir` in binary into the open file `file`; `shownPath` names it in
     // errors. More than `maxBytes` ends the transfer with an error. Returns the bytes written.
     // With `sizeKnown` the caller checks the size itself and the server is not asked for it
-    // (one exchange less per file). Throws EFtpFileError when only this file failed.
+    // (one exchange less per file). Throws EFtpFileError when only this file failed,
+    // EFtpConnectionCut when the server closed the connection during the transfer.
     uint64_t Retrieve(const std::string& dir, const std::string& name, std::FILE* file, const std::string& shownPath,
                       uint64_t maxBytes, bool sizeKnown = false);
     // Logs out and closes the connection; the client can connect again later.
@@ -79,6 +89,7 @@ private:
     void OnReplyLine(const std::string& line);
     void SetEncryption();
     std::string FailureText(int curlCode) const;
+    std::string StatusCutNote() const;
     friend struct TFtpTrace;
 
     std::string server_, host_, user_, password_;
@@ -88,6 +99,7 @@ private:
     CURLM* multi_ = nullptr;  // holds the connection between transfers
     char errbuf_[256] = {};
     bool capturingStat_ = false;
+    size_t statBytes_ = 0;  // of the reply to STAT, kept or not
     bool overLimit_ = false;  // the last transfer was stopped at its size limit
     TFtpReply statReply_;
 };

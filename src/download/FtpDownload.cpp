@@ -56,6 +56,12 @@ public:
         TDownloadResult result;
         try {
             Execute();
+            // A check that stopped the run was shown as a message already; it
+            // still ends the run as a failure.
+            if (refusal_) {
+                result.error = refusal_;
+                result.errorShown = true;
+            }
         } catch (const std::exception& e) {
             // Disconnect first so that the next run can connect again.
             if (client_) client_->Disconnect();
@@ -101,8 +107,12 @@ private:
             failure = "Fel! Användarnamn ej angivet";
         else if (!fs::is_directory(p_.Destination, ec))
             failure = "Fel! Katalog för nedladdning (Destination) saknas!";
-        if (failure) ui_.ShowMessage(failure);
-        return failure == nullptr;
+        else if (dmin_ > dmax_)
+            failure = "Fel! Startdatum ligger efter slutdatum!";
+        if (!failure) return true;
+        ui_.ShowMessage(failure);
+        refusal_ = failure;
+        return false;
     }
 
     void ReadStatus() {
@@ -154,7 +164,7 @@ private:
         const std::optional<TListingEntry> entry = ParseListingLine(line);
         if (!entry) {
             // No facts: the rest of a name that held a line break (listings come in text mode).
-            if (line.size() >= 10) Log("Otillåtet filnamn, hoppas över: " + PrintableText(line));
+            if (line.size() >= 10) Refuse(dir, line, "the listing line has no facts: the rest of a name that holds a line break");
             return;
         }
         const std::string& name = entry->name;
@@ -162,6 +172,9 @@ private:
         if (!FileTypeWanted(name, p_.FileType)) return;
         try {
             FetchFile(dir, name, entry->facts, tally);
+        } catch (const EFtpConnectionCut& e) {
+            RecordFailure(dir, name, e.what());
+            ConnectAgain(e.what());
         } catch (const EFileFailure& e) {
             RecordFailure(dir, name, e.what());
         } catch (const EFtpFileError& e) {
@@ -175,7 +188,7 @@ private:
         if (!(dmin_ < serverTime && serverTime < dmax_)) return;
         if (!IsPlainFileName(name)) {
             // A name that would lead out of the destination folder is never written.
-            Log("Otillåtet filnamn, hoppas över: " + PrintableText(name));
+            Refuse(dir, name, "the name could lead out of the destination folder");
             return;
         }
         const std::string path = DestinationPath(destp_, name);
@@ -191,6 +204,7 @@ private:
 
         ++tally.fetched;
         Retrieve(dir, name, path, ListedSize(facts));
+        cutBefore_ = false;
         try {
             unpacker_.Unpack(path, fileType);
         } catch (const std::exception& e) {
@@ -206,6 +220,19 @@ private:
             throw EFileFailure(std::string(e.what()) + "; the compressed file is kept as \"" + kept + "\"");
         }
         fs::remove(path, ec);
+    }
+
+    // After a cut connection: one new connection, and the run goes on with the next
+    // file. A server that cuts the first transfer after that again ends the run.
+    void ConnectAgain(const std::string& cut) {
+        client_->Disconnect();
+        if (cutBefore_) throw EDownloadError(cut + "; it did so again after a new connection");
+        cutBefore_ = true;
+        try {
+            client_->Status();
+        } catch (const std::exception& e) {
+            throw EDownloadError(cut + "; connecting again failed: " + e.what());
+        }
     }
 
     // A name longer than the file system takes, say, is refused before its transfer.
@@ -229,6 +256,12 @@ private:
         TFailedFile failed{dir, name, Masked(PrintableText(error))};
         Log("Misslyckad fil, hoppas över: " + PrintableText(dir + "/" + name) + ": " + failed.error);
         failed_.push_back(std::move(failed));
+    }
+
+    // A listed name that is never written: logged as such, and a failed file.
+    void Refuse(const std::string& dir, const std::string& name, const std::string& why) {
+        Log("Otillåtet filnamn, hoppas över: " + PrintableText(name));
+        failed_.push_back({dir, name, why});
     }
 
     // After "Sluttid": the files the run passed over after a failure.
@@ -313,6 +346,8 @@ private:
     std::string destp_;
     int64_t dmin_ = 0, dmax_ = 0;
     bool listingBegun_ = false;
+    std::optional<std::string> refusal_;  // the check that stopped the run
+    bool cutBefore_ = false;  // the connection was cut at the last transfer
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ struct TFailedFile {
 struct TDownloadResult {
     std::vector<std::string> MemoLogg;
     std::optional<std::string> error;  // the error that ended the run, for the error box
+    bool errorShown = false;  // `error` is a check's, shown already as a plain message
     std::vector<TFailedFile> failedFiles;  // in the order the run met them
 };
 
@@ -58,7 +59,10 @@ struct TDownloadResult {
 // failed or killed run leaves nothing under a name a later run would skip.
 // A failure of one file (a transfer cut short, too long or refused, data that
 // do not unpack, a listing time that cannot be read, a name the file system
-// refuses) is logged with the file's name and the run goes on; a compressed
-// file that did not unpack is kept as NAME.damaged.gz. Connection, login and
-// folder errors end the run.
+// refuses or one that could lead out of the destination) is logged with the
+// file's name and the run goes on; a compressed file that did not unpack is
+// kept as NAME.damaged.gz. A connection the server closes during a transfer
+// fails that file; the run connects again once and goes on, and ends when
+// the first transfer after that is cut too. Connection, login and folder
+// errors end the run, as does a check before connecting (shown as a message).
 TDownloadResult DownloadFiles(const TDownloadParams& params, IDownloadListener& listener);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string_view>
 
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
@@ -116,10 +117,12 @@ TRows FactRows(const TExportFacts& facts) {
     return rows;
 }
 
-std::string WriteRows(const std::filesystem::path& path, const TRows& rows) {
+// With `quoteFormulas`, a text a spreadsheet would run as a formula is written as text.
+std::string WriteRows(const std::filesystem::path& path, const TRows& rows, bool quoteFormulas) {
     std::ofstream out(path, std::ios::binary);
     for (const auto& row : rows) {
-        for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << CsvField(row[c]);
+        for (size_t c = 0; c < row.size(); ++c)
+            out << (c ? "," : "") << CsvField(quoteFormulas ? SpreadsheetText(row[c]) : row[c]);
         out << "\r\n";
     }
     out.close();
@@ -143,9 +146,19 @@ TRows OutputGridRows(const TWorkspace& ws, const TGridDecl& grid) {
 
 std::string WriteOutputCsv(const TWorkspace& ws, const std::string& output, const std::string& path) {
     for (const TGridDecl& grid : Outputs().grids)
-        if (grid.name == output) return WriteRows(path, GridRows(ws, grid.name));
-    if (const TChartDecl* chart = Outputs().Chart(output)) return WriteRows(path, ChartRows(*chart, ws));
+        if (grid.name == output) return WriteRows(path, GridRows(ws, grid.name), ws.csvQuoteFormulaTexts);
+    if (const TChartDecl* chart = Outputs().Chart(output))
+        return WriteRows(path, ChartRows(*chart, ws), ws.csvQuoteFormulaTexts);
     return path + ": no grid or chart named " + output;
+}
+
+std::string SpreadsheetText(const std::string& text) {
+    if (text.size() < 2 || std::string_view("=+-@").find(text[0]) == std::string_view::npos) return text;
+    double number = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data() + (text[0] == '+'), end, number);
+    if (ec == std::errc() && ptr == end) return text;  // a number, as a spreadsheet reads it
+    return "'" + text;
 }
 
 std::string CsvField(const std::string& text) {
@@ -176,7 +189,8 @@ std::string WriteCsvFiles(const TWorkspace& ws, const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     if (ec) return folder + ": " + ec.message();
     const std::filesystem::path dir(folder);
-    if (std::string error = WriteRows(dir / "settings.csv", FactRows(CollectExportFacts(ws))); !error.empty())
+    const bool quote = ws.csvQuoteFormulaTexts;
+    if (std::string error = WriteRows(dir / "settings.csv", FactRows(CollectExportFacts(ws)), quote); !error.empty())
         return error;
     const bool perWeek = ws.RadioGroup1ItemIndex == 1;
     for (const TGridDecl& grid : Outputs().grids) {
@@ -187,12 +201,13 @@ std::string WriteCsvFiles(const TWorkspace& ws, const std::string& folder) {
         } catch (const std::exception& e) {
             return folder + ": the triangles could not be listed: " + e.what();
         }
-        if (std::string error = WriteRows(dir / CsvFileName(SheetName(grid.sheet, perWeek)), rows); !error.empty())
+        if (std::string error = WriteRows(dir / CsvFileName(SheetName(grid.sheet, perWeek)), rows, quote);
+            !error.empty())
             return error;
     }
     for (const TChartDecl& chart : Outputs().charts) {
         if (!ws.Shows(chart.source)) continue;
-        if (std::string error = WriteRows(dir / CsvFileName(SheetName(chart.sheet, perWeek)), ChartRows(chart, ws));
+        if (std::string error = WriteRows(dir / CsvFileName(SheetName(chart.sheet, perWeek)), ChartRows(chart, ws), quote);
             !error.empty())
             return error;
     }

@@ -10,6 +10,10 @@
 
 class TWorkspace;
 
+// `text` as a spreadsheet shows it rather than runs it: a text beginning with
+// "=", "+", "-" or "@" (other than a number) with a "'" before it.
+std::string SpreadsheetText(const std::string& text);
+
 // One field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
 // line break, its quotes doubled.
 std::string CsvField(const std::string& text);

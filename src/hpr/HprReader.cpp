@@ -109,6 +109,18 @@ std::string RepairSpeciesName(std::string name) {
 
 // An element with no content whose name is none of the names expected where it
 // stands: it carries no value and takes no one's place.
+// 1900-01-01 as a date value (days since 1899-12-30).
+constexpr double kFirstDayOf1900 = 2;
+
+bool IsReadableDate(std::string_view text) {
+    try {
+        XMLTimeStamp2DateTime(text);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
 bool IsStrayEmpty(const TXMLNode& node, std::initializer_list<std::string_view> expected) {
     if (node.NodeType() != TXMLNode::Kind::Element || node.GetChildCount() > 0) return false;
     for (std::string_view name : expected)
@@ -193,8 +205,19 @@ double THprReader::Decimal(const std::string& text, std::string_view what) const
 
 void THprReader::Read() {
     TBunchCountWriter writer{*this};
-    P.GoToPath("HarvestedProduction");
+    // A document of another kind would otherwise read as one without data.
+    if (!P.GoToNextChildElement(aName) || aName != "HarvestedProduction")
+        throw EReadError("not a production document: the root element is <" + aName + ">, not <HarvestedProduction>" +
+                         Where({}));
     RootChildren();
+    TellUndatedStems();
+}
+
+void THprReader::TellUndatedStems() {
+    if (undatedStems > 1)
+        ShowMessage(std::to_string(undatedStems - 1) + " more stems have a harvest date that is not a date; they are "
+                    "not analysed either");
+    undatedStems = 0;
 }
 
 void THprReader::ReadFromStem() {
@@ -205,6 +228,7 @@ void THprReader::ReadFromStem() {
     MachineChild();
     MachinesFromHere(2);
     RootChildren();
+    TellUndatedStems();
 }
 
 // Each header and machine is read wherever it stands; anything else is passed
@@ -242,6 +266,10 @@ void THprReader::HeaderChild() {
         if (D.LastHarvDate.empty()) D.LastHarvDate = t;
         D.creationDate = t;
         createDateTime = DateOfText(t, [this] { return Where(aName); });
+        // An empty date reads as 1899-12-30, and no file was made before 1900:
+        // the file's stems could only land in a week that never was.
+        if (t.empty() || createDateTime < kFirstDayOf1900)
+            throw EConvertError("'" + PrintableText(t) + "' is not a valid date and time for the file's creation" + Where(aName));
         createDateStr = t;
     } else if (aName == "ApplicationVersionCreated") {
         D.machineApplicationVersion = ReadText();
@@ -472,6 +500,11 @@ bool THprReader::StemChild() {
         case TStemChild::HarvestDate:
             harvDate = ReadText();
             assigned |= kCarriedHarvestDate;
+            // The calculation cannot place such a stem and passes over it; this says which and
+            // why, once a document: a box for each would bury the user.
+            if (!harvDate.empty() && !IsReadableDate(harvDate) && ++undatedStems == 1)
+                ShowMessage("Stem " + std::to_string(stemKey) + ": the harvest date '" + PrintableText(harvDate) +
+                            "' is not a date" + Where(aName) + "; the stem is not analysed");
             break;
         case TStemChild::SpeciesGroupKey: {
             spgrKey = AddWrap(ReadInt(), intMachKey);
@@ -980,7 +1013,9 @@ void ReserveStemsFor(THprData& HprData, size_t textBytes) {
     constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
     const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
     if (room <= HprData.stem.capacity()) return;
-    HprData.stem.reserve(HugePageAllocationBytes(room * sizeof(TStem)) / sizeof(TStem));
+    // At least doubled: files opened one at a time would otherwise move every stem for each.
+    const size_t grown = std::max(room, std::min(static_cast<size_t>(maxStemCount), 2 * HprData.stem.capacity()));
+    HprData.stem.reserve(HugePageAllocationBytes(grown * sizeof(TStem)) / sizeof(TStem));
     // A large file's records fill megabytes, which page by page cost as much as its text did.
     AdviseHugePages(HprData.stem.data(), HprData.stem.capacity() * sizeof(TStem));
 }

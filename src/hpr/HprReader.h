@@ -145,6 +145,9 @@ private:
     TXMLSeqParser& P;
     const bool IncludeFelledStems;
     const TShowMessage ShowMessage;
+    // Stems whose harvest date is no date: the first is named, the others counted.
+    int undatedStems = 0;
+    void TellUndatedStems();
 
     std::string aName;
     TXMLNode* aNode = nullptr;

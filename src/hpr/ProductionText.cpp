@@ -1,5 +1,7 @@
 #include "hpr/ProductionText.h"
 
+#include <fstream>
+
 #include "hpr/Errors.h"
 #include "hpr/Gzip.h"
 #include "hpr/TextDecode.h"
@@ -12,6 +14,17 @@ namespace {
 constexpr size_t kRepairRoom = 64 * 1024;
 
 }  // namespace
+
+size_t StatedTextSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[2] = {};
+    if (!in.read(magic, 2) || !in.seekg(0, std::ios::end)) return 0;
+    const auto size = static_cast<size_t>(in.tellg());
+    if (!HasGzipMagic(std::string_view(magic, 2)) || size < 18) return size;
+    unsigned char trailer[4] = {};
+    if (!in.seekg(-4, std::ios::end) || !in.read(reinterpret_cast<char*>(trailer), 4)) return size;
+    return size_t{trailer[0]} | size_t{trailer[1]} << 8 | size_t{trailer[2]} << 16 | size_t{trailer[3]} << 24;
+}
 
 std::string LoadProductionText(const std::string& path) {
     std::string bytes = ReadWholeFile(path, kRepairRoom, kMaxUnpackedBytes);

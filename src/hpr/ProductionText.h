@@ -26,6 +26,11 @@ constexpr size_t kGiveBackTextBytes = size_t{64} << 20;
 // EReadError naming the file when it cannot be read, unpacked or decoded.
 std::string LoadProductionText(const std::string& path);
 
+// The size of the text the file states it unpacks to, read from its size or,
+// for gzip data, the last member's trailer (which the data may belie); 0 when
+// the file cannot be read. Cheap: the text is not loaded.
+size_t StatedTextSize(const std::string& path);
+
 // A production file's whole text through the reader, its pages given back as
 // they are read where the text is large; `progress` (may be null) hears of the
 // bytes read. The document ends at the text's first NUL character.

@@ -106,6 +106,15 @@ std::string LimitMessage(const std::string& parserText) {
 }
 
 
+// Far more than any production or control element has (a handful), and few
+// enough that libxml2's pairwise check of them takes no time.
+constexpr size_t kMaxAttributes = 1000;
+
+std::string TooManyAttributes(const std::string& element) {
+    return "the document exceeds a limit of the XML parser: element <" + element + "> has more than " +
+           std::to_string(kMaxAttributes) + " attributes";
+}
+
 // No entity substitution, no DTD loading, no network, no huge-document mode;
 // the text is UTF-8 whatever its declaration says.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOWARNING |
@@ -222,6 +231,12 @@ struct TXMLSeqParser::Reader {
         if (rd->startLines.size() >= xmlParserMaxDepth)
             return rd->Stop("Excessive depth in document: " + std::to_string(xmlParserMaxDepth));
         Event e{Ev::Start, rd->ParserLine(), localName, prefix, static_cast<uint32_t>(rd->attrs.size()), 0, 0, 0};
+        // A tag within one chunk (a tag longer than that is stopped before the parser has it whole).
+        if (static_cast<size_t>(nbNamespaces) + static_cast<size_t>(nbAttributes) > kMaxAttributes) {
+            std::string name;
+            e.AppendName(name);
+            return rd->Stop(TooManyAttributes(name));
+        }
         // Namespace declarations first, as attributes named xmlns or xmlns:prefix.
         for (int i = 0; i < nbNamespaces; ++i) {
             const char* href = Chars(namespaces[2 * i + 1]);
@@ -354,6 +369,57 @@ struct TXMLSeqParser::Reader {
         head -= keepFrom;
     }
 
+    // The attributes of a start tag, counted as its text arrives.
+    struct TagCount {
+        size_t attributes = 0;
+        char quote = 0;  // inside a value quoted with it
+        bool closed = false;
+        void Add(std::string_view text) {
+            for (size_t i = 0; i < text.size() && !closed; ++i) {
+                const char c = text[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++attributes;
+                } else if (c == '>') {
+                    closed = true;
+                }
+            }
+        }
+    };
+    // The start tag the parser waits to complete: libxml2 checks an element's
+    // attributes for duplicates pairwise once its tag is whole, which takes
+    // time with the square of their number.
+    struct PendingTag {
+        uint64_t at = UINT64_MAX;  // where the tag starts in the whole input
+        size_t counted = 0;        // of its bytes the parser holds
+        TagCount count;
+    } tag;
+
+    // Whether the start tag the parser waits on, if any, stays within the
+    // limit once `next` is given to it; stops the parser when not.
+    bool TagWithinLimit(std::string_view next) {
+        const xmlParserInputPtr in = ctxt->input;
+        if (!in || !in->cur || in->cur >= in->end || in->cur[0] != '<') return true;
+        const std::string_view held(reinterpret_cast<const char*>(in->cur), static_cast<size_t>(in->end - in->cur));
+        const char second = held.size() > 1 ? held[1] : next.empty() ? '/' : next[0];
+        if (second == '/' || second == '!' || second == '?') return true;
+        const uint64_t at = static_cast<uint64_t>(in->consumed) + static_cast<uint64_t>(in->cur - in->base);
+        if (tag.at != at) tag = PendingTag{at, 0, {}};
+        tag.count.Add(held.substr(std::min(tag.counted, held.size())));
+        tag.counted = held.size();
+        TagCount withNext = tag.count;
+        withNext.Add(next);
+        if (withNext.attributes <= kMaxAttributes) return true;
+        std::string name(held.substr(1, 200));
+        name += next.substr(0, 200);
+        name.resize(std::min({name.find_first_of(" \t\r\n/>"), name.size(), size_t{200}}));
+        Stop(TooManyAttributes(name));
+        return false;
+    }
+
     // Gives the parser the next chunk of text, or tells it the text has ended.
     void Feed() {
         constexpr size_t kChunk = size_t{64} << 10;
@@ -361,6 +427,10 @@ struct TXMLSeqParser::Reader {
         if (piece < pieces.size()) {
             const std::string_view p = pieces[piece];
             const size_t take = std::min(kChunk, p.size() - offset);
+            if (!TagWithinLimit(p.substr(offset, take))) {
+                finished = true;
+                return;
+            }
             xmlParseChunk(ctxt, p.data() + offset, static_cast<int>(take), 0);
             offset += take;
             // libxml2 keeps its own copy of what it was given.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -287,6 +291,36 @@ TEST_F(OpenTest, EmptyContactInformationIsRepairedInAnyCase) {
         ASSERT_EQ(fresh.hprData.opDef.size(), 1u) << contact;
         EXPECT_EQ(fresh.hprData.opDef[0].opName, "-") << contact;
     }
+}
+
+// The unpacked text an open holds at once is bounded: a file that states a text
+// over the budget waits until no other file's text is held, and is named.
+TEST(TextTurn, AFileOverTheBudgetWaitsForTheOthersAndIsNamed) {
+    TempDir dir;
+    // A small gzip file whose trailer states 600 MB, as a file of repeated text would.
+    std::string bomb = testsupport::Gzip("<HarvestedProduction/>");
+    const uint32_t stated = 600u << 20;
+    for (int i = 0; i < 4; ++i) bomb[bomb.size() - 4 + static_cast<size_t>(i)] = static_cast<char>(stated >> (8 * i));
+    const std::string big1 = dir.file("big1.hpr.gz"), big2 = dir.file("big2.hpr.gz"), small = dir.file("small.hpr");
+    WriteFile(big1, bomb);
+    WriteFile(big2, bomb);
+    WriteFile(small, "<HarvestedProduction/>");
+    {
+        const TTextTurn a(small), b(small);  // small texts are held side by side
+        EXPECT_EQ(a.Notice(), "");
+    }
+    std::atomic<bool> secondHeld{false};
+    std::optional<TTextTurn> first(std::in_place, big1);
+    EXPECT_EQ(first->Notice(), "big1.hpr.gz unpacks to 600 MB of text: it was read while no other file's text was held");
+    std::thread second([&] {
+        const TTextTurn turn(big2);
+        secondHeld = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(secondHeld) << "a second large text while the first is held";
+    first.reset();
+    second.join();
+    EXPECT_TRUE(secondHeld);
 }
 
 TEST(RepairContactInformation, ReplacesBothSpellingsOnly) {
@@ -581,19 +615,23 @@ TEST_F(OpenTest, TextAfterANulCharacterIsNotParsed) {
     EXPECT_EQ(ws.hprData.stem.size(), 1u);
 }
 
-TEST_F(OpenTest, LaterClicksAddStemsAndRefreshEveryWorkingVector) {
+// A later click analyses the stems it adds; the stems of earlier clicks again
+// only when a setting that takes effect at open changed since, as one click
+// of every file would.
+TEST_F(OpenTest, LaterClicksAddStemsAndAnalyseAllAgainOnlyAfterAChangedSetting) {
     ws.lbledtStartH = "20";
     ws.lbledtMinDia = "100";
     DocSpec a;
     a.stems = Stems(1, 1);
-    Open({Doc("a.hpr", a)});
+    const std::string aPath = Doc("a.hpr", a);
+    Open({aPath});
     ASSERT_EQ(ws.hprData.stem[0].FlatTriangleArea, 1425.0f);
-    ws.hprData.stem[0].stemDiam.assign(16, 500);  // anything but the measured vector
 
     DocSpec b;
     b.machineKey = "AB1234CD";
     b.stems = Stems(2, 1);
-    Open({Doc("b.hpr", b), Doc("a-again.hpr", a)});
+    const std::string bPath = Doc("b.hpr", b);
+    Open({bPath, Doc("a-again.hpr", a)});
     ASSERT_EQ(ws.lastError, "");
     EXPECT_EQ(ws.hprData.stem.size(), 2u) << "a stem key met again is not stored twice";
     EXPECT_EQ(ws.hprData.stem[0].stemDiam, ws.hprData.stem[0].stemDiam_Avrg);
@@ -601,6 +639,26 @@ TEST_F(OpenTest, LaterClicksAddStemsAndRefreshEveryWorkingVector) {
     EXPECT_EQ(Keys(), (std::vector<std::string>{"SE-1234-56789", "AB1234CD"}));
     EXPECT_EQ(ws.strListMchnKey, Keys());
     EXPECT_EQ(MemoLinesStartingWith("MachineKey: ").size(), 2u) << "the log shows this click's files only";
+    EXPECT_EQ(MemoLinesStartingWith("Diff DBH vs DiaVector[12]").size(), 2u) << "and every stem's check";
+
+    ws.lbledtMinDia = "290";
+    DocSpec c;
+    c.machineKey = "CD5678EF";
+    c.stems = Stems(3, 1);
+    const std::string cPath = Doc("c.hpr", c);
+    Open({cPath});
+    TCollectingUserInterface onceUi;
+    TWorkspace once(onceUi);
+    once.lbledtStartH = "20";
+    once.lbledtMinDia = "290";
+    once.bttnOpenClick(std::vector<std::string>{aPath, bPath, cPath});
+    ASSERT_EQ(ws.hprData.stem.size(), 3u);
+    EXPECT_NE(ws.hprData.stem[0].FlatTriangleArea, 1425.0f);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(ws.hprData.stem[k].FlatTriangleArea, once.hprData.stem[k].FlatTriangleArea) << k;
+        EXPECT_EQ(ws.hprData.stem[k].SumLength, once.hprData.stem[k].SumLength) << k;
+    }
+    EXPECT_EQ(MemoLinesStartingWith("Diff DBH vs DiaVector[12]").size(), 3u);
 }
 
 // ---- real production files ------------------------------------------------------

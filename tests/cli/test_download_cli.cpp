@@ -152,13 +152,33 @@ TEST_F(CliDownloadTest, RefusedLoginExitsWithOneAndNeverShowsThePassword) {
     EXPECT_EQ(r.err.find(kPassword), std::string::npos);
 }
 
-TEST_F(CliDownloadTest, CheckMessageIsANormalEnd) {
-    const CliResult r = DownloadCli({"--server", "127.0.0.1:1", "--user", "UserName", "--dest", dest.string()});
-    EXPECT_EQ(r.rc, 0) << r.err;
-    ASSERT_EQ(r.doc.at("MemoLogg").size(), 1u) << r.out;
-    EXPECT_TRUE(StartsWith(r.doc.at("MemoLogg").at(0), "Starttid: ")) << r.out;
-    EXPECT_EQ(r.doc.at("messages"), (json{{{"kind", "message"}, {"text", "Fel! Användarnamn ej angivet"}}}));
-    EXPECT_TRUE(r.doc.at("error").is_null());
+// A check that stops the run before any connection is its error: exit 1.
+TEST_F(CliDownloadTest, CheckMessageEndsTheRunAsAFailure) {
+    const std::string placeholderPassword = tmp.file("placeholder.txt");
+    testsupport::WriteFile(placeholderPassword, "Password\n");
+    testsupport::WriteFile(tmp.file("a file"), "");
+    const struct {
+        V args;
+        const char* message;
+    } cases[] = {
+        {{"--user", "UserName", "--dest", dest.string()}, "Fel! Användarnamn ej angivet"},
+        {{"--password-file", placeholderPassword, "--dest", dest.string()}, "Fel! Lösenord ej angivet"},
+        {{"--dest", (tmp.path() / "missing").string()}, "Fel! Katalog för nedladdning (Destination) saknas!"},
+        {{"--dest", tmp.file("a file")}, "Fel! Katalog för nedladdning (Destination) saknas!"},
+        {{"--dest", dest.string(), "--start-date", "2024-01-21", "--end-date", "2024-01-20"},
+         "Fel! Startdatum ligger efter slutdatum!"},
+    };
+    for (const auto& c : cases) {
+        V args = {"--server", "127.0.0.1:1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult r = DownloadCli(args);
+        EXPECT_EQ(r.rc, 1) << c.message;
+        ASSERT_EQ(r.doc.at("MemoLogg").size(), 1u) << r.out;
+        EXPECT_TRUE(StartsWith(r.doc.at("MemoLogg").at(0), "Starttid: ")) << r.out;
+        EXPECT_EQ(r.doc.at("messages"), (json{{{"kind", "message"}, {"text", c.message}}}));
+        EXPECT_EQ(r.doc.at("error"), c.message);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CliDownloadTest, WrongUsageExitsWithTwoAndPrintsNothing) {

@@ -121,6 +121,12 @@ TEST(CliRead, BadFilesEndWithClearError) {
     };
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
+    std::string attributes;
+    for (int i = 0; i < 5000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    const auto created = [](const std::string& date) {
+        std::string doc = SmallDoc("");
+        return doc.replace(doc.find("2024-01-17T11:33:41"), 19, date);
+    };
     const Case cases[] = {
         {"truncated.hpr", SmallDoc("<Stem><StemKey>1</StemKey>").substr(0, 150), "malformed XML at line 1"},
         {"binary.hpr", binary, "the file is not a UTF-8/Windows-1252 text file"},
@@ -130,6 +136,14 @@ TEST(CliRead, BadFilesEndWithClearError) {
          "Species group key 9 of stem 1 has no species group definition"},
         {"external.hpr", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>",
          "document type declarations are not allowed"},
+        {"attributes.hpr.gz", testsupport::Gzip(SmallDoc("<Stem" + attributes + "/>")),
+         "the document exceeds a limit of the XML parser: element <Stem> has more than 1000 attributes"},
+        {"control.hpr", "<?xml version=\"1.0\"?>\n<HarvestingQualityControl/>",
+         "not a production document: the root element is <HarvestingQualityControl>, not <HarvestedProduction> "
+         "(line 2)"},
+        {"no-creation-date.hpr", created(""), "'' is not a valid date and time for the file's creation"},
+        {"year-one.hpr", created("0001-01-01T00:00:00"),
+         "'0001-01-01T00:00:00' is not a valid date and time for the file's creation"},
     };
     for (const auto& c : cases) {
         const std::string path = tmp.file(c.name);
@@ -157,6 +171,20 @@ TEST(CliRead, ReaderMessagesAreListed) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.doc.at("messages"), (json{{{"kind", "message"},
                                            {"text", "Stam med fler än 30 stockar finns i filen. Inläsning av stam avbryts."}}}));
+    // A harvest date the calculation cannot place: which stem, what text, where.
+    std::string undated;
+    for (int key = 7; key < 10; ++key)
+        undated += "<Stem><StemKey>" + std::to_string(key) + "</StemKey><HarvestDate>2024-13-45x</HarvestDate>"
+                   "<SpeciesGroupKey>1</SpeciesGroupKey></Stem>";
+    testsupport::WriteFile(path, SmallDoc(undated));
+    const CliResult dated = ReadCli({"--no-stems", path});
+    EXPECT_EQ(dated.rc, 0);
+    EXPECT_EQ(dated.doc.at("messages"),
+              (json{{{"kind", "message"},
+                     {"text", "Stem 7: the harvest date '2024-13-45x' is not a date (element \"HarvestDate\", line 1); "
+                              "the stem is not analysed"}},
+                    {{"kind", "message"},
+                     {"text", "2 more stems have a harvest date that is not a date; they are not analysed either"}}}));
 }
 
 TEST(CliRead, WrongUsage) {

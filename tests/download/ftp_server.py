@@ -8,7 +8,10 @@ folder), for names no real file can carry, and --stall-after N sends only
 the first N bytes of a file and then stays silent, --truncate-to N sends only
 the first N bytes and ends the transfer as if complete, --endless file|listing
 sends a file's data or a harvester folder's listing without end (both refuse
-SIZE, so only the listing tells a file's size). --tls-cert PATH makes a
+SIZE, so only the listing tells a file's size). --cut-control TEXT closes
+the control connection in the middle of the first transfer of a file whose
+name holds TEXT, --stat-lines N answers a bare STAT with N lines of 100
+characters. --tls-cert PATH makes a
 self-signed certificate for 127.0.0.1 at PATH and requires TLS (explicit
 FTPS, "AUTH TLS") on the control and data connections.
 """
@@ -24,6 +27,7 @@ from pyftpdlib.servers import FTPServer
 
 args = None
 extra_lines = {}
+cut_done = set()  # files whose first transfer was cut, over all connections
 
 
 class TestFS(AbstractedFS):
@@ -59,7 +63,10 @@ class EarlyHandshakeDTP(TLS_DTPHandler):
 
 class TestCommands:
     def ftp_STAT(self, path):
-        if args.stat_reply and not path:
+        if args.stat_lines and not path:
+            lines = ["211-FTP server status:"] + [" " + "x" * 99 for _ in range(args.stat_lines)]
+            self.push("\r\n".join(lines) + "\r\n211 End of status.\r\n")
+        elif args.stat_reply and not path:
             self.respond(args.stat_reply)
         else:
             super().ftp_STAT(path)
@@ -71,6 +78,13 @@ class TestCommands:
             super().ftp_SIZE(path)
 
     def ftp_RETR(self, file):
+        if args.cut_control and args.cut_control in os.path.basename(file) and file not in cut_done:
+            cut_done.add(file)
+            self.respond("150 File status okay. About to open data connection.")
+            if self.data_channel is not None:
+                self.data_channel.push(b"\x1f\x8b")
+            self.close()
+            return
         if args.endless == "file":
             self.push_dtp_data(EndlessData(), isproducer=True, cmd="RETR " + file)
             return
@@ -128,6 +142,8 @@ def main():
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--truncate-to", type=int)
     parser.add_argument("--endless", choices=["file", "listing"])
+    parser.add_argument("--cut-control")
+    parser.add_argument("--stat-lines", type=int)
     parser.add_argument("--tls-cert")
     args = parser.parse_args()
     for item in args.extra_mlsd:

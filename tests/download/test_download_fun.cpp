@@ -111,10 +111,13 @@ TEST(FileTypeWanted, TypeTextDecidesWhichNamesPass) {
 }
 
 TEST(IsPlainFileName, OnlyNamesThatStayInTheFolder) {
-    for (const char* ok : {"s_0492_20240110.hpr.gz", "a b.hpr.gz", ".hidden.hpr.gz"})
+    for (const char* ok : {"s_0492_20240110.hpr.gz", "a b.hpr.gz", ".hidden.hpr.gz", "x..hpr.gz", "a..b_2024.hpr.gz",
+                           "a.hpr.gz.."})
         EXPECT_TRUE(IsPlainFileName(ok)) << ok;
-    for (const std::string& bad : std::vector<std::string>{"../evil.hpr.gz", "..", "sub/a.hpr.gz", "/tmp/a.hpr.gz", "..\\evil.hpr.gz",
-                                  "a\\b.hpr.gz", "x..hpr.gz", std::string("a\0b.hpr.gz", 10), std::string()})
+    for (const std::string& bad :
+         std::vector<std::string>{"../evil.hpr.gz", "..", ".", "...", "..evil.hpr.gz", "sub/a.hpr.gz", "/tmp/a.hpr.gz",
+                                  "..\\evil.hpr.gz", "a\\b.hpr.gz", "a\tb.hpr.gz", std::string("a\0b.hpr.gz", 10),
+                                  std::string()})
         EXPECT_FALSE(IsPlainFileName(bad)) << bad;
 }
 

@@ -403,8 +403,9 @@ TEST_F(FtpDownloadTest, ListingNamesThatLeadOutOfTheDestinationAreSkipped) {
     // A file the server would hand out for "../evil_0492.hpr.gz".
     Put("evil_0492.hpr.gz");
     Put("Harvester 0492/s0492_20240110.hpr.gz");
+    Put("Harvester 0492/a..b_0492.hpr.gz");  // dots inside a name are harmless
     const V hostile = {"../evil_0492.hpr.gz", "..\\evil_0492.hpr.gz", "/tmp/evil_0492.hpr.gz",
-                       "sub/evil_0492.hpr.gz"};
+                       "sub/evil_0492.hpr.gz", "..evil_0492.hpr.gz"};
     std::vector<std::string> args;
     for (const auto& name : hostile) {
         args.push_back("--extra-mlsd");
@@ -418,7 +419,11 @@ TEST_F(FtpDownloadTest, ListingNamesThatLeadOutOfTheDestinationAreSkipped) {
         EXPECT_NE(std::find(r.MemoLogg.begin(), r.MemoLogg.end(), "Otillåtet filnamn, hoppas över: " + name),
                   r.MemoLogg.end())
             << name;
-    EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr"}));
+    // Every refused name is a failed file.
+    V refused;
+    for (const TFailedFile& f : r.failedFiles) refused.push_back(f.file);
+    EXPECT_EQ(refused, hostile) << AllErrors(r);
+    EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_20240110.hpr", "a..b_0492.hpr"}));
     EXPECT_FALSE(fs::exists(tmp.path() / "evil_0492.hpr.gz"));
     EXPECT_FALSE(fs::exists(tmp.path() / "evil_0492.hpr"));
     EXPECT_FALSE(fs::exists("/tmp/evil_0492.hpr"));
@@ -431,12 +436,15 @@ TEST_F(FtpDownloadTest, ChecksStopTheRunBeforeAnyConnection) {
         const char* user;
         fs::path destination;
         const char* message;
+        double daysStartAfterEnd = 0;
     } cases[] = {
         {"Password", kUser, dest, "Fel! Lösenord ej angivet"},
         {"Password", "UserName", dest, "Fel! Lösenord ej angivet"},
         {kPassword, "UserName", dest, "Fel! Användarnamn ej angivet"},
         {kPassword, kUser, tmp.path() / "missing", "Fel! Katalog för nedladdning (Destination) saknas!"},
         {kPassword, kUser, tmp.path() / "a file", "Fel! Katalog för nedladdning (Destination) saknas!"},
+        {kPassword, kUser, dest, "Fel! Startdatum ligger efter slutdatum!", 1},
+        {kPassword, kUser, dest, "Fel! Startdatum ligger efter slutdatum!", 0.99},
     };
     for (const auto& c : cases) {
         TestListener listener;
@@ -446,8 +454,12 @@ TEST_F(FtpDownloadTest, ChecksStopTheRunBeforeAnyConnection) {
         p.UserName = c.user;
         p.Destination = c.destination.string();
         p.Machines = {"0492"};
+        p.DatePickEnd = 45300.5;
+        p.DatePickStart = p.DatePickEnd + c.daysStartAfterEnd;
         const TDownloadResult r = DownloadFiles(p, listener);
-        EXPECT_FALSE(r.error) << c.message << ": " << *r.error;
+        // Shown once as a message, and still the run's failure.
+        EXPECT_EQ(r.error, std::optional<std::string>(c.message));
+        EXPECT_TRUE(r.errorShown) << c.message;
         EXPECT_EQ(listener.messages, V{c.message});
         EXPECT_EQ(r.MemoLogg, V{"Starttid: NOW"});
     }
@@ -579,7 +591,9 @@ TEST_F(FtpDownloadTest, ListingNamesWithControlCharactersAreSkippedAndTheRunGoes
                  "Otillåtet filnamn, hoppas över: tab\\x09here_0492.hpr.gz",
                  "Otillåtet filnamn, hoppas över: here_0492.hpr.gz",  // text mode made the CR a line break
                  "Otillåtet filnamn, hoppas över: esc\\x1B[2Jhere_0492.hpr.gz", "Antal nedladdade filer: 1",
-                 "Sluttid: NOW"}));
+                 "Sluttid: NOW", "Misslyckade filer: 3", "Harvester 0492/tab\\x09here_0492.hpr.gz",
+                 "Harvester 0492/here_0492.hpr.gz", "Harvester 0492/esc\\x1B[2Jhere_0492.hpr.gz"}));
+    EXPECT_EQ(r.failedFiles.size(), 3u) << AllErrors(r);
     EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_20240110.hpr"});
 }
 
@@ -683,5 +697,59 @@ TEST_F(FtpDownloadTest, APasswordQuotedByTheServerIsMasked) {
         for (const auto& line : r.MemoLogg) all += "\n" + line;
         EXPECT_EQ(all.find(kPassword), std::string::npos) << all;
         EXPECT_NE(all.find("********"), std::string::npos) << all;
+    }
+}
+
+// A server that closes the connection in the middle of a transfer fails that file;
+// the run connects again and goes on. Cut again at once, the run ends.
+TEST_F(FtpDownloadTest, CutConnectionFailsTheFileAndTheRunConnectsAgain) {
+    Put("Harvester 0492/s0492_a.hpr.gz");
+    Put("Harvester 0492/s0492_cut.hpr.gz");
+    Put("Harvester 0492/s0492_c.hpr.gz");
+    {
+        FtpTestServer server(root, kUser, kPassword, {"--cut-control", "_cut"});
+        const TDownloadResult r = DownloadFiles(Params(server), ui);
+        ASSERT_FALSE(r.error) << *r.error;
+        ASSERT_EQ(r.failedFiles.size(), 1u) << AllErrors(r);
+        EXPECT_EQ(r.failedFiles[0].file, "s0492_cut.hpr.gz");
+        EXPECT_EQ(r.failedFiles[0].error.rfind("the server closed the connection during the transfer of "
+                                               "\"Harvester 0492/s0492_cut.hpr.gz\"", 0), 0u)
+            << r.failedFiles[0].error;
+        EXPECT_EQ(DestFiles(), (std::set<std::string>{"s0492_a.hpr", "s0492_c.hpr"}));
+    }
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    fs::remove(root / "Harvester 0492/s0492_a.hpr.gz");
+    fs::rename(root / "Harvester 0492/s0492_c.hpr.gz", root / "Harvester 0492/s0492_cut2.hpr.gz");
+    FtpTestServer server(root, kUser, kPassword, {"--cut-control", "_cut"});
+    const TDownloadResult r = DownloadFiles(Params(server), ui);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("again after a new connection"), std::string::npos) << *r.error;
+    EXPECT_EQ(r.failedFiles.size(), 2u) << AllErrors(r);
+    EXPECT_TRUE(DestFiles().empty());
+}
+
+// A reply to STAT of any length is kept only up to a bound, and says so; the
+// run goes on, after a new connection where the reply was too long for libcurl.
+TEST_F(FtpDownloadTest, LongStatusReplyIsCutWithANote) {
+    Put("Harvester 0492/s0492_20240110.hpr.gz");
+    for (const char* lines : {"1000", "3000"}) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        FtpTestServer server(root, kUser, kPassword, {"--stat-lines", lines});
+        const TDownloadResult r = DownloadFiles(Params(server), ui);
+        ASSERT_FALSE(r.error) << lines << ": " << *r.error;
+        size_t bytes = 0;
+        for (const std::string& line : r.MemoLogg) bytes += line.size() + 2;
+        EXPECT_LT(bytes, 70000u) << lines;
+        EXPECT_NE(std::find(r.MemoLogg.begin(), r.MemoLogg.end(),
+                            "(the reply to STAT is longer than 64 kB: only its first 64 kB are kept)"),
+                  r.MemoLogg.end())
+            << lines;
+        EXPECT_EQ(r.MemoLogg.front(), "211-FTP server status:");
+        EXPECT_EQ(V(r.MemoLogg.end() - 3, r.MemoLogg.end()),
+                  (V{"katalog hittad: Harvester 0492", "Antal nedladdade filer: 1", "Sluttid: NOW"}))
+            << lines;
+        EXPECT_EQ(DestFiles(), std::set<std::string>{"s0492_20240110.hpr"}) << lines;
     }
 }

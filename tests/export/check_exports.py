@@ -118,6 +118,7 @@ NOT_DEFAULT = {
     "--hqc-len-low": ("-2", -2.0), "--hqc-len-high": ("3", 3.0), "--profile-fallback": ("first", "First"),
     "--pine": ("Furu", "Furu"), "--spruce": ("Kuusi", "Kuusi"), "--lang": ("en", "English"),
     "--hqc-dia-threshold": ("3", 3.0), "--hqc-len-threshold": ("2", 2.0), "--hqc-min-points": ("8", 8.0),
+    "--csv-formula-texts": ("quote", "Quote"),
 }
 
 
@@ -344,7 +345,8 @@ class ReportTest(unittest.TestCase):
         return text
 
     def test_samples(self):
-        text = self.check(SAMPLES, expected_pages=14)
+        # The title page's settings and the samples' messages while opening run onto a second page.
+        text = self.check(SAMPLES, expected_pages=15)
         # Weeks carry their year.
         self.assertIn("2024 V. 10", text)
 
@@ -532,6 +534,43 @@ class CsvTest(unittest.TestCase):
         self.assertEqual([row[0] for row in stems[1:]], ["Pine", "Spruce", "Other"])
         self.assertIn("Mean", labels)
         self.assertNotIn("Medel", labels)
+
+    def test_formula_like_texts_are_quoted_only_when_asked(self):
+        with open(SAMPLES[0], encoding="utf-8-sig") as f:
+            text = f.read()
+        text = text.replace("<SpeciesGroupName>Tall<", "<SpeciesGroupName>=HYPERLINK(1)<")
+        text = text.replace(">FI1_Pine<", ">@FI1_Pine<").replace(">T1270-7094<", ">-T1270<")
+        tables = {}
+        with tempfile.TemporaryDirectory() as tmp:
+            sample = os.path.join(tmp, "formula.hpr")
+            with open(sample, "w", encoding="utf-8") as f:
+                f.write(text)
+            for how, extra in (("as is", []), ("quote", ["--csv-formula-texts", "quote"])):
+                folder = os.path.join(tmp, how)
+                done = run([CLI, "calc", "--no-stems", "--end-date", "2026-01-01", *extra, "--csv", folder, sample])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                for name in os.listdir(folder):
+                    if name != "settings.csv":  # the time of the calculation differs
+                        with open(os.path.join(folder, name), encoding="utf-8", newline="") as f:
+                            tables[how, name] = list(csv.reader(f))
+
+        def number(cell):
+            try:
+                float(cell)
+                return True
+            except ValueError:
+                return False
+
+        def formula_like(cell):
+            return len(cell) > 1 and cell[0] in "=+-@" and not number(cell)
+
+        plain = [cell for (how, _), rows in tables.items() if how == "as is" for row in rows for cell in row]
+        self.assertTrue({"=HYPERLINK(1)", "@FI1_Pine", "-T1270"} & set(plain))
+        self.assertTrue(any(cell.startswith("-") and number(cell) for cell in plain))
+        for (how, name), rows in tables.items():
+            if how == "quote":
+                expected = [["'" + c if formula_like(c) else c for c in row] for row in tables["as is", name]]
+                self.assertEqual(rows, expected, name)
 
     def test_unwritable_folder_is_reported(self):
         done = run([CLI, "calc", "--no-stems", "--csv", "/proc/no-such-folder", SAMPLES[0]])

@@ -349,10 +349,17 @@ TEST(ReadHprDefinitions, ResetRecordCannotBeReadIntoUntilRecreated) {
     EXPECT_EQ(r.data.LastHarvDate, "2024-01-17T11:33:41+01:00");
 }
 
-TEST(ReadHprDefinitions, DocumentsWithoutProductionAddNothing) {
+// Another kind of document is refused, naming its root, rather than read as one without data.
+TEST(ReadHprDefinitions, DocumentsWithoutProductionAreRefusedAndAddNothing) {
     Reading r;
     r.Read(Doc(kMachine + Stem(1, "<DBH>100</DBH>")));
-    r.Read("<?xml version=\"1.0\"?><Other><Machine><Stem><StemKey>2</StemKey></Stem></Machine></Other>");
+    try {
+        r.Read("<?xml version=\"1.0\"?><Other><Machine><Stem><StemKey>2</StemKey></Stem></Machine></Other>");
+        ADD_FAILURE() << "read without an error";
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "not a production document: the root element is <Other>, not <HarvestedProduction> "
+                               "(line 1)");
+    }
     EXPECT_EQ(r.data.stem.size(), 1u);
     EXPECT_EQ(r.data.stemKeyIndexDict->size(), 1u);
 }

@@ -268,6 +268,13 @@ TEST(XMLSeqParser, FaultsAreReportedInTheProgramsWords) {
         for (int i = 0; i < 300; ++i) s += "</a>";
         return s;
     }() + "</r>";
+    // An element with `n` attributes, one to a line when `lines`.
+    const auto many = [](const std::string& name, int n, bool lines) {
+        std::string s = "<" + name;
+        for (int i = 0; i < n; ++i) s += (lines ? "\n" : " ") + ("a" + std::to_string(i)) + "='>'";
+        return s + "/>";
+    };
+    const std::string tooMany = "the document exceeds a limit of the XML parser: element <";
     const struct {
         std::string doc;
         std::string expected;  // the end of the message
@@ -278,6 +285,9 @@ TEST(XMLSeqParser, FaultsAreReportedInTheProgramsWords) {
         {deep, "the document exceeds a limit of the XML parser: elements are nested too deeply"},
         {"<r>" + std::string(11 << 20, 'x') + "</r>", "the document exceeds a limit of the XML parser: a text is too long"},
         {"<r><" + std::string(60000, 'n') + "/></r>", "the document exceeds a limit of the XML parser: a name is too long"},
+        // Within one chunk of the parser's input, and over many (stopped before the parser has the tag whole).
+        {"<r>\n" + many("a", 1001, false) + "</r>", "line 2: " + tooMany + "a> has more than 1000 attributes"},
+        {"<r xmlns:p='u'>\n\n" + many("p:a", 400000, true) + "</r>", "line 3: " + tooMany + "p:a> has more than 1000 attributes"},
     };
     for (const auto& c : cases) {
         const std::string err = ErrorOf(c.doc);
@@ -286,6 +296,7 @@ TEST(XMLSeqParser, FaultsAreReportedInTheProgramsWords) {
             << c.doc.substr(0, 60) << " -> " << err;
         EXPECT_EQ(err.find("XML_PARSE"), std::string::npos) << err;
     }
+    EXPECT_EQ(ErrorOf("<r>" + many("a", 1000, true) + "</r>"), "");
     // Blanks, comments and processing instructions may follow the document.
     EXPECT_EQ(ErrorOf("<r><a>1</a></r>\n <!-- end --> <?pi x?>\n"), "");
 }
