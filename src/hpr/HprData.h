@@ -14,7 +14,6 @@
 
 using TIndexDict = std::unordered_map<int32_t, int32_t>;
 
-constexpr int maxStemCount = 100000;
 constexpr int maxDiameterCount = 500;
 constexpr int maxGradeCount = 20;
 constexpr int maxIndikCount = 15;

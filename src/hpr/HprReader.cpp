@@ -623,12 +623,8 @@ void THprReader::BoomChild() {
     }
 }
 
-// A new stem at the end of the array, within the limit.
+// A new stem at the end of the array: stems are bounded by memory alone.
 TStem& THprReader::BeginStem() {
-    if (D.stem.size() >= static_cast<size_t>(maxStemCount)) {
-        ShowMessage("Max number of stems is 100000!");
-        throw ERangeError("Range check error: no room for stem " + std::to_string(stemKey) + Where(aName));
-    }
     D.stem.emplace_back();
     stemInProgress = true;
     return D.stem.back();
@@ -971,7 +967,7 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
 
 void ReserveStemsFor(THprData& HprData, size_t textBytes) {
     constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
-    const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
+    const size_t room = HprData.stem.size() + textBytes / kSmallestStemBytes;
     if (room <= HprData.stem.capacity()) return;
     HprData.stem.reserve(HugePageAllocationBytes(room * sizeof(TStem)) / sizeof(TStem));
     // A large file's records fill megabytes, which page by page cost as much as its text did.
