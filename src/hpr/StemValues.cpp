@@ -8,28 +8,52 @@
 
 namespace stem_values_detail {
 
-// An immutable array of chars, 16-bit or 32-bit values behind a count of its holders.
+// How a block holds its integers.
+enum TForm : uint32_t {
+    kText = 0,
+    kSteps = 1,  // the first value in 32 bits, then each value's step from the one before in 8 bits
+    kShort = 2,  // 16 bits each
+    kWide = 3,   // 32 bits each
+};
+
+// An immutable array of chars or integers behind a count of its holders.
 struct TBlock {
     std::atomic<uint32_t> refs;
     uint32_t size;  // chars or values
-    uint32_t wide;  // values of 32 bits
+    uint32_t form;
     char* Data() { return reinterpret_cast<char*>(this + 1); }
     const char* Data() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 }  // namespace stem_values_detail
 
-using stem_values_detail::TBlock;
+using namespace stem_values_detail;
 
 namespace {
 
-TBlock* NewBlock(uint32_t size, uint32_t wide, size_t bytes) {
+TBlock* NewBlock(uint32_t size, uint32_t form, size_t bytes) {
     auto* b = static_cast<TBlock*>(::operator new(sizeof(TBlock) + bytes));
     new (&b->refs) std::atomic<uint32_t>(1);
     b->size = size;
-    b->wide = wide;
+    b->form = form;
     return b;
 }
+
+size_t FormBytes(uint32_t form, size_t n) {
+    switch (form) {
+        case kSteps: return n == 0 ? 0 : 4 + (n - 1);
+        case kShort: return 2 * n;
+        case kWide: return 4 * n;
+        default: return n;
+    }
+}
+
+int32_t FirstOf(const TBlock* b) {
+    int32_t v;
+    std::memcpy(&v, b->Data(), 4);
+    return v;
+}
+const int8_t* StepsOf(const TBlock* b) { return reinterpret_cast<const int8_t*>(b->Data() + 4); }
 
 bool IsBlock(uint64_t bits) { return bits != 0 && (bits & 1) == 0; }
 TBlock* BlockOf(uint64_t bits) { return reinterpret_cast<TBlock*>(static_cast<uintptr_t>(bits)); }
@@ -172,7 +196,7 @@ int32_t RunAt(uint64_t bits, size_t i) {
 TStemText::TStemText(std::string_view text) {
     if (text.empty()) return;
     if ((bits_ = PackStamp(text)) != 0) return;
-    TBlock* b = NewBlock(static_cast<uint32_t>(text.size()), 0, text.size());
+    TBlock* b = NewBlock(static_cast<uint32_t>(text.size()), kText, text.size());
     std::memcpy(b->Data(), text.data(), text.size());
     bits_ = reinterpret_cast<uintptr_t>(b);
 }
@@ -241,11 +265,22 @@ TStemText TTextInterner::Text(std::string_view text) {
 void TPackedInts::Assign(const int32_t* v, size_t n) {
     bits_ = PackRun(v, n);
     if (bits_ != 0 || n == 0) return;
+    // A diameter profile tapers by a few millimetres from point to point.
+    bool steps = n > 4;
+    for (size_t i = 1; steps && i < n; ++i) {
+        const int64_t step = int64_t{v[i]} - v[i - 1];
+        steps = step >= std::numeric_limits<int8_t>::min() && step <= std::numeric_limits<int8_t>::max();
+    }
     const bool wide = std::any_of(v, v + n, [](int32_t x) {
         return x < std::numeric_limits<int16_t>::min() || x > std::numeric_limits<int16_t>::max();
     });
-    TBlock* b = NewBlock(static_cast<uint32_t>(n), wide, n * (wide ? 4 : 2));
-    if (wide) {
+    const uint32_t form = steps ? kSteps : wide ? kWide : kShort;
+    TBlock* b = NewBlock(static_cast<uint32_t>(n), form, FormBytes(form, n));
+    if (form == kSteps) {
+        std::memcpy(b->Data(), v, 4);
+        auto* out = reinterpret_cast<int8_t*>(b->Data() + 4);
+        for (size_t i = 1; i < n; ++i) out[i - 1] = static_cast<int8_t>(v[i] - v[i - 1]);
+    } else if (form == kWide) {
         std::memcpy(b->Data(), v, n * 4);
     } else {
         auto* out = reinterpret_cast<int16_t*>(b->Data());
@@ -283,8 +318,24 @@ size_t TPackedInts::size() const {
 int32_t TPackedInts::operator[](size_t i) const {
     if (bits_ & 1) return RunAt(bits_, i);
     const TBlock* b = BlockOf(bits_);
-    if (b->wide) return reinterpret_cast<const int32_t*>(b->Data())[i];
-    return reinterpret_cast<const int16_t*>(b->Data())[i];
+    switch (b->form) {
+        case kSteps: {
+            int32_t v = FirstOf(b);
+            for (size_t k = 0; k < i; ++k) v += StepsOf(b)[k];
+            return v;
+        }
+        case kWide: {
+            int32_t v;
+            std::memcpy(&v, b->Data() + 4 * i, 4);
+            return v;
+        }
+        default: return reinterpret_cast<const int16_t*>(b->Data())[i];
+    }
+}
+
+int32_t TPackedInts::Next(size_t i, int32_t before) const {
+    if (IsBlock(bits_) && BlockOf(bits_)->form == kSteps) return before + StepsOf(BlockOf(bits_))[i - 1];
+    return (*this)[i];
 }
 
 void TPackedInts::ValuesInto(std::vector<int32_t>& out) const {
@@ -296,7 +347,10 @@ void TPackedInts::ValuesInto(std::vector<int32_t>& out) const {
         return;
     }
     const TBlock* b = BlockOf(bits_);
-    if (b->wide) {
+    if (b->form == kSteps) {
+        out[0] = FirstOf(b);
+        for (size_t i = 1; i < n; ++i) out[i] = out[i - 1] + StepsOf(b)[i - 1];
+    } else if (b->form == kWide) {
         std::memcpy(out.data(), b->Data(), n * 4);
     } else {
         const auto* in = reinterpret_cast<const int16_t*>(b->Data());
@@ -311,22 +365,15 @@ std::vector<int32_t> TPackedInts::Values() const {
 }
 
 bool operator==(const TPackedInts& a, const std::vector<int32_t>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < b.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 bool operator==(const TPackedInts& a, const TPackedInts& b) {
-    if (a.bits_ == b.bits_) return true;
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return a.bits_ == b.bits_ || (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
 }
 
 size_t TPackedInts::BlockBytes() const {
     if (!IsBlock(bits_)) return 0;
     const TBlock* b = BlockOf(bits_);
-    return sizeof(TBlock) + b->size * (b->wide ? 4U : 2U);
+    return sizeof(TBlock) + FormBytes(b->form, b->size);
 }

@@ -90,20 +90,26 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = int32_t;
-        const_iterator(const TPackedInts* v, size_t i) : v_(v), i_(i) {}
-        int32_t operator*() const { return (*v_)[i_]; }
+        const_iterator(const TPackedInts* v, size_t i, int32_t value) : v_(v), i_(i), value_(value) {}
+        int32_t operator*() const { return value_; }
         const_iterator& operator++() {
-            ++i_;
+            if (++i_ < v_->size()) value_ = v_->Next(i_, value_);
             return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
         }
         bool operator==(const const_iterator& o) const { return i_ == o.i_; }
 
     private:
         const TPackedInts* v_;
         size_t i_;
+        int32_t value_;
     };
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
+    const_iterator begin() const { return {this, 0, empty() ? 0 : (*this)[0]}; }
+    const_iterator end() const { return {this, size(), 0}; }
 
     friend bool operator==(const TPackedInts& a, const std::vector<int32_t>& b);
     friend bool operator==(const TPackedInts& a, const TPackedInts& b);
@@ -113,6 +119,8 @@ public:
 
 private:
     void Assign(const int32_t* values, size_t n);
+    // Value i, given value i - 1: in order, each value costs one step.
+    int32_t Next(size_t i, int32_t before) const;
     // 0: empty; low bit set: count, step and start of an arithmetic run; else a block.
     uint64_t bits_ = 0;
 };

@@ -46,7 +46,7 @@ TEST(StemText, ReadsBackExactly) {
 }
 
 // Integer sequences read back as given in every form: arithmetic runs,
-// 16-bit and 32-bit blocks, empty.
+// steps of 8 bits, 16-bit and 32-bit blocks, empty.
 TEST(PackedInts, ReadBackExactly) {
     const Ints cases[] = {
         {},
@@ -55,7 +55,11 @@ TEST(PackedInts, ReadBackExactly) {
         {300},                      // one value
         {90, 80, 70},               // descending
         {0, 10, 30, 20, 40},        // out of order: a block
-        {412, 409, 409, 400, -3},   // diameters: 16 bits
+        {412, 409, 409, 400, -3},   // a step beyond 8 bits: 16 bits
+        {412, 409, 409, 400, 398, 398, 391},            // a profile: steps of 8 bits
+        {0, 127, -1, 0, 0, 0},                          // the widest steps
+        {0, 128, 0, 0, 0, 0},                           // one step too wide
+        {100000, 100001, 100003, 99990, 99995, 100000},  // steps from a value beyond 16 bits
         {70000, 1, -70000},         // beyond 16 bits
         {0, 40000, 80000},          // a step beyond 16 bits
         {INT32_MIN, INT32_MAX},
