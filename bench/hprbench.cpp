@@ -3,12 +3,15 @@
 // MODE: plain (read the bytes: the floor), libxml2 (bare xmlTextReader walk
 // over the bytes), pugixml (document parse), read (our reader, as the read
 // command runs it), open (the open button), calc (the calculation after an
-// untimed open), open1 (the open with one worker). Prints one JSON line:
-// mode, seconds (CPU time of the measured step), wall (its wall-clock
-// seconds), bytes, stems, maxrss_kb.
+// untimed open), season (the open and the calculation timed together),
+// open1 (the open with one worker). Prints one JSON line: mode, seconds (CPU
+// time of the measured step), wall (its wall-clock seconds), bytes, stems,
+// maxrss_kb, and for the open modes base_kb and after_kb (resident before
+// the open and after the measured step).
 
 #include <libxml/xmlreader.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <cstdio>
@@ -52,7 +55,19 @@ struct TResult {
     long long nodes = 0;
     std::string error;
     std::vector<std::string> serial;  // files the open read in turn, with the reason
+    long long baseKb = 0;   // resident before the open
+    long long afterKb = 0;  // resident after the measured step, the workspace still holding everything
 };
+
+// Resident memory of this process now.
+long long ResidentKb() {
+    long long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 double Since(Clock::time_point t0) { return Clock::now() - t0; }
 
@@ -129,22 +144,28 @@ TResult Read(const std::vector<std::string>& files) {
     return r;
 }
 
-TResult Open(const std::vector<std::string>& files, bool calc, unsigned workers) {
+// The open button, then the calculation when `calc`; `whole` times both
+// together (a season's open and calculation against the bare walk of its files).
+TResult Open(const std::vector<std::string>& files, bool calc, unsigned workers, bool whole = false) {
     TResult r;
     r.bytes = FileBytes(files);
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
     ws.openWorkers = workers;
+    r.baseKb = ResidentKb();
     auto t0 = Clock::now();
     auto w0 = WallNow();
     ws.bttnOpenClick(files);
     if (calc) {
-        t0 = Clock::now();
-        w0 = WallNow();
+        if (!whole) {
+            t0 = Clock::now();
+            w0 = WallNow();
+        }
         ws.bttnCalculateClick();
     }
     r.seconds = Since(t0);
     r.wall = WallNow() - w0;
+    r.afterKb = ResidentKb();
     r.stems = static_cast<long long>(ws.hprData.stem.size());
     r.error = ws.lastError;
     r.serial = ws.openInTurn;
@@ -165,7 +186,7 @@ std::string JsonText(const std::string& s) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: hprbench plain|libxml2|pugixml|read|open|open1|calc FILE...\n";
+        std::cerr << "usage: hprbench plain|libxml2|pugixml|read|open|open1|calc|season FILE...\n";
         return 2;
     }
     const std::string mode = argv[1];
@@ -179,6 +200,7 @@ int main(int argc, char** argv) {
     else if (mode == "open") r = Open(files, false, 0);
     else if (mode == "open1") r = Open(files, false, 1);
     else if (mode == "calc") r = Open(files, true, 0);
+    else if (mode == "season") r = Open(files, true, 0, true);
     else {
         std::cerr << "hprbench: unknown mode " << mode << "\n";
         return 2;
@@ -189,8 +211,8 @@ int main(int argc, char** argv) {
     std::string serial = "[";
     for (const auto& s : r.serial) serial += (serial.size() > 1 ? ", " : "") + JsonText(s);
     serial += "]";
-    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"wall\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"error\": %s, \"serial\": %s}\n",
-                JsonText(mode).c_str(), r.seconds, r.wall, r.bytes, r.stems, r.nodes, usage.ru_maxrss, JsonText(r.error).c_str(),
-                serial.c_str());
+    std::printf("{\"mode\": %s, \"seconds\": %.6f, \"wall\": %.6f, \"bytes\": %lld, \"stems\": %lld, \"nodes\": %lld, \"maxrss_kb\": %ld, \"base_kb\": %lld, \"after_kb\": %lld, \"error\": %s, \"serial\": %s}\n",
+                JsonText(mode).c_str(), r.seconds, r.wall, r.bytes, r.stems, r.nodes, usage.ru_maxrss, r.baseKb, r.afterKb,
+                JsonText(r.error).c_str(), serial.c_str());
     return r.error.empty() ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 """Benchmarks side by side in one run, printed as one table.
 
-    run.py --build DIR [--large] [--repeat N] [--regen] [--no-many] [--no-etree]
+    run.py --build DIR [--large] [--repeat N] [--regen] [--no-many] [--no-etree] [--no-fleet]
 
 Inputs are generated into bench/data/ (kept between runs, remade when the
 generator options change). Every measurement runs in its own process so that
@@ -29,7 +29,13 @@ INPUTS = {
     "50×2000": ("many", "--seed 7 --dbh-mean 90 --files 50 --stems 2000"),
     # 100000 stems of which 99 % carry no diameter profile.
     "no profiles": ("noprof100k.hpr", "--seed 9 --dbh-mean 90 --stems 100000 --no-diameters 0.99"),
+    # A fleet's season: 10 harvesters, weekly files of 2000 stems (6.6 GB; 16.5 GB with --large).
+    "fleet 400000": ("fleet400k", "--machines 10 --files 20 --stems 2000"),
+    "fleet 1000000": ("fleet1m", "--machines 10 --files 50 --stems 2000"),
 }
+
+# Resident memory a stem may keep after the open and the calculation, beyond the process's base.
+FLEET_BYTES_PER_STEM = 1500
 
 MODES = ["plain", "libxml2", "pugixml", "etree", "read", "open", "calc"]
 LABEL = {
@@ -188,6 +194,8 @@ def main():
     ap.add_argument("--no-many", action="store_true", help="skip the 100000-stem comparisons")
     ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
     ap.add_argument("--no-download", action="store_true", help="skip the download of 300 small files")
+    ap.add_argument("--no-fleet", action="store_true", help="skip the fleet's season of 400000 stems")
+    ap.add_argument("--fleet-repeat", type=int, default=1, help="runs per fleet measurement (each takes minutes)")
     args = ap.parse_args()
 
     # Other work on the machine shows in the wall clock: the load goes with the table.
@@ -322,6 +330,35 @@ def main():
                   seconds=f"{fmt(calc_unset, 3)}/{fmt(calc_set, 3)}", ratio=fmt(ratio3), target="≤ 1.1",
                   ok=verdict(ratio3 <= 1.1))
         failed += [] if ratio3 <= 1.1 else ["calc TZ"]
+
+    if not args.no_fleet:
+        # A fleet's season opened and calculated in one process: its CPU
+        # against the bare walk of the same files, its wall clock on the cores
+        # granted, and what every stem keeps resident once both are done.
+        for name in ["fleet 400000"] + (["fleet 1000000"] if args.large else []):
+            files = generate(gen, args.data, name, args.regen)
+            size = sum(os.path.getsize(f) for f in files)
+            jobs = {"libxml2": ("libxml2", files, None, False), "season": ("season", files, None, True)}
+            print(f"{name} stems: {', '.join(jobs)} ...", file=sys.stderr, flush=True)
+            rows = measure_together(bench, jobs, args.fleet_repeat)
+            walk, season = rows["libxml2"], rows["season"]
+            label = name.replace("fleet ", "") + " stems"
+            if season.get("error"):
+                failed.append(f"{name} season")
+            cpu = season["seconds"] / walk["seconds"]
+            table.add(input=label, measurement="open and calc / libxml2 walk, CPU" + (" ERROR " + season["error"] if season.get("error") else ""),
+                      MB=fmt(size / 1e6, 0), seconds=f"{fmt(season['seconds'], 1)}/{fmt(walk['seconds'], 1)}",
+                      ratio=fmt(cpu), target="≤ 1.3", ok=verdict(cpu <= 1.3))
+            table.add(input=label, measurement="open and calc, wall clock", seconds=fmt(season["wall"], 1),
+                      MB_per_s=fmt(size / 1e6 / season["wall"], 1), peak_MB=fmt(season["maxrss_kb"] / 1024, 0),
+                      peak_per_size=fmt(season["maxrss_kb"] * 1024 / size), cores=granted(season))
+            stems = max(season["stems"], 1)
+            kept = (season["after_kb"] - season["base_kb"]) * 1024 / stems
+            table.add(input=label, measurement="resident after calc, bytes per stem", ratio=fmt(kept, 0),
+                      peak_MB=fmt(season["after_kb"] / 1024, 0), target=f"≤ {FLEET_BYTES_PER_STEM}",
+                      ok=verdict(kept <= FLEET_BYTES_PER_STEM))
+            failed += [] if cpu <= 1.3 else [f"{name} CPU"]
+            failed += [] if kept <= FLEET_BYTES_PER_STEM else [f"{name} memory"]
 
     if not args.no_download:
         # A season of small files over one connection, against Python's ftplib, wall clock.

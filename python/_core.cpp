@@ -343,14 +343,14 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
         int year = 0, isoYear = 0, week = 0;
         std::string label;
         try {
-            const double created = XMLTimeStamp2DateTime(st.creationDate);
+            const double created = XMLTimeStamp2DateTime(st.creationDate.str());
             year = YearOf(created);
             isoYear = IsoWeekYearOf(created);
             week = WeekOf(created);
             label = WeekLabel(created);
         } catch (const std::exception&) {
         }
-        const std::string& key = perWeek ? label : st.machKey;
+        const std::string key = perWeek ? label : st.machKey.str();
         c.Num<int32_t>("group").push_back(GroupIndexOf(ws.strListMchnKey, key));
         c.Num<int32_t>("year").push_back(year);
         c.Num<int32_t>("isoYear").push_back(isoYear);

@@ -229,7 +229,7 @@ void TCalculation::AnalyseStem(const TStem& st, TStemRow& row) {
     if (!classes) classes = SpeciesClasses(spGr, sel_.speciesLists);
     r_.selectionClasses[static_cast<size_t>(spGrIndex)] = static_cast<int8_t>(classes->selection);
     const int selectionClass = classes->selection;
-    const double HarvDate = XMLTimeStamp2DateTime(st.harvDate);
+    const double HarvDate = XMLTimeStamp2DateTime(st.harvDate.str());
 
     if (st.dbh > settings_.maxDbh.Get()) return;
     if (!(sel_.start <= HarvDate && HarvDate <= sel_.end)) return;
@@ -288,7 +288,7 @@ int TCalculation::GroupIndex(const TStem& st) {
     if (!machKeyValid_ || st.machKey != machKeyText_) {
         machKeyGroup_ = -1;
         for (size_t k = 0; k < sel_.groupKeys.size(); ++k)
-            if (EqualsIgnoringCase(sel_.groupKeys[k], st.machKey)) {
+            if (EqualsIgnoringCase(sel_.groupKeys[k], st.machKey.str())) {
                 machKeyGroup_ = static_cast<int>(k);
                 break;
             }

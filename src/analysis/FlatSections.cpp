@@ -35,6 +35,15 @@ void OrderPair(std::vector<int32_t>& P, std::vector<int32_t>& D) {
     }
 }
 
+// Orders a packed pair as OrderPair orders the vectors.
+void OrderPacked(TPackedInts& P, TPackedInts& D) {
+    std::vector<int32_t> p = P.Values();
+    std::vector<int32_t> d = D.Values();
+    OrderPair(p, d);
+    P = p;
+    D = d;
+}
+
 // Two's-complement wrap of a product that may leave 32 bits, as the stored
 // 32-bit field would hold it.
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -50,9 +59,16 @@ int32_t FindOrder(const std::vector<int32_t>& stemDiamPos, int32_t n) {
 }
 
 void SortingDiameters(TStem& stem) {
-    OrderPair(stem.stemDiamPos, stem.stemDiam);
-    OrderPair(stem.stemDiamPos_Avrg, stem.stemDiam_Avrg);
-    if (stem.stemDiamPos_2nd.size() > 1) OrderPair(stem.stemDiamPos_2nd, stem.stemDiam_2nd);
+    // A working pair equal to the average one orders alike, and keeps sharing its values.
+    const bool same = stem.stemDiam == stem.stemDiam_Avrg && stem.stemDiamPos == stem.stemDiamPos_Avrg;
+    OrderPacked(stem.stemDiamPos_Avrg, stem.stemDiam_Avrg);
+    if (same) {
+        stem.stemDiam = stem.stemDiam_Avrg;
+        stem.stemDiamPos = stem.stemDiamPos_Avrg;
+    } else {
+        OrderPacked(stem.stemDiamPos, stem.stemDiam);
+    }
+    if (stem.stemDiamPos_2nd.size() > 1) OrderPacked(stem.stemDiamPos_2nd, stem.stemDiam_2nd);
 }
 
 int32_t StrToIntSetting(const std::string& text, const std::string& fieldCaption) {
@@ -164,11 +180,46 @@ std::vector<TGridCell> TriangleGridRow(int64_t stemKey, const TFlatSections& sec
             general(TriangleAreaOf(section, triangle))};
 }
 
+namespace {
+
+// The flat sections of a working pair, linked, with the triangle areas that
+// qualify under `settings`, and their sum.
+std::vector<TFlatSections> MeasuredSections(const std::vector<int32_t>& dia, const std::vector<int32_t>& pos,
+                                            const TFlatSettings& settings, float& total) {
+    std::vector<TFlatSections> sections = FindFlatSections(dia, pos);
+    LinkFlatSections(sections, dia);
+    total = 0;
+    for (auto& section : sections) {
+        section.TriangleArea = 0;
+        const TTriangle triangle = SectionTriangle(section);
+        if (!SectionQualifies(section, triangle, settings)) continue;
+        const double area = TriangleAreaOf(section, triangle);
+        section.TriangleArea = static_cast<float>(area);
+        total = static_cast<float>(static_cast<double>(total) + area);
+    }
+    return sections;
+}
+
+}  // namespace
+
+std::vector<TFlatSections> FlatSectionsOf(const TStem& stem) {
+    if (!stem.flatAnalysed) return {};
+    thread_local std::vector<int32_t> dia, pos;
+    ProfileOrZerosInto(stem, stem.stemDiam, dia);
+    ProfileOrZerosInto(stem, stem.stemDiamPos, pos);
+    TFlatSettings settings;
+    settings.StartH = stem.flatStartH;
+    settings.MinDia = stem.flatMinDia;
+    float total = 0;
+    return MeasuredSections(dia, pos, settings, total);
+}
+
 TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
     TStemAnalysisLog log;
     const int32_t startIndex = StartIndexOf(settings.StartH);
-    const std::vector<int32_t>& dia = ProfileOrZeros(stem, stem.stemDiam);
-    const std::vector<int32_t>& pos = ProfileOrZeros(stem, stem.stemDiamPos);
+    thread_local std::vector<int32_t> dia, pos;
+    ProfileOrZerosInto(stem, stem.stemDiam, dia);
+    ProfileOrZerosInto(stem, stem.stemDiamPos, pos);
     const size_t n = dia.size();
     const size_t nPos = pos.size();
 
@@ -190,22 +241,18 @@ TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings) {
         log.dia12 = dia[12];
     }
 
-    if (log.disorder) SortingDiameters(stem);
+    if (log.disorder) {
+        SortingDiameters(stem);
+        ProfileOrZerosInto(stem, stem.stemDiam, dia);
+        ProfileOrZerosInto(stem, stem.stemDiamPos, pos);
+    }
     stem.SumLength = count * 10;
-
     const auto searched = dia.begin() + static_cast<std::ptrdiff_t>(std::min(n, nPos));
     log.risingReading = std::adjacent_find(dia.begin(), searched, std::less<>()) != searched;
-    stem.FlatSections = FindFlatSections(dia, pos);
-    LinkFlatSections(stem.FlatSections, dia);
-    stem.FlatTriangleArea = 0;
-    for (auto& section : stem.FlatSections) {
-        section.TriangleArea = 0;
-        const TTriangle triangle = SectionTriangle(section);
-        if (!SectionQualifies(section, triangle, settings)) continue;
-        const double area = TriangleAreaOf(section, triangle);
-        section.TriangleArea = static_cast<float>(area);
-        stem.FlatTriangleArea = static_cast<float>(static_cast<double>(stem.FlatTriangleArea) + area);
-    }
+    stem.flatAnalysed = true;
+    stem.flatStartH = settings.StartH;
+    stem.flatMinDia = settings.MinDia;
+    MeasuredSections(dia, pos, settings, stem.FlatTriangleArea);
     return log;
 }
 
@@ -301,7 +348,7 @@ void TWorkspace::StemTriangleAreas(THprData& myMachine) {
 // The first stem's triangles are shown at once; the browser shows the others.
 void TWorkspace::ShowFirstStemTriangles(const TStem& stem, const TFlatSettings& settings) {
     int row = 1;
-    for (const auto& section : stem.FlatSections) {
+    for (const auto& section : FlatSectionsOf(stem)) {
         const TTriangle triangle = SectionTriangle(section);
         if (!SectionQualifies(section, triangle, settings)) continue;
         WriteGridRow(sgDataTriangle, row++, TriangleGridRow(stem.stemKey, section, triangle, decimalSeparator));

@@ -85,8 +85,13 @@ struct TStemAnalysisLog {
 };
 
 // Analysed length, order check (ordering the stem when needed), flat
-// sections, links and triangle areas of one stem.
+// sections, links and triangle areas of one stem; the stem keeps the
+// settings, the total area and the length.
 TStemAnalysisLog AnalyseStem(TStem& stem, const TFlatSettings& settings);
+
+// The flat sections of a stem as its last AnalyseStem found them: linked,
+// with the areas under the settings it kept. None before the first.
+std::vector<TFlatSections> FlatSectionsOf(const TStem& stem);
 
 // AnalyseStem over every stem from index `from` on, on up to `cores` threads
 // (0: every core); the logs in the stems' order.

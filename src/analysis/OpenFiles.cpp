@@ -356,9 +356,10 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         }
         if (!why.empty()) openInTurn.push_back(FileNameOf(path) + ": " + why);
         fileDate = hprData.LastHarvDate;
+        const TStemText harvestedLast(fileDate);  // one text shared by the stems that take it
         for (size_t k = run.nStmPrevious; k < hprData.stem.size(); ++k) {
             TStem& stem = hprData.stem[k];
-            if (stem.harvDate.empty() && k >= stemsBefore) stem.harvDate = fileDate;
+            if (stem.harvDate.empty() && k >= stemsBefore) stem.harvDate = harvestedLast;
             if (!HasWorkingProfile(stem, ProfileFallback) && stem.ProcessCat == "SingleTreeProcessing") {
                 ++nStemsWithoutDiamVector;
                 ++(HasProfile(stem.stemDiam_1st) ? run.withoutButFirst : run.withoutAny);

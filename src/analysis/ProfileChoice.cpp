@@ -1,6 +1,7 @@
 #include "analysis/ProfileChoice.h"
 
 bool HasProfile(const std::vector<int32_t>& diameters) { return !diameters.empty() && diameters[0] > 0; }
+bool HasProfile(const TPackedInts& diameters) { return !diameters.empty() && diameters[0] > 0; }
 
 namespace {
 

@@ -17,6 +17,7 @@ enum class TProfileFallback {
 // A measured profile is there when it has a first diameter above 0 (the
 // reader gives a stem without diameters 500 zeros).
 bool HasProfile(const std::vector<int32_t>& diameters);
+bool HasProfile(const TPackedInts& diameters);
 
 // Whether the stem is analysed on a profile of its own under `fallback`.
 bool HasWorkingProfile(const TStem& stem, TProfileFallback fallback);

@@ -24,7 +24,7 @@ void TWorkspace::UpDown1Click() {
         // qualify, so a changed start height changes the rows listed.
         std::optional<TFlatSettings> settings;
         int row = 1;
-        for (const auto& section : stem.FlatSections) {
+        for (const auto& section : FlatSectionsOf(stem)) {
             const TTriangle triangle = SectionTriangle(section);
             sgDataTriangle.SetNumber(0, 1, static_cast<double>(stem.stemKey), kWholeFormat, decimalSeparator);
             if (int64_t{section.FlatEnd} - section.FlatStart < kMinFlatLength) continue;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "analysis/FlatSections.h"
+
 namespace {
 
 // Keys in ascending order, so the output does not depend on hashing.
@@ -25,13 +27,13 @@ void WriteLog(TJsonWriter& json, const TLog& L) {
     json.Field("prodKey", L.prodKey);
     json.Field("m3sob", L.m3sob);
     json.Field("m3sub", L.m3sub);
-    json.Field("manCutReason", L.manCutReason);
+    json.Field("manCutReason", L.manCutReason.str());
     json.Field("price", L.price);
     json.Field("diamTopOb", L.diamTopOb);
     json.Field("diamTopUb", L.diamTopUb);
     json.Field("logLength", L.logLength);
-    json.Field("LogCutEndTime", L.LogCutEndTime);
-    json.Field("LogCutStartTime", L.LogCutStartTime);
+    json.Field("LogCutEndTime", L.LogCutEndTime.str());
+    json.Field("LogCutStartTime", L.LogCutStartTime.str());
     json.EndObject();
 }
 
@@ -58,9 +60,9 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("subObjKey", S.subObjKey);
     json.Field("spGrKey", S.spGrKey);
     json.Field("opKey", S.opKey);
-    json.Field("machKey", S.machKey);
-    json.Field("harvDate", S.harvDate);
-    json.Field("creationDate", S.creationDate);
+    json.Field("machKey", S.machKey.str());
+    json.Field("harvDate", S.harvDate.str());
+    json.Field("creationDate", S.creationDate.str());
     json.Field("dbh", S.dbh);
     json.Field("refDiam", S.refDiam);
     json.Key("forestFuel");
@@ -71,7 +73,7 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("estTop", S.forestFuel.estTop);
     json.EndObject();
     json.Field("mth", S.mth);
-    json.Field("ProcessCat", S.ProcessCat);
+    json.Field("ProcessCat", S.ProcessCat.str());
     json.Field("diamLastCutOb", S.diamLastCutOb);
     json.Field("diamLastCutUb", S.diamLastCutUb);
     json.Field("m3sob", S.m3sob);
@@ -79,7 +81,8 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("m3sk", S.m3sk);
     json.Key("stemGrade");
     json.BeginArray();
-    for (const auto& row : S.stemGrade) {
+    for (size_t i = 0; i < S.stemGrade.size(); ++i) {
+        const std::array<int32_t, 2> row = S.stemGrade[i];
         json.BeginArray();
         json.Int(row[0]);
         json.Int(row[1]);
@@ -92,16 +95,16 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("stemDiamPos_Avrg", ProfileOrZeros(S, S.stemDiamPos_Avrg));
     json.Field("stemDiam_2nd", ProfileOrZeros(S, S.stemDiam_2nd));
     json.Field("stemDiamPos_2nd", ProfileOrZeros(S, S.stemDiamPos_2nd));
-    json.ArrayField("FlatSections", S.FlatSections, [&](const auto& f) { WriteFlatSection(json, f); });
+    json.ArrayField("FlatSections", FlatSectionsOf(S), [&](const auto& f) { WriteFlatSection(json, f); });
     json.Field("FlatTriangleArea", S.FlatTriangleArea);
     json.Field("SumLength", S.SumLength);
     json.Field("StatusPredDiaDev", status);
     json.ArrayField("log", S.log, [&](const auto& L) { WriteLog(json, L); });
-    json.Field("FellCutEndTime", S.FellCutEndTime);
-    json.Field("FellCutStartTime", S.FellCutStartTime);
-    json.Field("LastLogStartTime", S.LastLogStartTime);
-    json.Field("FirstLogStartTime", S.FirstLogStartTime);
-    json.Field("TiltUpStartTime", S.TiltUpStartTime);
+    json.Field("FellCutEndTime", S.FellCutEndTime.str());
+    json.Field("FellCutStartTime", S.FellCutStartTime.str());
+    json.Field("LastLogStartTime", S.LastLogStartTime.str());
+    json.Field("FirstLogStartTime", S.FirstLogStartTime.str());
+    json.Field("TiltUpStartTime", S.TiltUpStartTime.str());
     json.Field("BoomAngle", S.BoomAngle);
     json.Field("BoomExt", S.BoomExt);
     json.Field("MachineBearing", S.MachineBearing);

@@ -109,7 +109,7 @@ std::vector<std::vector<TGridCell>> AllTriangleRows(const TWorkspace& ws) {
     for (size_t i = 0; i < rated; ++i) {
         const TStem& stem = stems[i];
         if (ws.lastCalc->stems[i].status == TStemStatus::NotAnalyzed) continue;
-        for (const auto& section : stem.FlatSections) {
+        for (const auto& section : FlatSectionsOf(stem)) {
             const TTriangle triangle = SectionTriangle(section);
             if (int64_t{section.FlatEnd} - section.FlatStart < kMinFlatLength) continue;
             if (!SectionQualifies(section, triangle, settings)) continue;

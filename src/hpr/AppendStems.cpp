@@ -1,9 +1,6 @@
 #include "hpr/AppendStems.h"
 
 std::string WhyStemsCannotFollow(const THprData& data, const THprData& part) {
-    // The reader refuses the stem after the last one the limit allows.
-    if (data.stem.size() + part.stem.size() > static_cast<size_t>(maxStemCount))
-        return "its stems pass the limit of " + std::to_string(maxStemCount) + " with those before";
     for (const auto& [machine, keys] : part.stemKeysByMachine) {
         const auto before = data.stemKeysByMachine.find(machine);
         if (before == data.stemKeysByMachine.end()) continue;

@@ -8,10 +8,9 @@
 
 #include "hpr/HprData.h"
 
-// Why `part`'s stems may not follow `data`'s, empty when they may: within
-// the stem limit, no key that the same machine delivered before (the reader
-// would pass over that stem), no multi-tree bunch across the join (its stems
-// count back).
+// Why `part`'s stems may not follow `data`'s, empty when they may: no key
+// that the same machine delivered before (the reader would pass over that
+// stem), no multi-tree bunch across the join (its stems count back).
 std::string WhyStemsCannotFollow(const THprData& data, const THprData& part);
 
 // Registers the part's stem keys in `data`, its stems placed from `base` on,

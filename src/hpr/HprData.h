@@ -12,14 +12,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hpr/StemValues.h"
+
 using TIndexDict = std::unordered_map<int32_t, int32_t>;
 
-constexpr int maxStemCount = 100000;
 constexpr int maxDiameterCount = 500;
 constexpr int maxGradeCount = 20;
 constexpr int maxIndikCount = 15;
 constexpr int maxLogCount = 30;
 
+// Written with fixed values by the reader, so held once for every stem.
 struct TForestFuel {
     double tradhojd = 0;        // tree height
     bool topplos = false;       // top missing
@@ -40,6 +42,31 @@ struct INDIKARR {
     const INDIKREC& operator[](int i) const { return entries[static_cast<size_t>(i)]; }
 };
 
+// A stem's indicators as INDIKARR reads them, holding the entries in use only.
+class TIndicators {
+public:
+    TIndicators() = default;
+    TIndicators(const INDIKARR& entries, int count);
+    INDIKREC operator[](int i) const;
+
+private:
+    TPackedInts values_;  // start, end and type of entries 1, 2, ...
+};
+
+// The 20 grade rows of a processed stem (none for a felled one), holding the
+// rows up to the last one with a grade.
+class TGradeRows {
+public:
+    TGradeRows() = default;
+    TGradeRows(const std::vector<std::array<int32_t, 2>>& rows);
+    size_t size() const { return table_ ? static_cast<size_t>(maxGradeCount) : 0; }
+    std::array<int32_t, 2> operator[](size_t i) const;
+
+private:
+    TPackedInts values_;  // start position and grade of rows 0, 1, ...
+    bool table_ = false;
+};
+
 struct TFlatSections {
     int32_t FlatStart = 0;
     int32_t FlatEnd = 0;
@@ -52,73 +79,81 @@ struct TFlatSections {
 
 struct TLog {
     int32_t prodKey = 0;
-    double m3sob = 0;
-    double m3sub = 0;
-    std::string manCutReason;
-    double price = 0;
     int32_t diamTopOb = 0;
     int32_t diamTopUb = 0;
     int32_t logLength = 0;
-    std::string LogCutEndTime;
-    std::string LogCutStartTime;
+    double m3sob = 0;
+    double m3sub = 0;
+    double price = 0;
+    TStemText manCutReason;
+    TStemText LogCutEndTime;
+    TStemText LogCutStartTime;
 };
 
+// One stem. Diameter profiles, texts, grades and indicators are held
+// compactly (hpr/StemValues.h); values the reader writes with fixed values
+// are constants. The flat sections are not kept: they follow from the working
+// profile and the settings recorded with it (analysis/FlatSections.h).
 struct TStem {
     int64_t stemKey = 0;
     int64_t stemNo = 0;
-    uint8_t trsl = 0;
-    int32_t objKey = 0;
-    int32_t subObjKey = 0;
-    int32_t spGrKey = 0;
-    int32_t opKey = 0;
-    std::string machKey;
-    std::string harvDate;
-    std::string creationDate;
-    int32_t dbh = 0;
-    int32_t refDiam = 0;
-    TForestFuel forestFuel;
-    bool mth = false;
-    std::string ProcessCat;
-    int32_t diamLastCutOb = 0;
-    int32_t diamLastCutUb = 0;
+    int64_t stemBunchKey = 0;
     double m3sob = 0;
     double m3sub = 0;
-    double m3sk = 0;
-    std::vector<std::array<int32_t, 2>> stemGrade;  // 20 rows of (start position, grade)
-    std::vector<int32_t> stemDiam;
-    std::vector<int32_t> stemDiamPos;
-    std::vector<int32_t> stemDiam_Avrg;
-    std::vector<int32_t> stemDiamPos_Avrg;
-    std::vector<int32_t> stemDiam_2nd;
-    std::vector<int32_t> stemDiamPos_2nd;
-    // The "First" measuring direction, which some heads write instead of "Average".
-    std::vector<int32_t> stemDiam_1st;
-    std::vector<int32_t> stemDiamPos_1st;
+    double Lat = 0;
+    double Long = 0;
+    double Alt = 0;
+    TStemText machKey;
+    TStemText harvDate;
+    TStemText creationDate;
+    TStemText ProcessCat;
+    TStemText FellCutEndTime;
+    TStemText FellCutStartTime;
+    TStemText LastLogStartTime;
+    TStemText FirstLogStartTime;
+    TStemText TiltUpStartTime;
+    int32_t objKey = 0;
+    int32_t spGrKey = 0;
+    int32_t opKey = 0;
+    int32_t dbh = 0;
+    int32_t refDiam = 0;
+    int32_t diamLastCutOb = 0;
+    int32_t diamLastCutUb = 0;
+    int32_t BoomAngle = 0;
+    int32_t BoomExt = 0;
+    int32_t MachineBearing = 0;
+    int32_t NoMTHStems = 0;
+    int32_t NoOfSatellites = 0;
+    uint8_t trsl = 0;
+    bool mth = false;
     // The working vector was taken from the "First" profile (opening, on request).
     bool stemDiamFromFirst = false;
     // A processed stem without a diameter element: its vectors stay empty and
     // read as 500 zeros each (ProfileOrZeros), so that such stems cost no memory.
     bool noDiameterElement = false;
-    std::vector<TFlatSections> FlatSections;
+    int16_t antalindik = 0;
+    TIndicators indikator;
+    TGradeRows stemGrade;  // 20 rows of (start position, grade)
+    TPackedInts stemDiam;
+    TPackedInts stemDiamPos;
+    TPackedInts stemDiam_Avrg;
+    TPackedInts stemDiamPos_Avrg;
+    TPackedInts stemDiam_2nd;
+    TPackedInts stemDiamPos_2nd;
+    // The "First" measuring direction, which some heads write instead of "Average".
+    TPackedInts stemDiam_1st;
+    TPackedInts stemDiamPos_1st;
+    // The flat-section measure: the settings it was taken with, and its sums.
+    bool flatAnalysed = false;
+    int32_t flatStartH = 0;
+    int32_t flatMinDia = 0;
     float FlatTriangleArea = 0;
     int32_t SumLength = 0;
     std::vector<TLog> log;
-    std::string FellCutEndTime;
-    std::string FellCutStartTime;
-    std::string LastLogStartTime;
-    std::string FirstLogStartTime;
-    std::string TiltUpStartTime;
-    int32_t BoomAngle = 0;
-    int32_t BoomExt = 0;
-    int32_t MachineBearing = 0;
-    int32_t NoMTHStems = 0;
-    int64_t stemBunchKey = 0;
-    double Lat = 0;
-    double Long = 0;
-    double Alt = 0;
-    int16_t antalindik = 0;
-    INDIKARR indikator;
-    int32_t NoOfSatellites = 0;
+
+    static constexpr int32_t subObjKey = 0;
+    static constexpr double m3sk = 0;
+    static constexpr TForestFuel forestFuel{};
 };
 
 struct TOpDef {
@@ -195,7 +230,9 @@ struct THprData {
 // One of the stem's diameter or position vectors (`v` is its own member) as
 // the analysis and the printed data take it: 500 zeros for a processed stem
 // that had no diameter element, else `v`.
-const std::vector<int32_t>& ProfileOrZeros(const TStem& stem, const std::vector<int32_t>& v);
+std::vector<int32_t> ProfileOrZeros(const TStem& stem, const TPackedInts& v);
+// The same into `out`, which keeps its room.
+void ProfileOrZerosInto(const TStem& stem, const TPackedInts& v, std::vector<int32_t>& out);
 
 void CreateReadHpr(THprData& HprData);
 void CloseReadHpr(THprData& HprData);

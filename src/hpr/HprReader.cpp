@@ -591,7 +591,7 @@ bool THprReader::DuplicateStem() {
     const size_t pos = static_cast<size_t>(it->second + 1);
     if (pos < D.stem.size() && D.stem[pos].stemKey == stemKey) {
         TStem& S = D.stem[pos];
-        if (XMLTimeStamp2DateTime(S.creationDate) > createDateTime) S.creationDate = createDateStr;
+        if (XMLTimeStamp2DateTime(S.creationDate.str()) > createDateTime) S.creationDate = texts.Text(createDateStr);
     }
     P.GoToPath("..");
     return false;
@@ -663,12 +663,8 @@ void THprReader::BoomChild() {
     }
 }
 
-// A new stem at the end of the array, within the limit.
+// A new stem at the end of the array: stems are bounded by memory alone.
 TStem& THprReader::BeginStem() {
-    if (D.stem.size() >= static_cast<size_t>(maxStemCount)) {
-        ShowMessage("Max number of stems is 100000!");
-        throw ERangeError("Range check error: no room for stem " + std::to_string(stemKey) + Where(aName));
-    }
     D.stem.emplace_back();
     stemInProgress = true;
     return D.stem.back();
@@ -735,20 +731,20 @@ void THprReader::StoreStem(TStem& S) {
     S.stemKey = stemKey;
     S.objKey = objKey;
     S.opKey = opKey;
-    S.harvDate = harvDate;
+    S.harvDate = texts.Text(harvDate);
     S.spGrKey = spgrKey;
     S.stemNo = stemnumber;
-    S.ProcessCat = procCat;
+    S.ProcessCat = texts.Text(procCat);
     if (!latStr.empty()) S.Lat = Decimal(latStr, "latitude");
     if (!lonStr.empty()) S.Long = Decimal(lonStr, "longitude");
     if (!altStr.empty()) S.Alt = Decimal(altStr, "altitude");
-    S.FellCutStartTime = strFellCutStart;
-    S.FellCutEndTime = strFellCutEnd;
-    S.TiltUpStartTime = strTiltUpStart;
+    S.FellCutStartTime = texts.Text(strFellCutStart);
+    S.FellCutEndTime = texts.Text(strFellCutEnd);
+    S.TiltUpStartTime = texts.Text(strTiltUpStart);
     S.BoomAngle = intBoomAngle;
     S.BoomExt = intBoomExt;
     S.MachineBearing = intMachineBearing;
-    S.indikator = indicators;
+    S.indikator = TIndicators(indicators, antIndik);
     S.antalindik = static_cast<int16_t>(antIndik);
     S.NoOfSatellites = intNoOfSatellites;
     S.mth = FitsRow(stemName, kMultiTreeStemName);
@@ -801,21 +797,22 @@ void THprReader::ProcessedStem() {
     TStem& S = BeginStem();
     prevLogs = 0;
     logsCut = false;
-    S.creationDate = D.creationDate;
+    S.creationDate = texts.Text(D.creationDate);
     StoreStem(S);
 
-    S.stemGrade.assign(maxGradeCount, {0, 0});
+    grades.assign(maxGradeCount, {0, 0});
     int j = 0;
     while (FitsRow(aName, kStemGradeName)) {
         P.ReadNextChildNode(aNode);
         if (j < maxGradeCount) {
             const TXMLNode* first = FirstChild(*aNode, {"GradeValue"});
             const std::string& start = first ? first->GetAttribute("gradeStartPosition") : std::string();
-            S.stemGrade[static_cast<size_t>(j)] = {Int(start, "gradeStartPosition"), IntOfText()};
+            grades[static_cast<size_t>(j)] = {Int(start, "gradeStartPosition"), IntOfText()};
         }
         ++j;
         NextStemPart();
     }
+    S.stemGrade = TGradeRows(grades);
 
     if (FitsRow(aName, kStemDiametersName)) {
         ReadDiameters(S);
@@ -824,9 +821,8 @@ void THprReader::ProcessedStem() {
         S.noDiameterElement = true;
     }
 
-    S.forestFuel = TForestFuel{};
-    S.m3sk = S.m3sob = S.m3sub = 0;
-    S.machKey = machKey;
+    S.m3sob = S.m3sub = 0;
+    S.machKey = texts.Text(machKey);
     // Logs are gathered in a reused buffer and stored at their final number.
     logs.assign(maxLogCount, TLog{});
     if (FitsRow(aName, kLogName)) ReadLog();
@@ -877,8 +873,8 @@ void THprReader::ReadDiameters(TStem& S) {
                               positions->push_back(p);
                           });
     if (badWhat) Fail("'" + badText + "' is not a valid integer value", badWhat);
-    S.stemDiam_Avrg = S.stemDiam = avrg;
-    S.stemDiamPos_Avrg = S.stemDiamPos = avrgPos;
+    S.stemDiam = S.stemDiam_Avrg = avrg;
+    S.stemDiamPos = S.stemDiamPos_Avrg = avrgPos;
     S.stemDiam_2nd = second;
     S.stemDiamPos_2nd = secondPos;
     S.stemDiam_1st = first;
@@ -903,8 +899,8 @@ void THprReader::ReadLog() {
     TLog& L = logs[static_cast<size_t>(prevLogs + logCount - 1)];
     L.m3sub = 0;
     L.m3sob = 0;
-    S.LastLogStartTime.clear();
-    if (logCount == 1) S.FirstLogStartTime.clear();
+    S.LastLogStartTime = TStemText();
+    if (logCount == 1) S.FirstLogStartTime = TStemText();
 
     const size_t depth = P.Depth();
     for (;;) {
@@ -941,7 +937,7 @@ void THprReader::LogChild(TStem& S, TLog& L) {
         case TLogChild::Cutting: {
             P.ReadNextChildNode(aNode);
             const TXMLNode* reason = FirstChild(*aNode, {"CuttingReason"});
-            L.manCutReason = reason ? reason->GetText() : std::string();
+            L.manCutReason = reason ? texts.Text(reason->GetText()) : TStemText();
             break;
         }
         case TLogChild::StepInto:
@@ -974,12 +970,12 @@ void THprReader::LogChild(TStem& S, TLog& L) {
 void THprReader::LogExtensionChild(TStem& S, TLog& L) {
     switch (MatchName(kLogExtensionNames, aName)) {
         case TLogExtensionChild::CuttingStart:
-            L.LogCutStartTime = ReadText();
+            L.LogCutStartTime = texts.Text(ReadText());
             S.LastLogStartTime = L.LogCutStartTime;
             if (logCount == 1) S.FirstLogStartTime = L.LogCutStartTime;
             break;
         case TLogExtensionChild::CuttingEnd:
-            L.LogCutEndTime = ReadText();
+            L.LogCutEndTime = texts.Text(ReadText());
             break;
         case TLogExtensionChild::LogPrice:
             P.ReadNextChildNode(aNode);
@@ -1011,7 +1007,7 @@ void ReadHpr_Oxml(THprData& HprData, TXMLSeqParser& hprOXml, bool IncludeFelledS
 
 void ReserveStemsFor(THprData& HprData, size_t textBytes) {
     constexpr size_t kSmallestStemBytes = 100;  // "<Stem><StemKey>1</StemKey>...": no stem is shorter
-    const size_t room = std::min(static_cast<size_t>(maxStemCount), HprData.stem.size() + textBytes / kSmallestStemBytes);
+    const size_t room = HprData.stem.size() + textBytes / kSmallestStemBytes;
     if (room <= HprData.stem.capacity()) return;
     // At least doubled: files opened one at a time would otherwise move every stem for each.
     const size_t grown = std::max(room, std::min(static_cast<size_t>(maxStemCount), 2 * HprData.stem.capacity()));

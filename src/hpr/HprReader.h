@@ -3,6 +3,7 @@
 // carries from element to element: what reading one document in parts needs
 // (hpr/SplitRead.h). Everything else reads through ReadHpr_Oxml.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -163,7 +164,10 @@ private:
     bool afterStemRun = false;  // a stem run ended at an element of the machine not yet handled
     // Reused buffers of the stem being stored.
     std::vector<int32_t> avrg, avrgPos, second, secondPos, first, firstPos;
+    std::vector<std::array<int32_t, 2>> grades;
     std::vector<TLog> logs;
+    // Texts of this document, each held once.
+    TTextInterner texts;
 
     // The last run of stems: the tags around it, how and where it ended.
     // The last bunch count not yet written, and the run of multi-tree stems

@@ -116,8 +116,9 @@ bool AppendReadAhead(THprData& data, THprData& part, std::string* why) {
 
     AppendStemKeys(data, part, base);
     // A stem stored before the document named its creation date has the one before.
+    const TStemText before(creationDateBefore);
     for (TStem& s : part.stem)
-        if (s.creationDate == kNotRead) s.creationDate = creationDateBefore;
+        if (s.creationDate == kNotRead) s.creationDate = before;
     if (data.stem.empty() && data.stem.capacity() < part.stem.size()) {
         data.stem.swap(part.stem);  // the records stay where they were read
     } else {

@@ -10,7 +10,7 @@
 
 class TXMLSeqParser;
 
-// The reader's own message boxes ("Max number of stems is 100000!", ...).
+// The reader's own message boxes (a stem with more logs than are kept, ...).
 using TShowMessage = std::function<void(const std::string&)>;
 
 // Reads one document from the parser into HprData (dictionaries must exist).

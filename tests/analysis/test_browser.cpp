@@ -14,8 +14,9 @@ TStem MakeStem(int64_t key, const Ints& diams) {
     TStem s;
     s.stemKey = key;
     s.stemDiam = s.stemDiam_Avrg = diams;
-    for (size_t k = 0; k < diams.size(); ++k) s.stemDiamPos.push_back(static_cast<int32_t>(k) * 10);
-    s.stemDiamPos_Avrg = s.stemDiamPos;
+    Ints positions;
+    for (size_t k = 0; k < diams.size(); ++k) positions.push_back(static_cast<int32_t>(k) * 10);
+    s.stemDiamPos = s.stemDiamPos_Avrg = positions;
     return s;
 }
 

@@ -155,7 +155,7 @@ TEST(FindFlatSections, StemWithoutDiameterVectorIsOneZeroLengthSection) {
     EXPECT_EQ(got[0].FlatEnd, 0);
     TStem s = MakeStem(1, zeros, zeros);
     AnalyseStem(s, {250, 120});
-    EXPECT_EQ(s.FlatSections[0].FlatStartNextFlat, 0);
+    EXPECT_EQ(FlatSectionsOf(s)[0].FlatStartNextFlat, 0);
     EXPECT_EQ(s.FlatTriangleArea, 0.0f);
     EXPECT_EQ(s.SumLength, 0);
 
@@ -165,15 +165,15 @@ TEST(FindFlatSections, StemWithoutDiameterVectorIsOneZeroLengthSection) {
         TStem held = MakeStem(1, zeros, zeros);
         held.dbh = 200;
         TStem none = held;
-        none.stemDiam.clear();
-        none.stemDiamPos.clear();
+        none.stemDiam = TPackedInts();
+        none.stemDiamPos = TPackedInts();
         none.noDiameterElement = true;
         const TStemAnalysisLog a = AnalyseStem(held, settings), b = AnalyseStem(none, settings);
         EXPECT_EQ(b.dbhDiff, a.dbhDiff);
         EXPECT_EQ(b.dia12, a.dia12);
         EXPECT_EQ(none.SumLength, held.SumLength);
-        ASSERT_EQ(none.FlatSections.size(), held.FlatSections.size());
-        EXPECT_EQ(none.FlatSections[0].FlatEnd, held.FlatSections[0].FlatEnd);
+        ASSERT_EQ(FlatSectionsOf(none).size(), FlatSectionsOf(held).size());
+        EXPECT_EQ(FlatSectionsOf(none)[0].FlatEnd, FlatSectionsOf(held)[0].FlatEnd);
         EXPECT_TRUE(none.stemDiam.empty());
     }
 }
@@ -222,9 +222,10 @@ TEST(AnalyseStem, WorkedExample) {
     TStem s = MakeStem(7, kExampleDiams);
     AnalyseStem(s, {20, 100});
     EXPECT_EQ(s.SumLength, 140);
-    ASSERT_EQ(s.FlatSections.size(), 2u);
-    const auto& f1 = s.FlatSections[0];
-    const auto& f2 = s.FlatSections[1];
+    const std::vector<TFlatSections> sections = FlatSectionsOf(s);
+    ASSERT_EQ(sections.size(), 2u);
+    const auto& f1 = sections[0];
+    const auto& f2 = sections[1];
     EXPECT_EQ(f1.FlatDiamObNextFlat, 286);
     EXPECT_EQ(f1.FlatStartNextFlat, 80);
     EXPECT_EQ(f2.FlatDiamObNextFlat, 280);
@@ -287,7 +288,7 @@ TEST(AnalyseStem, QualifyingNeedsLengthStartAndNextDiameter) {
     // A flat run of three points at 10 cm spacing is 20 cm: never an area.
     TStem s = MakeStem(1, {300, 298, 298, 298, 290, 288, 288, 288, 280, 270});
     AnalyseStem(s, {0, 0});
-    EXPECT_EQ(s.FlatSections.size(), 2u);
+    EXPECT_EQ(FlatSectionsOf(s).size(), 2u);
     EXPECT_EQ(s.FlatTriangleArea, 0.0f);
 }
 
@@ -320,9 +321,9 @@ TEST(AnalyseStems, OnSeveralThreadsAsOneStemAfterAnother) {
             ASSERT_EQ(a.stemDiam, b.stemDiam) << i;
             ASSERT_EQ(a.SumLength, b.SumLength) << i;
             ASSERT_EQ(a.FlatTriangleArea, b.FlatTriangleArea) << i;
-            ASSERT_EQ(a.FlatSections.size(), b.FlatSections.size()) << i;
-            for (size_t f = 0; f < a.FlatSections.size(); ++f)
-                ASSERT_EQ(a.FlatSections[f].TriangleArea, b.FlatSections[f].TriangleArea) << i;
+            const std::vector<TFlatSections> fa = FlatSectionsOf(a), fb = FlatSectionsOf(b);
+            ASSERT_EQ(fa.size(), fb.size()) << i;
+            for (size_t f = 0; f < fa.size(); ++f) ASSERT_EQ(fa[f].TriangleArea, fb[f].TriangleArea) << i;
         }
     }
     EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](const auto& l) { return l.disorder; }), 0);
@@ -398,8 +399,8 @@ TEST_F(TriangleAreaTest, DisorderBelowTheStartHeightIsNotSeen) {
     ws.CalculateStemTriangleArea(ws.hprData);
     EXPECT_EQ(std::count_if(ws.Memo1.begin(), ws.Memo1.end(), [](auto& l) { return l.rfind("StemKey", 0) == 0; }), 0);
     EXPECT_EQ(ws.hprData.stem[0].stemDiamPos[0], 10);
-    ASSERT_EQ(ws.hprData.stem[0].FlatSections.size(), 1u);
-    EXPECT_EQ(ws.hprData.stem[0].FlatSections[0].FlatEnd, 0) << "the search walks the given order";
+    ASSERT_EQ(FlatSectionsOf(ws.hprData.stem[0]).size(), 1u);
+    EXPECT_EQ(FlatSectionsOf(ws.hprData.stem[0])[0].FlatEnd, 0) << "the search walks the given order";
 }
 
 TEST_F(TriangleAreaTest, DbhDiagnosticNeedsMoreThanFourMillimetres) {
@@ -455,7 +456,7 @@ TEST_F(TriangleAreaTest, RepeatedRunsGiveTheSameResults) {
     const TStem& second = ws.hprData.stem[0];
     EXPECT_EQ(second.FlatTriangleArea, first.FlatTriangleArea);
     EXPECT_EQ(second.SumLength, first.SumLength);
-    EXPECT_EQ(second.FlatSections.size(), first.FlatSections.size());
+    EXPECT_EQ(FlatSectionsOf(second).size(), FlatSectionsOf(first).size());
 }
 
 }  // namespace

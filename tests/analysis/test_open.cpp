@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/FlatSections.h"
 #include "analysis/OpenText.h"
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
@@ -540,7 +541,7 @@ TEST_F(OpenTest, FilesThatCannotBeReadArePassedOverInOneBox) {
                   3);
         EXPECT_TRUE(w.bttnCalculateEnabled);
         EXPECT_TRUE(w.bttnResetEnabled);
-        EXPECT_FALSE(w.hprData.stem[0].FlatSections.empty()) << "what was read is analysed";
+        EXPECT_FALSE(FlatSectionsOf(w.hprData.stem[0]).empty()) << "what was read is analysed";
         EXPECT_FALSE(rec.busyChanges.empty() || rec.busyChanges.back());
         EXPECT_EQ(rec.progress.size(), 5u);
         EXPECT_TRUE(w.openStoppedAt.empty());
@@ -576,7 +577,7 @@ TEST_F(OpenTest, CancelKeepsWhatWasReadAndAnalysesIt) {
     EXPECT_EQ(w.hprData.stem.size(), 5u) << "the file being read when Cancel came is finished";
     EXPECT_EQ(w.strListMchnKey, (std::vector<std::string>{"SE-1234-56789", "SE-OTHER"}));
     EXPECT_TRUE(w.bttnCalculateEnabled);
-    EXPECT_FALSE(w.hprData.stem[0].FlatSections.empty());
+    EXPECT_FALSE(FlatSectionsOf(w.hprData.stem[0]).empty());
     ASSERT_EQ(w.refusedFiles.size(), 1u);
     EXPECT_EQ(w.refusedFiles[0].name, "c.hpr");
     w.bttnCalculateClick();
@@ -672,7 +673,7 @@ TEST_F(OpenTest, RealFileWithDiameterProfiles) {
     EXPECT_EQ(first.stemKey, 2008800);
     EXPECT_EQ(first.stemDiam.size(), 179u);
     EXPECT_EQ(first.SumLength, 1300);
-    EXPECT_EQ(first.FlatSections.size(), 21u);
+    EXPECT_EQ(FlatSectionsOf(first).size(), 21u);
     EXPECT_EQ(first.FlatTriangleArea, 14426.189453125f);
     EXPECT_EQ(ws.hprData.stem[15].FlatTriangleArea, 135491.34375f);
     EXPECT_EQ(ws.hprData.stem[33].FlatTriangleArea, 0.0f);

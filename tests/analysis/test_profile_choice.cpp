@@ -146,7 +146,7 @@ TEST_P(StemProfiles, WorkingVectorCountsAndAccount) {
     const TStem& s = ws.hprData.stem[1];
     EXPECT_EQ(s.stemDiamFromFirst, c.onFirst);
     const bool hasAverage = c.profiles == Profiles::AverageOnly || c.profiles == Profiles::Both;
-    EXPECT_EQ(s.stemDiam, c.onFirst ? FirstOf(kAverage) : s.stemDiam_Avrg);
+    EXPECT_EQ(s.stemDiam, c.onFirst ? FirstOf(kAverage) : s.stemDiam_Avrg.Values());
     if (hasAverage) {
         EXPECT_EQ(s.stemDiam_Avrg, kAverage);
     }

@@ -3,6 +3,7 @@
 // browser and the charts' axes.
 
 #include "WindowTest.h"
+#include "analysis/FlatSections.h"
 
 class TestWindowPages : public QObject {
     Q_OBJECT
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(upDown->Max(), last);
         const auto shownKey = [&](int stem) {
             const TStem& s = ws.hprData.stem[size_t(stem)];
-            return s.FlatSections.empty() ? QString() : QString::number(s.stemKey);
+            return FlatSectionsOf(s).empty() ? QString() : QString::number(s.stemKey);
         };
 
         const std::vector<std::tuple<const char*, QToolButton*, int, int>> steps = {

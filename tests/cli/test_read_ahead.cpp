@@ -163,21 +163,18 @@ TEST(ReadAhead, AppendingGivesWhatReadingInTurnGives) {
     }
 }
 
-TEST(ReadAhead, NoRoomForTheStemsLeavesTheDataAsItWas) {
+// No number of stems before refuses a file read ahead: stems are bounded by memory alone.
+TEST(ReadAhead, StemsBeyondAHundredThousandAreAppended) {
     THprData data;
     CreateReadHpr(data);
-    data.stem.resize(static_cast<size_t>(maxStemCount) - 1);  // room for one stem, not two
+    data.stem.resize(99999);
     THprData part;
     PrepareReadAhead(part);
     std::vector<std::string> messages;
     ReadDoc(part, Doc(Header("2024-01-19") + InMachine(Machine("M-1") + Stem(1) + Stem(2))), messages);
-    EXPECT_FALSE(AppendReadAhead(data, part));
-    EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount) - 1);
-    EXPECT_TRUE(data.spGrDef.empty());
-    EXPECT_TRUE(data.machineKey.empty());
-
-    // Stems that fill the limit exactly are appended, as a read in turn stores them.
-    data.stem.resize(static_cast<size_t>(maxStemCount) - 2);
-    EXPECT_TRUE(AppendReadAhead(data, part));
-    EXPECT_EQ(data.stem.size(), static_cast<size_t>(maxStemCount));
+    std::string why;
+    EXPECT_TRUE(AppendReadAhead(data, part, &why)) << why;
+    ASSERT_EQ(data.stem.size(), 100001u);
+    EXPECT_EQ(data.stem.back().stemKey, 2);
+    EXPECT_EQ(data.machineKey, "M-1");
 }

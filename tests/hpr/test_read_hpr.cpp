@@ -623,14 +623,16 @@ TEST(ReadHprStems, MachinesOneAfterAnother) {
     EXPECT_EQ(r.data.stem[1].dbh, 2);
 }
 
-TEST(ReadHprStems, StemLimit) {
+// Stems are bounded by memory alone: a document read after 100000 stems adds all of its own.
+TEST(ReadHprStems, NoStemLimit) {
     Reading r;
-    r.data.stem.resize(static_cast<size_t>(maxStemCount) - 1);
-    const std::string err = r.ErrorOf(Doc(kMachine + Stem(1, "<DBH>1</DBH>") + Stem(2, "<DBH>2</DBH>")));
-    EXPECT_EQ(r.messages, std::vector<std::string>{"Max number of stems is 100000!"});
-    EXPECT_FALSE(err.empty());
-    ASSERT_EQ(r.data.stem.size(), static_cast<size_t>(maxStemCount));
-    EXPECT_EQ(r.data.stem.back().stemKey, 1);
+    r.data.stem.resize(99999);
+    r.Read(Doc(kMachine + Stem(1, "<DBH>1</DBH>") + Stem(2, "<DBH>2</DBH>") + Stem(3, "<DBH>3</DBH>")));
+    EXPECT_TRUE(r.messages.empty());
+    ASSERT_EQ(r.data.stem.size(), 100002u);
+    EXPECT_EQ(r.data.stem[99999].stemKey, 1);
+    EXPECT_EQ(r.data.stem.back().stemKey, 3);
+    EXPECT_EQ(r.data.stem.back().dbh, 3);
 }
 
 // ---- Logs -------------------------------------------------------------------------
