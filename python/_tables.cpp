@@ -14,6 +14,7 @@
 
 #include "Columns.h"
 #include "analysis/CalcResult.h"
+#include "analysis/FlatSections.h"
 #include "analysis/Calculation.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SpeciesClass.h"
@@ -163,7 +164,7 @@ TTidyTable StemTable(const TWorkspace& ws, const TCalcResult& r) {
         t.columns.Num<int32_t>("iso_year").push_back(week.first);
         t.columns.Num<int32_t>("iso_week").push_back(week.second);
         harvestTime.push_back(UtcMilliseconds(st.harvDate));
-        group.push_back(groups.Of(perWeek ? owners[i].week : st.machKey));
+        group.push_back(groups.Of(perWeek ? owners[i].week : st.machKey.str()));
         int selection = 0, chart = 0;
         std::string name;
         if (listed && row.speciesGroup >= 0 && static_cast<size_t>(row.speciesGroup) < d.spGrDef.size()) {
@@ -229,7 +230,7 @@ TTidyTable FlatSectionTable(const std::vector<TStem>& stems, const TFlatSettings
     t.columns.Declare<double>("triangle_area_mm2");
     t.columns.Declare<bool>("counted");
     for (const TStem& st : stems)
-        for (const TFlatSections& s : st.FlatSections) {
+        for (const TFlatSections& s : FlatSectionsOf(st)) {
             t.columns.Num<int64_t>("stem_key").push_back(st.stemKey);
             harvester.push_back(st.machKey);
             t.columns.Num<int32_t>("start_cm").push_back(s.FlatStart);

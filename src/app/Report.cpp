@@ -474,7 +474,7 @@ TTable GroupRows(const TStringGrid& grid, const std::string& group, bool markedO
 void CalibrationPages(TReport& report, const TWorkspace& ws) {
     report.NewPage();
     report.Heading(QStringLiteral("Calibration: the heads most in need first"), 14);
-    report.Table(GridTable(ws.Grid("sgHqcFleet"), {}), 9);
+    report.Table(GridTable(ws.Grid("sgHqcFleet")), 9);
     report.Paragraph(QStringLiteral(
         "A class is marked when the 95 % interval of its mean deviation (Student's t) excludes 0, the mean lies "
         "beyond the threshold (") + Text(ws.edtHqcDiaThreshold) + QStringLiteral(" mm for diameters, ") +
@@ -530,7 +530,7 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
         report.Heading(QString::fromUtf8(grid == std::string("sgHqcDiaClasses") ? "Deviations per diameter class"
                                                                                   : "Deviations per length class"), 13);
         // No week years: a class's label ("10-") is no week's.
-        report.Table(GridTable(ws.Grid(grid), {}), 9);
+        report.Table(GridTable(ws.Grid(grid)), 9);
         report.Gap();
     }
 }

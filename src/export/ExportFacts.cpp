@@ -141,7 +141,7 @@ std::vector<TStemOwner> StemOwners(const TWorkspace& ws) {
         if (i == 0 || stem.creationDate != lastDate) {
             lastDate = stem.creationDate;
             try {
-                lastWeek = WeekLabel(XMLTimeStamp2DateTime(stem.creationDate));
+                lastWeek = WeekLabel(XMLTimeStamp2DateTime(stem.creationDate.str()));
             } catch (const std::exception&) {
                 lastWeek.clear();
             }

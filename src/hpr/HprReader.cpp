@@ -1010,7 +1010,7 @@ void ReserveStemsFor(THprData& HprData, size_t textBytes) {
     const size_t room = HprData.stem.size() + textBytes / kSmallestStemBytes;
     if (room <= HprData.stem.capacity()) return;
     // At least doubled: files opened one at a time would otherwise move every stem for each.
-    const size_t grown = std::max(room, std::min(static_cast<size_t>(maxStemCount), 2 * HprData.stem.capacity()));
+    const size_t grown = std::max(room, 2 * HprData.stem.capacity());
     HprData.stem.reserve(HugePageAllocationBytes(grown * sizeof(TStem)) / sizeof(TStem));
     // A large file's records fill megabytes, which page by page cost as much as its text did.
     AdviseHugePages(HprData.stem.data(), HprData.stem.capacity() * sizeof(TStem));
