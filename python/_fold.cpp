@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -77,11 +78,19 @@ void AddRows(TCalcSums& sums, const py::dict& rows, size_t group) {
 class TWriter {
 public:
     template <typename T>
-    void Put(const T& value) {
+    void Plain(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        const auto* p = reinterpret_cast<const char*>(&value);
-        bytes.append(p, sizeof(T));
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof(T));
     }
+    template <typename K, typename V>
+    void Map(const std::map<K, V>& map) {
+        Plain(static_cast<uint64_t>(map.size()));
+        for (const auto& [key, value] : map) {
+            Plain(key);
+            Plain(value);
+        }
+    }
+    void Groups(const std::vector<TGroupSums>& groups) { Plain(static_cast<uint64_t>(groups.size())); }
     std::string bytes;
 };
 
@@ -89,11 +98,27 @@ class TReader {
 public:
     explicit TReader(std::string_view bytes) : bytes_(bytes) {}
     template <typename T>
-    void Get(T& value) {
+    void Plain(T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
         if (bytes_.size() - at_ < sizeof(T)) throw py::value_error("a fold's state is cut short");
         std::memcpy(&value, bytes_.data() + at_, sizeof(T));
         at_ += sizeof(T);
+    }
+    template <typename K, typename V>
+    void Map(std::map<K, V>& map) {
+        uint64_t count = 0;
+        Plain(count);
+        for (uint64_t i = 0; i < count; ++i) {
+            K key;
+            Plain(key);
+            Plain(map[key]);
+        }
+    }
+    void Groups(std::vector<TGroupSums>& groups) {
+        uint64_t count = 0;
+        Plain(count);
+        if (count > bytes_.size()) throw py::value_error("a fold's state is damaged");
+        groups.resize(count);
     }
     bool AtEnd() const { return at_ == bytes_.size(); }
 
@@ -104,41 +129,39 @@ private:
 
 constexpr uint32_t kStateVersion = 1;
 
+// The sums field by field, written or read in the same order.
+template <typename IO, typename Sums>
+void Transfer(IO& io, Sums& s) {
+    io.Plain(s.SumPredStd);
+    io.Plain(s.SumPredStdDev);
+    io.Plain(s.SumPredNo);
+    io.Plain(s.SumPredVol_DBH);
+    io.Plain(s.SumPredNoStms_DBH);
+    io.Plain(s.SumPredVol_Accept_DBH);
+    io.Plain(s.AntStamTrslg);
+    io.Plain(s.minDbh);
+    io.Plain(s.maxDbh);
+    io.Map(s.weeks);
+    io.Groups(s.groups);
+    for (auto& g : s.groups) {
+        io.Plain(g.predStd);
+        io.Plain(g.predStdDev);
+        io.Plain(g.predNo);
+        io.Plain(g.predVol);
+        io.Plain(g.predStdV);
+        io.Plain(g.predStdDevV);
+        io.Plain(g.predNoV);
+        io.Plain(g.predVolV);
+        io.Plain(g.trend);
+        io.Plain(g.totals);
+        io.Map(g.cells);
+    }
+}
+
 py::bytes Save(const TCalcSums& s) {
     TWriter w;
-    w.Put(kStateVersion);
-    w.Put(s.SumPredStd);
-    w.Put(s.SumPredStdDev);
-    w.Put(s.SumPredNo);
-    w.Put(s.SumPredVol_DBH);
-    w.Put(s.SumPredNoStms_DBH);
-    w.Put(s.SumPredVol_Accept_DBH);
-    w.Put(s.AntStamTrslg);
-    w.Put(s.minDbh);
-    w.Put(s.maxDbh);
-    w.Put(static_cast<uint64_t>(s.weeks.size()));
-    for (const auto& [key, week] : s.weeks) {
-        w.Put(key);
-        w.Put(week);
-    }
-    w.Put(static_cast<uint64_t>(s.groups.size()));
-    for (const TGroupSums& g : s.groups) {
-        w.Put(g.predStd);
-        w.Put(g.predStdDev);
-        w.Put(g.predNo);
-        w.Put(g.predVol);
-        w.Put(g.predStdV);
-        w.Put(g.predStdDevV);
-        w.Put(g.predNoV);
-        w.Put(g.predVolV);
-        w.Put(g.trend);
-        w.Put(g.totals);
-        w.Put(static_cast<uint64_t>(g.cells.size()));
-        for (const auto& [key, cell] : g.cells) {
-            w.Put(key);
-            w.Put(cell);
-        }
-    }
+    w.Plain(kStateVersion);
+    Transfer(w, s);
     return py::bytes(w.bytes);
 }
 
@@ -146,52 +169,10 @@ TCalcSums Load(const py::bytes& state) {
     const std::string bytes = state;
     TReader r(bytes);
     uint32_t version = 0;
-    r.Get(version);
+    r.Plain(version);
     if (version != kStateVersion) throw py::value_error("a fold's state of another version");
     TCalcSums s;
-    r.Get(s.SumPredStd);
-    r.Get(s.SumPredStdDev);
-    r.Get(s.SumPredNo);
-    r.Get(s.SumPredVol_DBH);
-    r.Get(s.SumPredNoStms_DBH);
-    r.Get(s.SumPredVol_Accept_DBH);
-    r.Get(s.AntStamTrslg);
-    r.Get(s.minDbh);
-    r.Get(s.maxDbh);
-    uint64_t weeks = 0;
-    r.Get(weeks);
-    for (uint64_t i = 0; i < weeks; ++i) {
-        TWeekKey key;
-        TWeekSums week;
-        r.Get(key);
-        r.Get(week);
-        s.weeks[key] = week;
-    }
-    uint64_t groups = 0;
-    r.Get(groups);
-    if (groups > bytes.size()) throw py::value_error("a fold's state is damaged");
-    s.groups.resize(groups);
-    for (TGroupSums& g : s.groups) {
-        r.Get(g.predStd);
-        r.Get(g.predStdDev);
-        r.Get(g.predNo);
-        r.Get(g.predVol);
-        r.Get(g.predStdV);
-        r.Get(g.predStdDevV);
-        r.Get(g.predNoV);
-        r.Get(g.predVolV);
-        r.Get(g.trend);
-        r.Get(g.totals);
-        uint64_t cells = 0;
-        r.Get(cells);
-        for (uint64_t i = 0; i < cells; ++i) {
-            TWeekKey key;
-            TCellSums cell;
-            r.Get(key);
-            r.Get(cell);
-            g.cells[key] = cell;
-        }
-    }
+    Transfer(r, s);
     if (!r.AtEnd()) throw py::value_error("a fold's state is damaged");
     return s;
 }
