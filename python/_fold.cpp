@@ -3,6 +3,8 @@
 
 #include "_fold.h"
 
+#include "Columns.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -179,31 +181,23 @@ TCalcSums Load(const py::bytes& state) {
 
 // One group's table, one row per week in calendar order.
 py::dict Cells(const TCalcSums& s, size_t group) {
-    std::vector<int32_t> isoYear, week;
-    std::vector<int64_t> selected, analysed;
-    std::vector<float> volume, accepted;
-    std::vector<double> sd, deviation;
+    TColumns c;
+    for (const char* name : {"isoYear", "week"}) c.Declare<int32_t>(name);
+    for (const char* name : {"selected", "analysed"}) c.Declare<int64_t>(name);
+    for (const char* name : {"volume", "acceptedVolume"}) c.Declare<float>(name);
+    for (const char* name : {"sdSum", "deviationSum"}) c.Declare<double>(name);
     if (group < s.groups.size())
         for (const auto& [key, cell] : s.groups[group].cells) {
-            isoYear.push_back(key.isoYear);
-            week.push_back(key.week);
-            selected.push_back(cell.selected);
-            analysed.push_back(cell.analysed);
-            volume.push_back(cell.volume);
-            accepted.push_back(cell.acceptedVolume);
-            sd.push_back(cell.sdSum);
-            deviation.push_back(cell.deviationSum);
+            c.Num<int32_t>("isoYear").push_back(key.isoYear);
+            c.Num<int32_t>("week").push_back(key.week);
+            c.Num<int64_t>("selected").push_back(cell.selected);
+            c.Num<int64_t>("analysed").push_back(cell.analysed);
+            c.Num<float>("volume").push_back(cell.volume);
+            c.Num<float>("acceptedVolume").push_back(cell.acceptedVolume);
+            c.Num<double>("sdSum").push_back(cell.sdSum);
+            c.Num<double>("deviationSum").push_back(cell.deviationSum);
         }
-    py::dict d;
-    d["isoYear"] = py::array_t<int32_t>(static_cast<py::ssize_t>(isoYear.size()), isoYear.data());
-    d["week"] = py::array_t<int32_t>(static_cast<py::ssize_t>(week.size()), week.data());
-    d["selected"] = py::array_t<int64_t>(static_cast<py::ssize_t>(selected.size()), selected.data());
-    d["analysed"] = py::array_t<int64_t>(static_cast<py::ssize_t>(analysed.size()), analysed.data());
-    d["volume"] = py::array_t<float>(static_cast<py::ssize_t>(volume.size()), volume.data());
-    d["acceptedVolume"] = py::array_t<float>(static_cast<py::ssize_t>(accepted.size()), accepted.data());
-    d["sdSum"] = py::array_t<double>(static_cast<py::ssize_t>(sd.size()), sd.data());
-    d["deviationSum"] = py::array_t<double>(static_cast<py::ssize_t>(deviation.size()), deviation.data());
-    return d;
+    return c.Dict();
 }
 
 }  // namespace
@@ -229,27 +223,22 @@ py::dict SumsDict(const TCalcSums& s, size_t groups) {
     d["SumPredNoStms_DBH"] = Row(s.SumPredNoStms_DBH);
     d["SumPredVol_Accept_DBH"] = Row(s.SumPredVol_Accept_DBH);
     // The week sums one entry a week, in calendar order; "weeks" says which.
-    const auto n = static_cast<py::ssize_t>(s.weeks.size());
-    py::array_t<float> volume(n), stems(n), accepted(n);
-    py::array_t<int32_t> weeks({n, py::ssize_t{3}});
-    size_t i = 0;
+    std::vector<float> volume, stems, accepted;
+    std::vector<int32_t> weekOf;  // ISO week-year, week and the label's calendar year, a row a week
     for (const auto& [key, w] : s.weeks) {
-        volume.mutable_data()[i] = w.volume;
-        stems.mutable_data()[i] = w.stems;
-        accepted.mutable_data()[i] = w.acceptedVolume;
-        weeks.mutable_data()[3 * i] = key.isoYear;
-        weeks.mutable_data()[3 * i + 1] = key.week;
-        weeks.mutable_data()[3 * i + 2] = w.labelYear;
-        ++i;
+        volume.push_back(w.volume);
+        stems.push_back(w.stems);
+        accepted.push_back(w.acceptedVolume);
+        weekOf.insert(weekOf.end(), {key.isoYear, key.week, w.labelYear});
     }
-    d["SumPredVol_Week"] = volume;
-    d["SumPredNoStms_Week"] = stems;
-    d["SumPredVol_Accept_Week"] = accepted;
-    d["weeks"] = weeks;  // ISO week-year, week and the label's calendar year
+    d["SumPredVol_Week"] = Array(volume);
+    d["SumPredNoStms_Week"] = Array(stems);
+    d["SumPredVol_Accept_Week"] = Array(accepted);
+    d["weeks"] = Array(weekOf).reshape({static_cast<py::ssize_t>(s.weeks.size()), py::ssize_t{3}});
     std::vector<int32_t> antStam;
     for (size_t m = 0; m < groups; ++m) antStam.push_back(m < s.groups.size() ? s.groups[m].trend.n : 0);
-    d["AntStam"] = py::array_t<int32_t>(static_cast<py::ssize_t>(antStam.size()), antStam.data());
-    d["AntStamTrslg"] = py::array_t<int32_t>(maxTrslg, s.AntStamTrslg.data());
+    d["AntStam"] = Array(antStam);
+    d["AntStamTrslg"] = Array(std::vector<int32_t>(s.AntStamTrslg.begin(), s.AntStamTrslg.end()));
     d["minDbh"] = s.minDbh;
     d["maxDbh"] = s.maxDbh;
     return d;

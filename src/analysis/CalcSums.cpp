@@ -113,12 +113,7 @@ void TCalcSums::Merge(const TCalcSums& later) {
         AddRow(g.predStdDevV, o.predStdDevV);
         AddRow(g.predNoV, o.predNoV);
         AddRow(g.predVolV, o.predVolV);
-        g.trend.n += o.trend.n;
-        g.trend.SumY += o.trend.SumY;
-        g.trend.SumYY += o.trend.SumYY;
-        g.trend.SumX += o.trend.SumX;
-        g.trend.SumXX += o.trend.SumXX;
-        g.trend.SumXY += o.trend.SumXY;
+        g.trend.Add(o.trend);
         g.totals.stems += o.totals.stems;
         g.totals.volume += o.totals.volume;
         g.totals.acceptedVolume += o.totals.acceptedVolume;

@@ -28,6 +28,15 @@ struct TRegSums {
         SumX += x;
         SumXY += x * y;
     }
+    // The observations of another fit after these.
+    void Add(const TRegSums& later) {
+        n += later.n;
+        SumY += later.SumY;
+        SumYY += later.SumYY;
+        SumX += later.SumX;
+        SumXX += later.SumXX;
+        SumXY += later.SumXY;
+    }
 };
 
 // The fit of LinjReg from its sums.
