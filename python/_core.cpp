@@ -286,24 +286,12 @@ void AddOutputs(py::dict& out, const TWorkspace& ws, TOutputSource source) {
     out["memos"] = memos;
 }
 
-int GroupIndexOf(const std::vector<std::string>& keys, const std::string& key) {
-    const auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    };
-    const std::string k = lower(key);
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (lower(keys[i]) == k) return static_cast<int>(i);
-    return -1;
-}
-
 // One row per stem, in the order of the raw-data grid: the numbers behind
 // its cells and the classes the calculation put the stem in.
 py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
     const TCalcResult& r = *ws.lastCalc;
     const THprData& d = ws.hprData;
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     TColumns c;
     for (const char* name : {"stemKey", "dbh", "FlatTriangleAreaSumLength", "selectionClass", "chartClass",
                              "group", "year", "isoYear", "week", "stage"})
@@ -351,7 +339,7 @@ py::dict MeasureRows(const TWorkspace& ws, double factor, double intercept) {
         } catch (const std::exception&) {
         }
         const std::string key = perWeek ? label : st.machKey.str();
-        c.Num<int32_t>("group").push_back(GroupIndexOf(ws.strListMchnKey, key));
+        c.Num<int32_t>("group").push_back(FindGroup(ws.groups, key));
         c.Num<int32_t>("year").push_back(year);
         c.Num<int32_t>("isoYear").push_back(isoYear);
         c.Num<int32_t>("week").push_back(week);
@@ -562,9 +550,7 @@ py::dict RunWorkspace(const std::vector<std::string>& args, const std::string& c
         out["tables"] = HqcTables(ws);
     }
     py::list groups;
-    for (size_t i = 0; i < ws.strListMchnKey.size(); ++i)
-        groups.append(py::make_tuple(ws.strListMchnKey[i],
-                                     i < ws.CheckListBoxMachineName.size() ? ws.CheckListBoxMachineName[i].text : ""));
+    for (const TGroup& group : ws.groups) groups.append(py::make_tuple(group.key, group.text));
     out["groups"] = groups;
     return out;
 }

@@ -86,8 +86,7 @@ std::string Snake(const std::string& text) {
 class TGroupNames {
 public:
     explicit TGroupNames(const TWorkspace& ws) {
-        for (size_t i = 0; i < ws.strListMchnKey.size() && i < ws.CheckListBoxMachineName.size(); ++i)
-            names_.emplace(Lower(ws.strListMchnKey[i]), ws.CheckListBoxMachineName[i].text);
+        for (const TGroup& group : ws.groups) names_.emplace(Lower(group.key), group.text);
     }
     // Empty when no group has the key.
     std::string Of(const std::string& key) const {
@@ -119,7 +118,7 @@ std::string NotAnalysedBecause(const TStemRow& row, const TStem& stem, bool unre
 
 TTidyTable StemTable(const TWorkspace& ws, const TCalcResult& r) {
     const THprData& d = ws.hprData;
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     const TCalcSettings settings = ReadCalcSettings(ws.lbledtMaxDBH, ws.edtUpperLimitFactor, ws.edtUpperLimitIntercept);
     const std::vector<int> fileOf = FileOfStems(ws);
     const std::vector<TStemOwner> owners = StemOwners(ws);
@@ -393,7 +392,7 @@ py::dict CalcTables(const TWorkspace& ws) {
         // Settings changed after the open to texts that are no numbers: the open's sections stand uncounted.
         tables["flat_sections"] = FlatSectionTable(ws.hprData.stem, TFlatSettings{INT32_MAX, INT32_MAX}).Dict();
     }
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     const TOutputCatalogue& outputs = Outputs();
     for (const TGridDecl& grid : outputs.grids)
         if (grid.source == TOutputSource::Calculation && grid.name != "sgData")

@@ -122,16 +122,6 @@ bool TTrendFit::Finite() const { return std::isfinite(a) && std::isfinite(b); }
 
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 class TCalculation {
 public:
@@ -171,7 +161,7 @@ private:
 
 void TCalculation::Run() {
     bool anyChecked = false;
-    for (const auto& item : sel_.groups) anyChecked = anyChecked || item.checked;
+    for (const auto& item : sel_.groups) anyChecked = anyChecked || item.ticked;
     if (!anyChecked) return;
     r_.ran = true;
 
@@ -234,7 +224,7 @@ void TCalculation::AnalyseStem(const TStem& st, TStemRow& row) {
     if (st.dbh > settings_.maxDbh.Get()) return;
     if (!(sel_.start <= HarvDate && HarvDate <= sel_.end)) return;
     if (!sel_.species[static_cast<size_t>(selectionClass - 1)]) return;
-    if (m < 0 || static_cast<size_t>(m) >= sel_.groups.size() || !sel_.groups[static_cast<size_t>(m)].checked) return;
+    if (m < 0 || static_cast<size_t>(m) >= sel_.groups.size() || !sel_.groups[static_cast<size_t>(m)].ticked) return;
     if (!r_.harvestPeriod) r_.harvestPeriod = std::array<double, 2>{HarvDate, HarvDate};
     (*r_.harvestPeriod)[0] = std::min((*r_.harvestPeriod)[0], HarvDate);
     (*r_.harvestPeriod)[1] = std::max((*r_.harvestPeriod)[1], HarvDate);
@@ -273,12 +263,7 @@ void TCalculation::ConvertCreationDate(const std::string& creationDate) {
     creationWeek_ = {IsoWeekYearOf(dt), WeekOf(dt)};
     creationYear_ = YearOf(dt);
     creationLabel_ = WeekLabel(dt);
-    creationGroup_ = -1;
-    for (size_t k = 0; k < sel_.groupKeys.size(); ++k)
-        if (EqualsIgnoringCase(sel_.groupKeys[k], creationLabel_)) {
-            creationGroup_ = static_cast<int>(k);
-            break;
-        }
+    creationGroup_ = FindGroup(sel_.groups, creationLabel_);
     creationText_ = creationDate;
     creationValid_ = true;
 }
@@ -286,12 +271,7 @@ void TCalculation::ConvertCreationDate(const std::string& creationDate) {
 int TCalculation::GroupIndex(const TStem& st) {
     if (sel_.perWeek) return creationGroup_;
     if (!machKeyValid_ || st.machKey != machKeyText_) {
-        machKeyGroup_ = -1;
-        for (size_t k = 0; k < sel_.groupKeys.size(); ++k)
-            if (EqualsIgnoringCase(sel_.groupKeys[k], st.machKey.str())) {
-                machKeyGroup_ = static_cast<int>(k);
-                break;
-            }
+        machKeyGroup_ = FindGroup(sel_.groups, st.machKey.str());
         machKeyText_ = st.machKey;
         machKeyValid_ = true;
     }
@@ -321,7 +301,7 @@ void TCalculation::ComputeGroupFigures() {
     r_.fits.assign(groups, {});
     for (size_t m = 0; m < groups; ++m) {
         const TGroupSums& g = s_.groups[m];
-        if (g.HasStems()) r_.groupNames[m] = sel_.groupNames.at(m).text;
+        if (g.HasStems()) r_.groupNames[m] = sel_.groups[m].text;
 
         double TotDev = 0, TotNo = 0, TotVol = 0;
         for (int d2 = 4; d2 <= maxDiaCl; ++d2) {

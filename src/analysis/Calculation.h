@@ -71,16 +71,14 @@ struct TCalcSettings {
 };
 TCalcSettings ReadCalcSettings(const std::string& maxDbh, const std::string& factor, const std::string& intercept);
 
-struct TCheckListItem;
+struct TGroup;
 struct THprData;
 class IUserInterface;
 struct TCalcResult;
 
 // What the left panel selects.
 struct TCalcSelection {
-    const std::vector<TCheckListItem>& groups;      // the hidden list: checks decide
-    const std::vector<TCheckListItem>& groupNames;  // the visible list: names of the groups
-    const std::vector<std::string>& groupKeys;      // machine keys or week labels
+    const std::vector<TGroup>& groups;  // ticks decide; keys are machine keys or week labels
     bool perWeek = false;
     double start = 0;  // harvest dates from start to end, inclusive
     double end = 0;

@@ -14,6 +14,7 @@
 #include "analysis/OpenText.h"
 #include "analysis/ReadAheadPool.h"
 #include "analysis/Workspace.h"
+#include "hpr/MachineHeader.h"
 #include "hpr/PlainText.h"
 #include "hpr/ProductionText.h"
 #include "hpr/ReadAhead.h"
@@ -113,7 +114,7 @@ struct TBeforeFile {
           memo(ws.Memo1.size()),
           opened(ws.openedFiles.size()),
           accounts(ws.fileAccount.size()),
-          groups(ws.CheckListBoxMachine.size()),
+          groups(ws.groups.size()),
           without{ws.nStemsWithoutDiamVector, run.withoutButFirst, run.withoutAny},
           allDeliveredBefore(run.allDeliveredBefore.size()) {}
     size_t stems;
@@ -134,8 +135,7 @@ void ForgetFailedFile(TWorkspace& ws, const TBeforeFile& before, TOpenRun& run) 
     ws.Memo1.resize(before.memo);
     ws.openedFiles.resize(before.opened);
     ws.fileAccount.resize(before.accounts);
-    ws.CheckListBoxMachine.resize(before.groups);
-    ws.CheckListBoxMachineName.resize(before.groups);
+    ws.groups.resize(before.groups);
     ws.nStemsWithoutDiamVector = before.without[0];
     run.withoutButFirst = before.without[1];
     run.withoutAny = before.without[2];
@@ -153,7 +153,6 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     nStemsWithoutDiamVector = 0;
     Memo1.clear();
     fileAccount.clear();
-    strListMchnKey.clear();
     chkbxSpecies = {true, true, true};
 
     resultsCurrent = false;
@@ -168,7 +167,6 @@ void TWorkspace::bttnOpenClick(const std::optional<std::vector<std::string>>& ch
     OpenFiles(*chosenFiles, run);
     SummariseOpen(chosenFiles->size(), openedFiles.size() - openedBefore, run);
 
-    for (const auto& item : CheckListBoxMachine) strListMchnKey.push_back(item.text);
     ui_.SetBusy(false);
     bttnCalculateEnabled = true;
     RemoveDuplicateGroups();
@@ -223,8 +221,7 @@ void TWorkspace::OpenFiles(const std::vector<std::string>& files, TOpenRun& run)
     // done (or one failed) leaves the same checks without a pass per file.
     const auto checkAll = [&] {
         if (!run.listed) return;
-        for (auto& item : CheckListBoxMachine) item.checked = true;
-        for (auto& item : CheckListBoxMachineName) item.checked = true;
+        for (TGroup& group : groups) group.ticked = true;
     };
     // A file of another name is read by its content when that is a document
     // the program reads; anything else is named as not read.
@@ -403,9 +400,9 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
         Memo1.push_back(std::move(line));
         run.firstExplained = true;
     }
-    openedFiles.push_back({FileNameOf(path),
-                           hprData.machineManufacturer + " " + hprData.machineModel + " / " + hprData.machineUserID,
-                           hprData.creationDate, hprData.stem.size() - stemsBefore});
+    openedFiles.push_back(
+        {FileNameOf(path), MachineDisplayName(hprData.machineManufacturer, hprData.machineModel, hprData.machineUserID),
+         hprData.creationDate, hprData.stem.size() - stemsBefore});
     Memo1.push_back("");
     Memo1.push_back(std::string(50, '*'));
     Memo1.push_back("");
@@ -414,36 +411,17 @@ void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAh
 }
 
 void TWorkspace::AddGroupEntry() {
-    if (RadioGroup1ItemIndex == 0) {
-        CheckListBoxMachine.push_back({hprData.machineKey, true});
-        CheckListBoxMachineName.push_back(
-            {hprData.machineManufacturer + " " + hprData.machineModel + " / " + hprData.machineUserID, true});
-    } else {
+    if (PerWeek()) {
         const std::string label = WeekLabel(XMLTimeStamp2DateTime(hprData.creationDate));
-        CheckListBoxMachine.push_back({label, true});
-        CheckListBoxMachineName.push_back({label, true});
+        groups.push_back({label, label});
+    } else {
+        groups.push_back({hprData.machineKey, MachineDisplayName(hprData.machineManufacturer, hprData.machineModel,
+                                                                 hprData.machineUserID)});
     }
 }
 
 void TWorkspace::RemoveDuplicateGroups() {
-    // An entry goes when an equal key stands before it, so the first
-    // occurrence of each key survives, with the text it was added with, and
-    // the three lists stay parallel.
+    // The first occurrence of each key stays, with the text it was added with.
     std::unordered_set<std::string> seen;
-    size_t kept = 0;
-    for (size_t n = 0; n < CheckListBoxMachine.size(); ++n) {
-        if (!seen.insert(CheckListBoxMachine[n].text).second) continue;
-        if (kept != n) {
-            CheckListBoxMachine[kept] = std::move(CheckListBoxMachine[n]);
-            if (n < CheckListBoxMachineName.size()) CheckListBoxMachineName[kept] = std::move(CheckListBoxMachineName[n]);
-            if (n < strListMchnKey.size()) strListMchnKey[kept] = std::move(strListMchnKey[n]);
-        }
-        ++kept;
-    }
-    const auto trim = [kept](auto& list) {
-        if (list.size() > kept) list.resize(kept);
-    };
-    trim(CheckListBoxMachine);
-    trim(CheckListBoxMachineName);
-    trim(strListMchnKey);
+    std::erase_if(groups, [&seen](const TGroup& group) { return !seen.insert(group.key).second; });
 }

@@ -8,6 +8,7 @@
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/HqcPresenter.h"
 #include "analysis/Workspace.h"
+#include "hpr/MachineHeader.h"
 #include "grid/DisplayFormat.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/ReadHqc.h"
@@ -42,7 +43,7 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
         Memo1.push_back("");
         Memo1.push_back(std::string(50, '*'));
         Memo1.push_back("");
-        openedFiles.push_back({fileName, m.machineManufacturer + " " + m.machineModel + " / " + m.machineUserID,
+        openedFiles.push_back({fileName, MachineDisplayName(m.machineManufacturer, m.machineModel, m.machineUserID),
                                m.creationDate, m.stems.size(), true});
     }
 }
@@ -74,7 +75,7 @@ void TWorkspace::CalculateControlMeasurements() {
         settings.diameterLimit = number(edtHqcDiameterLimit);
         settings.lengthLow = number(edtHqcLengthLow);
         settings.lengthHigh = number(edtHqcLengthHigh);
-        settings.perWeek = RadioGroup1ItemIndex == 1;
+        settings.perWeek = PerWeek();
         settings.flat = ReadFlatSettings();
         const int minPoints = StrToIntSetting(edtHqcMinPoints, FindSetting("edtHqcMinPoints")->caption);
         settings.diameterClassRule = {number(edtHqcDiaThreshold), minPoints};

@@ -47,6 +47,16 @@ private:
 
 }  // namespace
 
+int FindGroup(const std::vector<TGroup>& groups, std::string_view key) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto equal = [&](std::string_view a) {
+        return std::ranges::equal(a, key, [&](char x, char y) { return fold(x) == fold(y); });
+    };
+    for (size_t k = 0; k < groups.size(); ++k)
+        if (equal(groups[k].key)) return static_cast<int>(k);
+    return -1;
+}
+
 TWorkspace::TWorkspace(IUserInterface& ui)
     : grids(CatalogueGrids()),
       sgData(Grid(TGridId::RawData)),
@@ -108,19 +118,17 @@ void TWorkspace::ClearOutputs(TOutputSource source) {
         if (c.source == source) charts[c.name] = c.titles;
 }
 
-void TWorkspace::RadioGroup1Click(int itemIndex) {
+void TWorkspace::RadioGroup1Click(TGrouping chosen) {
     if (!RadioGroup1Enabled) return;  // a disabled group takes no clicks
     lastError.clear();
-    RadioGroup1ItemIndex = itemIndex;
     if (!flagChangeGrouping) {
         ui_.ShowMessage("Application must be \"Reset\" to change between week and machine!");
-        // Set back without running this handler again, then lock until Reset.
-        RadioGroup1ItemIndex = RadioGroup1ItemIndex == 0 ? 1 : 0;
+        // The grouping stays; the control locks until Reset.
         RadioGroup1Enabled = false;
         return;
     }
-    if (itemIndex != 0 && itemIndex != 1) return;
-    const bool week = itemIndex == 1;
+    grouping = chosen;
+    const bool week = PerWeek();
     lblGrpCategory = week ? TrMark("hpr", "Weeks/Veckor") : TrMark("hpr", "Harvester/Skördare");
     const std::string groupWord = week ? "Week " : "Machine ";
     for (const TSeriesDecl& s : Outputs().SeriesFor(GroupSeriesCount()))
@@ -149,8 +157,7 @@ void TWorkspace::bttnResetClick() {
         ClearStrGrd(*grid, 0, 1, grid->ColCount() - 1, grid->RowCount() - 1);
     ClearFiguresOfCalculation();
     for (auto& [name, s] : series) s.Clear();
-    CheckListBoxMachine.clear();
-    CheckListBoxMachineName.clear();
+    groups.clear();
     SizeGroupSeries();
     for (const TFileKindDecl& kind : FileKinds()) kind.reset(*this);
     resultsCurrent = false;
@@ -177,9 +184,6 @@ void TWorkspace::ClearFiguresOfCalculation() {
 }
 
 void TWorkspace::CheckListBoxMachineNameClick() {
-    // The calculation reads the checks from the hidden list.
-    for (size_t i = 0; i < CheckListBoxMachineName.size() && i < CheckListBoxMachine.size(); ++i)
-        CheckListBoxMachine[i].checked = CheckListBoxMachineName[i].checked;
     bttnCalculateClick();
 }
 
@@ -205,13 +209,11 @@ void TWorkspace::bttnCalculateClick() {
         // the start height is.
         StrToIntSetting(lbledtMaxDBH, FindSetting("lbledtMaxDBH")->caption);
         const TCalcSettings settings = ReadCalcSettings(lbledtMaxDBH, edtUpperLimitFactor, edtUpperLimitIntercept);
-        const TCalcSelection selection{CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
-                                       RadioGroup1ItemIndex == 1, DatePickStart, DatePickEnd, chkbxSpecies,
-                                       speciesLists};
+        const TCalcSelection selection{groups, PerWeek(), DatePickStart, DatePickEnd, chkbxSpecies, speciesLists};
         SizeGroupSeries();
         const auto result = std::make_shared<TCalcResult>(Calculate(hprData, selection, settings, ui()));
         lastCalc = result;
-        PresentCalcResult(*result, {decimalSeparator, rbtnDBH, RadioGroup1ItemIndex == 1}, *this);
+        PresentCalcResult(*result, {decimalSeparator, rbtnDBH, PerWeek()}, *this);
         dataPeriod = result->harvestPeriod;
         SummariseGroups(*result);
         calculatedAt = std::chrono::duration_cast<std::chrono::seconds>(
@@ -235,7 +237,7 @@ void TWorkspace::SummariseGroups(const TCalcResult& result) {
         const TGroupTotals& totals = result.sums.groups[m].totals;
         if (totals.stems == 0) continue;
         TGroupSummary& g = groupSummaries.emplace_back();
-        if (m < strListMchnKey.size()) g.key = strListMchnKey[m];  // the calculation's group m
+        if (m < groups.size()) g.key = groups[m].key;  // the calculation's group m
         g.name = result.groupNames[m];
         g.stems = totals.stems;
         g.volume = totals.volume;
@@ -246,12 +248,18 @@ void TWorkspace::SummariseGroups(const TCalcResult& result) {
     }
 }
 
+std::vector<std::string> TWorkspace::GroupKeys() const {
+    std::vector<std::string> keys;
+    for (const TGroup& group : groups) keys.push_back(group.key);
+    return keys;
+}
+
 size_t TWorkspace::GroupSeriesCount() const {
-    return std::max<size_t>(kFixedGroupSeries, CheckListBoxMachine.size());
+    return std::max<size_t>(kFixedGroupSeries, groups.size());
 }
 
 void TWorkspace::SizeGroupSeries() {
-    const std::string groupWord = RadioGroup1ItemIndex == 1 ? "Week " : "Machine ";
+    const std::string groupWord = PerWeek() ? "Week " : "Machine ";
     std::set<std::string> wanted;
     for (const TSeriesDecl& s : Outputs().SeriesFor(GroupSeriesCount())) {
         wanted.insert(s.name);

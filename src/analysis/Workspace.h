@@ -13,6 +13,7 @@
 #include "analysis/ChartData.h"
 #include "analysis/ControlMeasurements.h"
 #include "analysis/FlatSections.h"
+#include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/ProfileChoice.h"
 #include "analysis/SpeciesClass.h"
@@ -21,10 +22,15 @@
 #include "grid/StrGrid.h"
 #include "hpr/HprData.h"
 
-struct TCheckListItem {
-    std::string text;
-    bool checked = false;
+// A harvester or a week in the group list.
+struct TGroup {
+    std::string key;   // the machine key, or the week label
+    std::string text;  // as the list shows it: maker, model and user id, or the week label
+    bool ticked = true;  // the calculation analyses ticked groups only
 };
+
+// The first group whose key equals `key` in any ASCII letter case; -1 when none.
+int FindGroup(const std::vector<TGroup>& groups, std::string_view key);
 
 // A file the open button read.
 struct TOpenedFile {
@@ -89,13 +95,12 @@ public:
     // the same; this tells where the cores went unused.
     std::vector<std::string> openInTurn;
 
-    // Group lists: keys (hidden list), display texts (visible list), key list.
-    std::vector<TCheckListItem> CheckListBoxMachine;
-    std::vector<TCheckListItem> CheckListBoxMachineName;
-    std::vector<std::string> strListMchnKey;
+    // The harvesters or weeks of the open files, in the order first met.
+    std::vector<TGroup> groups;
 
-    // Grouping mode: item 0 "Harvester", item 1 "Week".
-    int RadioGroup1ItemIndex = 0;
+    TGrouping grouping = TGrouping::Harvester;
+    bool PerWeek() const { return grouping == TGrouping::Week; }
+    std::vector<std::string> GroupKeys() const;
     bool RadioGroup1Enabled = true;
     bool flagChangeGrouping = true;
 
@@ -245,9 +250,9 @@ public:
     const THqcFigures* ControlClassGroup(int index) const;
     // "Reset".
     void bttnResetClick();
-    // A click on the grouping radio group that selected `itemIndex`.
-    void RadioGroup1Click(int itemIndex);
-    // A click in the visible group list (after its check marks changed).
+    // A click on the grouping radio group.
+    void RadioGroup1Click(TGrouping chosen);
+    // A click in the group list, after the ticks in `groups` changed.
     void CheckListBoxMachineNameClick();
     // The browser after UpDown1.position moved.
     void UpDown1Click();

@@ -113,16 +113,18 @@ QListWidgetItem* CheckItem(const QString& text, bool checked) {
     return item;
 }
 
-void ShowCheckList(QListWidget* list, const std::vector<TCheckListItem>& items) {
+// The group list by each group's `shown` text (its display text, or its key
+// in the hidden list), with its tick.
+void ShowGroupList(QListWidget* list, const std::vector<TGroup>& groups, std::string TGroup::* shown) {
     const QSignalBlocker block(list);
-    bool same = list->count() == static_cast<int>(items.size());
-    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == Text(items[size_t(i)].text);
+    bool same = list->count() == static_cast<int>(groups.size());
+    for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == Text(groups[size_t(i)].*shown);
     if (!same) {
         list->clear();
-        for (const TCheckListItem& item : items) list->addItem(CheckItem(Text(item.text), item.checked));
+        for (const TGroup& group : groups) list->addItem(CheckItem(Text(group.*shown), group.ticked));
     }
     for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setCheckState(items[size_t(i)].checked ? Qt::Checked : Qt::Unchecked);
+        list->item(i)->setCheckState(groups[size_t(i)].ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 // Leading words of log lines the open writes, for the translation (TrLine
@@ -827,7 +829,7 @@ void TfrmMainFormTrevald::bttnCopyRawTrianlgeClick() {
 }
 
 void TfrmMainFormTrevald::RadioGroup1Click(int itemIndex) {
-    Run([this, itemIndex] { ws_.RadioGroup1Click(itemIndex); }, false);
+    Run([this, itemIndex] { ws_.RadioGroup1Click(itemIndex == 1 ? TGrouping::Week : TGrouping::Harvester); }, false);
 }
 
 void TfrmMainFormTrevald::CheckListBoxMachineNameClick() {
@@ -887,10 +889,10 @@ void TfrmMainFormTrevald::PushInputs() {
     ws_.DatePickStart = ValueFromDateTime(DatePickStart_->dateTime());
     ws_.DatePickEnd = ValueFromDateTime(DatePickEnd_->dateTime());
     ws_.rbtnDBH = rbtnDBH_->isChecked();
-    if (radioItems_->checkedId() >= 0) ws_.RadioGroup1ItemIndex = radioItems_->checkedId();
-    const int groups = std::min(CheckListBoxMachineName_->count(), static_cast<int>(ws_.CheckListBoxMachineName.size()));
+    // The grouping goes in through its click alone, which may refuse it.
+    const int groups = std::min(CheckListBoxMachineName_->count(), static_cast<int>(ws_.groups.size()));
     for (int i = 0; i < groups; ++i)
-        ws_.CheckListBoxMachineName[size_t(i)].checked = CheckListBoxMachineName_->item(i)->checkState() == Qt::Checked;
+        ws_.groups[size_t(i)].ticked = CheckListBoxMachineName_->item(i)->checkState() == Qt::Checked;
     ws_.UpDown1.position = UpDown1_->Position();
     ws_.decimalSeparator = LocaleDecimalSeparator();
 }
@@ -914,7 +916,7 @@ void TfrmMainFormTrevald::ShowWorkspace() {
 
     {  // The selection is set back without running the click handler again.
         const QSignalBlocker block(radioItems_);
-        if (QAbstractButton* item = radioItems_->button(ws_.RadioGroup1ItemIndex)) item->setChecked(true);
+        if (QAbstractButton* item = radioItems_->button(static_cast<int>(ws_.grouping))) item->setChecked(true);
     }
     // Files open fix the grouping: shown locked rather than refused after a click.
     const bool groupingFixed = !ws_.flagChangeGrouping;
@@ -931,8 +933,8 @@ void TfrmMainFormTrevald::ShowWorkspace() {
         PageControl1_->setTabVisible(PageControl1_->indexOf(pages_.at(page.name)), ws_.Shows(page.source));
     (ws_.rbtnDBH ? rbtnDBH_ : rbtnVol_)->setChecked(true);
 
-    ShowCheckList(CheckListBoxMachineName_, ws_.CheckListBoxMachineName);
-    ShowCheckList(CheckListBoxMachine_, ws_.CheckListBoxMachine);
+    ShowGroupList(CheckListBoxMachineName_, ws_.groups, &TGroup::text);
+    ShowGroupList(CheckListBoxMachine_, ws_.groups, &TGroup::key);
     ShowMemo(Memo1_, ws_.Memo1);
     ShowMemo(Memo2_, ws_.Memo2);
     {  // The trend equations whole, one a line.

@@ -396,7 +396,7 @@ std::optional<double> ControlShare(const TWorkspace& ws, const std::string& key)
 
 // One page per harvester (or week): what a reader wants first.
 void SummaryPages(TReport& report, const TWorkspace& ws) {
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     const QString word = perWeek ? QStringLiteral("Week") : QStringLiteral("Harvester");
     for (const TGroupSummary& g : ws.groupSummaries) {
         report.NewPage();
@@ -486,7 +486,7 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
 
     std::vector<std::pair<const TChartDecl*, TChartTitles>> charts;
     for (const TChartDecl* chart : Outputs().ChartsOn(kCalibrationPage)) charts.push_back({chart, chart->titles});
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     for (size_t i = 0; i < ws.hqcResult.groups.size(); ++i) {
         const THqcFigures& g = ws.hqcResult.groups[i];
         report.NewPage();
@@ -537,7 +537,7 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
 
 // A chart's page heading: its page's caption and its title, then its subtitle.
 void ChartHeading(TReport& report, const TChartDecl& chart, const TWorkspace& ws) {
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     QString page;
     for (const TPageDecl& p : Outputs().pages)
         if (p.name == chart.page) page = Text(Tr("hpr", PageCaption(p, perWeek)));

@@ -95,18 +95,16 @@ bool ParseSelection(const TWorkspaceArgs& args, TSelectionArgs& sel, std::string
 
 namespace {
 
-// Clears the checks of the listed group entries, in both lists, as clicks in
-// the visible list would (without the calculation each click runs).
+// Clears the ticks of the listed groups, as clicks in the group list would
+// (without the calculation each click runs).
 bool UncheckGroups(TWorkspace& ws, const std::vector<int>& indices, std::string& error) {
     for (int i : indices) {
-        if (i < 0 || static_cast<size_t>(i) >= ws.CheckListBoxMachineName.size() ||
-            static_cast<size_t>(i) >= ws.CheckListBoxMachine.size()) {
-            error = "--uncheck " + std::to_string(i) + ": the group list has " +
-                    std::to_string(ws.CheckListBoxMachineName.size()) + " entries";
+        if (i < 0 || static_cast<size_t>(i) >= ws.groups.size()) {
+            error = "--uncheck " + std::to_string(i) + ": the group list has " + std::to_string(ws.groups.size()) +
+                    " entries";
             return false;
         }
-        ws.CheckListBoxMachineName[static_cast<size_t>(i)].checked = false;
-        ws.CheckListBoxMachine[static_cast<size_t>(i)].checked = false;
+        ws.groups[static_cast<size_t>(i)].ticked = false;
     }
     return true;
 }

@@ -27,9 +27,9 @@ bool SetSetting(TWorkspaceArgs& out, const TSettingDecl& setting, const std::str
 
 bool SetGroup(TWorkspaceArgs& out, const std::string& value, std::string& error) {
     if (value == "harvester")
-        out.group = 0;
+        out.group = TGrouping::Harvester;
     else if (value == "week")
-        out.group = 1;
+        out.group = TGrouping::Week;
     else {
         error = "--group takes harvester or week, not '" + value + "'";
         return false;
@@ -118,7 +118,7 @@ bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<
 void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args) {
     for (const auto& [option, text] : args.settings) FindSettingOption(option)->set(ws, text);
     // "Harvester" is selected at start; only a change is a click.
-    if (args.group && *args.group != ws.RadioGroup1ItemIndex) ws.RadioGroup1Click(*args.group);
+    if (args.group && *args.group != ws.grouping) ws.RadioGroup1Click(*args.group);
 }
 
 bool RunOpenClicks(TWorkspace& ws, const TWorkspaceArgs& args) {

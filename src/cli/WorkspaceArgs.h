@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/Grouping.h"
+
 class TWorkspace;
 
 struct TWorkspaceArgs {
-    std::optional<int> group;  // 0 harvester, 1 week
+    std::optional<TGrouping> group;
     // The settings given, by option, as the setting's text (SettingsCatalogue.h):
     // a line verbatim, a choice's item, a repeated option's values one a line.
     // Unset ones keep the program's defaults.

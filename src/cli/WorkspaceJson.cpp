@@ -8,12 +8,13 @@
 
 namespace {
 
-void WriteCheckList(TJsonWriter& json, const std::vector<TCheckListItem>& items) {
+// The group list as the window's two lists show it: by key (hidden) or by text.
+void WriteCheckList(TJsonWriter& json, const std::vector<TGroup>& groups, std::string TGroup::* shown) {
     json.BeginArray();
-    for (const auto& item : items) {
+    for (const TGroup& group : groups) {
         json.BeginObject();
-        json.Field("text", item.text);
-        json.Field("checked", item.checked);
+        json.Field("text", group.*shown);
+        json.Field("checked", group.ticked);
         json.EndObject();
     }
     json.EndArray();
@@ -53,10 +54,10 @@ void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages)
 void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Field("Memo1", ws.Memo1);
     json.Key("CheckListBoxMachine");
-    WriteCheckList(json, ws.CheckListBoxMachine);
+    WriteCheckList(json, ws.groups, &TGroup::key);
     json.Key("CheckListBoxMachineName");
-    WriteCheckList(json, ws.CheckListBoxMachineName);
-    json.Field("strListMchnKey", ws.strListMchnKey);
+    WriteCheckList(json, ws.groups, &TGroup::text);
+    json.Field("strListMchnKey", ws.GroupKeys());
     for (const TGridDecl& grid : Outputs().grids) {
         if (grid.source != TOutputSource::Browser) continue;
         json.Key(grid.name);
@@ -74,7 +75,7 @@ void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
     json.Key("RadioGroup1");
     json.BeginObject();
     json.Field("enabled", ws.RadioGroup1Enabled);
-    json.Field("itemIndex", ws.RadioGroup1ItemIndex);
+    json.Field("itemIndex", static_cast<int>(ws.grouping));
     json.EndObject();
     json.Field("flagChangeGrouping", ws.flagChangeGrouping);
     json.Field("openSummary", ws.openSummary);

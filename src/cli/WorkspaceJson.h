@@ -18,8 +18,8 @@ void WriteGrid(TJsonWriter& json, const TStringGrid& grid);
 void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages);
 
 // The fields every workspace command prints, as keys of the open object:
-// Memo1, CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey,
-// sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping,
+// Memo1, CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey (the
+// group list by key, by text, keys alone), sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping,
 // fileAccount.
 void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws);
 

@@ -192,7 +192,7 @@ std::string WriteCsvFiles(const TWorkspace& ws, const std::string& folder) {
     const bool quote = ws.csvQuoteFormulaTexts;
     if (std::string error = WriteRows(dir / "settings.csv", FactRows(CollectExportFacts(ws)), quote); !error.empty())
         return error;
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     for (const TGridDecl& grid : Outputs().grids) {
         if (!ws.Shows(grid.source)) continue;
         TRows rows;

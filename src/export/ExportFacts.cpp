@@ -60,8 +60,8 @@ std::string LocalTimeText(long long secondsSinceEpoch) {
 
 TExportFacts CollectExportFacts(const TWorkspace& ws) {
     std::vector<std::string> groups;
-    for (const TCheckListItem& item : ws.CheckListBoxMachineName)
-        if (item.checked) groups.push_back(item.text);
+    for (const TGroup& group : ws.groups)
+        if (group.ticked) groups.push_back(group.text);
     std::vector<std::string> species;
     for (size_t i = 0; i < kSpecies.size(); ++i)
         if (ws.chkbxSpecies[i]) species.push_back(Tr("hpr", kSpecies[i]));
@@ -81,7 +81,7 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
     }
     out.facts.insert(out.facts.end(),
                      {
-                         {"Group per machine or week", ws.RadioGroup1ItemIndex == 0 ? "Harvester" : "Week"},
+                         {"Group per machine or week", ws.PerWeek() ? "Week" : "Harvester"},
                          {"Groups checked", ListFact(groups)},
                          {"Species", ListFact(species)},
                          {"Classes", ws.rbtnDBH ? "DBH" : "Stem volume (m3sub)"},

@@ -227,7 +227,7 @@ std::string WriteWorkbook(const TWorkspace& ws, const std::string& path) {
     std::vector<TSheet> sheets;
     sheets.reserve(1 + Outputs().grids.size() + Outputs().charts.size());
 
-    const bool perWeek = ws.RadioGroup1ItemIndex == 1;
+    const bool perWeek = ws.PerWeek();
     sheets.emplace_back(book, "Settings", formats);
     WriteFacts(sheets.back(), CollectExportFacts(ws));
     std::string problem;

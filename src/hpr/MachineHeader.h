@@ -45,3 +45,10 @@ const std::string* MachineHeaderValue(std::string_view name, const TMachineHeade
     }
     return nullptr;
 }
+
+// The machine as the group list and the log's file table name it.
+inline std::string MachineDisplayName(std::string_view manufacturer, std::string_view model, std::string_view userID) {
+    std::string name;
+    name.append(manufacturer).append(" ").append(model).append(" / ").append(userID);
+    return name;
+}

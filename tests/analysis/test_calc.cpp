@@ -213,10 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"SpeciesClassUnchecked", [](TWorkspace& ws, TStemSpec&) { ws.chkbxSpecies[0] = false; }, false},
         SelectionCase{"OtherSpeciesClassUnchecked", [](TWorkspace& ws, TStemSpec&) { ws.chkbxSpecies[1] = false; },
                       true},
-        SelectionCase{"GroupUnchecked", [](TWorkspace& ws, TStemSpec&) { ws.CheckListBoxMachine[0].checked = false; },
+        SelectionCase{"GroupUnchecked", [](TWorkspace& ws, TStemSpec&) { ws.groups[0].ticked = false; },
                       false},
-        SelectionCase{"OnlyTheVisibleCheckCleared",
-                      [](TWorkspace& ws, TStemSpec&) { ws.CheckListBoxMachineName[0].checked = false; }, true},
         SelectionCase{"MachineKeyInOtherCase", [](TWorkspace&, TStemSpec& s) { s.machKey = "m1"; }, true},
         SelectionCase{"MachineNotInTheList", [](TWorkspace&, TStemSpec& s) { s.machKey = "M9"; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -277,7 +275,7 @@ TEST_F(CalcTest, NoCheckedGroupLeavesTheOutputsCleared) {
     AddStem({});
     Calculate();
     ASSERT_FALSE(Points("Series1").empty());
-    ws.CheckListBoxMachine[0].checked = false;
+    ws.groups[0].ticked = false;
     ui.messages.clear();
     Calculate();
     for (const auto& [name, series] : ws.series) EXPECT_TRUE(Points(name).empty()) << name;
@@ -475,10 +473,8 @@ TEST_F(CalcTest, WeeksRunInCalendarOrderAcrossYearEnds) {
 }
 
 TEST_F(CalcTest, WeeksSitSideBySideWithTheMeanBarOneApart) {
-    ws.RadioGroup1ItemIndex = 1;
-    ws.CheckListBoxMachine.clear();
-    ws.CheckListBoxMachineName.clear();
-    ws.strListMchnKey.clear();
+    ws.grouping = TGrouping::Week;
+    ws.groups.clear();
     for (const char* week : {"2024 V. 10", "2024 V. 12", "2023 V. 10"}) AddGroup(week, week);
     AddStem({.m3sub = 0.5, .machKey = "ignored", .creationDate = "2024-03-06T10:00:00"});
     AddStem({.m3sub = 0.25, .creationDate = "2024-03-20T10:00:00"});

@@ -102,15 +102,15 @@ TEST(CalcFiles, AClickInTheGroupListRecalculatesWithoutTheUncheckedGroup) {
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
     ws.bttnOpenClick(std::vector<std::string>{kGoodHead, kPoorHead});
-    ASSERT_EQ(ws.CheckListBoxMachineName.size(), 2u);
-    ws.CheckListBoxMachineName[1].checked = false;
+    ASSERT_EQ(ws.groups.size(), 2u);
+    ws.groups[1].ticked = false;
     ws.CheckListBoxMachineNameClick();
     ASSERT_EQ(ws.lastError, "");
     ASSERT_EQ(ws.Memo2.size(), 1u);
-    EXPECT_EQ(ws.Memo2[0].rfind(ws.CheckListBoxMachineName[0].text + " = ", 0), 0u);
+    EXPECT_EQ(ws.Memo2[0].rfind(ws.groups[0].text + " = ", 0), 0u);
     EXPECT_EQ(ws.sgKeyFigure.Cell(0, 2), "-");
     for (size_t i = 0; i < ws.hprData.stem.size(); ++i)
-        if (ws.hprData.stem[i].machKey == ws.strListMchnKey[1])
+        if (ws.hprData.stem[i].machKey == ws.GroupKeys()[1])
             EXPECT_EQ(ws.lastCalc->stems[i].status, TStemStatus::NotAnalyzed);
 }
 

@@ -21,9 +21,7 @@ int32_t CalcTest::AddSpecies(int32_t key, const std::string& userID, const std::
 }
 
 void CalcTest::AddGroup(const std::string& key, const std::string& name, bool checked) {
-    ws.CheckListBoxMachine.push_back({key, checked});
-    ws.CheckListBoxMachineName.push_back({name, checked});
-    ws.strListMchnKey.push_back(key);
+    ws.groups.push_back({key, name, checked});
 }
 
 int CalcTest::AddStem(const TStemSpec& given) {

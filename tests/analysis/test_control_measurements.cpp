@@ -219,7 +219,7 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     EXPECT_EQ(ws.hqcResult.overall.points, 47);
     EXPECT_TRUE(ws.bttnResetEnabled);
     EXPECT_TRUE(ws.hprData.stem.empty());
-    EXPECT_TRUE(ws.CheckListBoxMachine.empty());  // the group lists belong to the production files
+    EXPECT_TRUE(ws.groups.empty());  // the group lists belong to the production files
 
     // A damaged file: a clear error naming it and the line, and what was
     // opened before stays with its figures.
@@ -263,7 +263,7 @@ TEST(ControlMeasurements, StemWithoutHarvestDateTakesItsFilesCreationWeek) {
 
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
-    ws.RadioGroup1Click(1);
+    ws.RadioGroup1Click(TGrouping::Week);
     ws.bttnOpenClick(std::vector<std::string>{undated});
     ASSERT_EQ(ws.lastError, "");
     ASSERT_EQ(ws.hqcResult.groups.size(), 1u);

@@ -114,12 +114,12 @@ protected:
     void Open(std::vector<std::string> files) { ws.bttnOpenClick(std::move(files)); }
     std::vector<std::string> Keys() const {
         std::vector<std::string> keys;
-        for (const auto& item : ws.CheckListBoxMachine) keys.push_back(item.text);
+        for (const TGroup& group : ws.groups) keys.push_back(group.key);
         return keys;
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& item : ws.CheckListBoxMachineName) names.push_back(item.text);
+        for (const TGroup& group : ws.groups) names.push_back(group.text);
         return names;
     }
     std::vector<std::string> MemoLinesStartingWith(const std::string& prefix) const {
@@ -151,9 +151,7 @@ TEST_F(OpenTest, HarvesterGroupingLogsEachFileAndKeepsOneEntryPerMachine) {
     EXPECT_EQ(ws.hprData.stem.size(), 6u);
     EXPECT_EQ(Keys(), (std::vector<std::string>{"SE-1234-56789", "AB1234CD"}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Maker M1 / H1", "Maker M2 / H2"}));
-    EXPECT_EQ(ws.strListMchnKey, Keys());
-    for (const auto& item : ws.CheckListBoxMachineName) EXPECT_TRUE(item.checked);
-    for (const auto& item : ws.CheckListBoxMachine) EXPECT_TRUE(item.checked);
+    for (const TGroup& group : ws.groups) EXPECT_TRUE(group.ticked);
     EXPECT_EQ(MemoLinesStartingWith("Antal stam: "),
               (std::vector<std::string>{"Antal stam: 2", "Antal stam: 3", "Antal stam: 1"}))
         << "each block counts its own file's stems";
@@ -184,20 +182,18 @@ TEST_F(OpenTest, FirstOccurrenceOfAKeySurvivesAndChecksAreRenewedByListedFiles) 
     ASSERT_EQ(ws.lastError, "");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Maker M1 / H1", "Maker M1 / H2", "Maker M1 / H3"}));
-    EXPECT_EQ(ws.strListMchnKey, Keys());
 
     // A click whose only file is refused lists nothing and leaves the checks.
-    ws.CheckListBoxMachineName[1].checked = ws.CheckListBoxMachine[1].checked = false;
+    ws.groups[1].ticked = false;
     DocSpec bare;
     bare.stems = Stems(60, 1);
     bare.stems[0].withDiameters = false;
     Open({Doc("bare.hpr", bare)});
-    EXPECT_FALSE(ws.CheckListBoxMachineName[1].checked);
-    EXPECT_EQ(ws.strListMchnKey, Keys());
+    EXPECT_FALSE(ws.groups[1].ticked);
 
     Open({doc("D", "H4", 70)});
     EXPECT_EQ(Keys(), (std::vector<std::string>{"A", "B", "C", "D"}));
-    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(ws.CheckListBoxMachineName[i].checked && ws.CheckListBoxMachine[i].checked);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(ws.groups[i].ticked);
 }
 
 TEST_F(OpenTest, OpenEndsWithTheFlatSectionsOfEveryStem) {
@@ -219,7 +215,7 @@ TEST_F(OpenTest, OpenEndsWithTheFlatSectionsOfEveryStem) {
 
 TEST_F(OpenTest, WeekGroupingUsesCalendarYearAndIsoWeek) {
     testsupport::ScopedTZ tz("Europe/Stockholm");
-    ws.RadioGroup1Click(1);
+    ws.RadioGroup1Click(TGrouping::Week);
     struct File {
         const char* date;
         int64_t firstKey;
@@ -239,7 +235,6 @@ TEST_F(OpenTest, WeekGroupingUsesCalendarYearAndIsoWeek) {
     ASSERT_EQ(ws.lastError, "");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"2021 V. 53", "2024 V. 7", "2024 V. 8"}));
     EXPECT_EQ(Names(), Keys());
-    EXPECT_EQ(ws.strListMchnKey, Keys());
 }
 
 // Production files by their name in any case, compressed or not; a file of
@@ -372,7 +367,7 @@ TEST_F(OpenTest, FileWithoutStemsIsReadButNotListed) {
     Open({Doc("h.hpr", header)});
     ASSERT_EQ(ws.lastError, "");
     EXPECT_EQ(ws.hprData.machineKey, "HEADER-ONLY");
-    EXPECT_TRUE(ws.CheckListBoxMachine.empty());
+    EXPECT_TRUE(ws.groups.empty());
     EXPECT_TRUE(MemoLinesStartingWith("MachineKey").empty());
     EXPECT_TRUE(ws.bttnCalculateEnabled) << "even without stems";
     EXPECT_FALSE(ws.bttnResetEnabled);
@@ -467,14 +462,14 @@ TEST_F(OpenTest, CancelledDialogChangesNothing) {
     Open({Doc("a.hpr", a)});
     ws.chkbxSpecies = {true, false, true};
     const std::vector<std::string> log = ws.Memo1;
-    const std::vector<std::string> keys = ws.strListMchnKey;
+    const std::vector<std::string> keys = ws.GroupKeys();
     const size_t busyBefore = ui.busyChanges.size();
     ws.bttnOpenClick(std::nullopt);
     EXPECT_EQ(ws.Memo1, log);
-    EXPECT_EQ(ws.strListMchnKey, keys);
+    EXPECT_EQ(ws.GroupKeys(), keys);
     EXPECT_EQ(ws.chkbxSpecies, (std::array<bool, 3>{true, false, true}));
     EXPECT_EQ(ws.hprData.stem.size(), 2u);
-    EXPECT_EQ(ws.CheckListBoxMachine.size(), 1u);
+    EXPECT_EQ(ws.groups.size(), 1u);
     EXPECT_EQ(ui.busyChanges.size(), busyBefore) << "a cancelled dialog shows no wait cursor";
     ws.bttnCalculateClick();
     ASSERT_EQ(ws.groupSummaries.size(), 1u);
@@ -535,7 +530,7 @@ TEST_F(OpenTest, FilesThatCannotBeReadArePassedOverInOneBox) {
         for (const TStem& stem : w.hprData.stem) keys.push_back(stem.stemKey);
         EXPECT_EQ(keys, (std::vector<int64_t>{1, 2, 100, 200, 201})) << "nothing of the failed files stays";
         EXPECT_EQ(w.hprData.stemsDeliveredBefore, 0);
-        EXPECT_EQ(w.strListMchnKey, (std::vector<std::string>{"SE-1234-56789", "SE-OTHER", "SE-CUT"}));
+        EXPECT_EQ(w.GroupKeys(), (std::vector<std::string>{"SE-1234-56789", "SE-OTHER", "SE-CUT"}));
         EXPECT_EQ(std::count_if(w.Memo1.begin(), w.Memo1.end(),
                                 [](const std::string& l) { return l.rfind("MachineKey: ", 0) == 0; }),
                   3);
@@ -575,7 +570,7 @@ TEST_F(OpenTest, CancelKeepsWhatWasReadAndAnalysesIt) {
     EXPECT_TRUE(w.openCancelled);
     EXPECT_EQ(w.openStoppedAt, files[2]);
     EXPECT_EQ(w.hprData.stem.size(), 5u) << "the file being read when Cancel came is finished";
-    EXPECT_EQ(w.strListMchnKey, (std::vector<std::string>{"SE-1234-56789", "SE-OTHER"}));
+    EXPECT_EQ(w.GroupKeys(), (std::vector<std::string>{"SE-1234-56789", "SE-OTHER"}));
     EXPECT_TRUE(w.bttnCalculateEnabled);
     EXPECT_FALSE(FlatSectionsOf(w.hprData.stem[0]).empty());
     ASSERT_EQ(w.refusedFiles.size(), 1u);
@@ -638,7 +633,6 @@ TEST_F(OpenTest, LaterClicksAddStemsAndAnalyseAllAgainOnlyAfterAChangedSetting) 
     EXPECT_EQ(ws.hprData.stem[0].stemDiam, ws.hprData.stem[0].stemDiam_Avrg);
     EXPECT_EQ(ws.hprData.stem[0].FlatTriangleArea, 1425.0f);
     EXPECT_EQ(Keys(), (std::vector<std::string>{"SE-1234-56789", "AB1234CD"}));
-    EXPECT_EQ(ws.strListMchnKey, Keys());
     EXPECT_EQ(MemoLinesStartingWith("MachineKey: ").size(), 2u) << "the log shows this click's files only";
     EXPECT_EQ(MemoLinesStartingWith("Diff DBH vs DiaVector[12]").size(), 2u) << "and every stem's check";
 
@@ -690,8 +684,8 @@ TEST_F(OpenTest, RealFileWithDiameterProfiles) {
               (std::vector<std::string>{"MachineKey: 731fcc0b022841534230ca5c056807f2"}));
     EXPECT_EQ(MemoLinesStartingWith("Sista "),
               (std::vector<std::string>{"Sista avverknignstidpunkt: 2024-01-17T11:33:41.9700227+01:00"}));
-    ASSERT_EQ(ws.CheckListBoxMachineName.size(), 1u);
-    EXPECT_EQ(ws.CheckListBoxMachineName[0].text, ws.hprData.machineManufacturer + " " + ws.hprData.machineModel +
+    ASSERT_EQ(ws.groups.size(), 1u);
+    EXPECT_EQ(ws.groups[0].text, ws.hprData.machineManufacturer + " " + ws.hprData.machineModel +
                                                       " / " + ws.hprData.machineUserID);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -711,7 +705,7 @@ TEST_F(OpenTest, RealFilesWithoutDiameterProfilesAreRefused) {
 
 TEST_F(OpenTest, RealFileInWeekGrouping) {
     testsupport::ScopedTZ tz("Europe/Stockholm");
-    ws.RadioGroup1Click(1);
+    ws.RadioGroup1Click(TGrouping::Week);
     Open({RealFile("HPR_V0302_TimberMaticH_020513_20240117.hpr")});
     ASSERT_EQ(ws.lastError, "");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"2024 V. 3"}));
@@ -726,9 +720,9 @@ TEST_F(OpenTest, GroupListClickCopiesChecksAndRunsTheCalculation) {
     const size_t pointsChecked = ws.Series("Series3").Points().size();
     ASSERT_GT(pointsChecked, 0u);
 
-    ws.CheckListBoxMachineName[0].checked = false;
+    ws.groups[0].ticked = false;
     ws.CheckListBoxMachineNameClick();
-    EXPECT_FALSE(ws.CheckListBoxMachine[0].checked);
+    EXPECT_FALSE(ws.groups[0].ticked);
     EXPECT_EQ(ws.Series("Series3").Points().size(), 0u) << "the unchecked machine's stems are left out";
 }
 

@@ -20,8 +20,7 @@ protected:
         s.stemKey = 1;
         ws.hprData.stem.push_back(s);
         (*ws.hprData.stemKeyIndexDict)[1] = -1;
-        ws.CheckListBoxMachine = {{"K1", true}};
-        ws.CheckListBoxMachineName = {{"Maker M / H", true}};
+        ws.groups = {{"K1", "Maker M / H"}};
         ws.bttnCalculateEnabled = ws.bttnResetEnabled = true;
         ws.sgData.SetCell(0, 0, "StemKey");
         ws.sgData.SetCell(0, 1, "1");
@@ -36,7 +35,7 @@ protected:
 };
 
 TEST_F(GroupingTest, SwitchingWhileOpenRelabels) {
-    ws.RadioGroup1Click(1);
+    ws.RadioGroup1Click(TGrouping::Week);
     EXPECT_EQ(ws.lblGrpCategory, "Weeks/Veckor");
     EXPECT_EQ(ws.Series("SeriesMachine3").ShownTitle(), "Week 3");
     EXPECT_EQ(ws.Series("SeriesMachine6Dev").ShownTitle(), "Week 6");
@@ -45,7 +44,7 @@ TEST_F(GroupingTest, SwitchingWhileOpenRelabels) {
     EXPECT_EQ(ws.tabCaptions["TabSheet5"], "Trend line per week");
     EXPECT_EQ(ws.tabCaptions["TabSheet8"], "Diagram deviation per week");
 
-    ws.RadioGroup1Click(0);
+    ws.RadioGroup1Click(TGrouping::Harvester);
     EXPECT_EQ(ws.lblGrpCategory, "Harvester/Skördare") << "no colon after a switch";
     EXPECT_EQ(ws.Series("SeriesMachine3").ShownTitle(), "Machine 3");
     EXPECT_EQ(ws.tabCaptions["TabSheet8"], "Diagram deviation per machine");
@@ -55,23 +54,23 @@ TEST_F(GroupingTest, SwitchingWhileOpenRelabels) {
 
 TEST_F(GroupingTest, AfterOpeningTheGroupingIsLockedUntilReset) {
     Loaded();
-    ws.RadioGroup1Click(1);
+    ws.RadioGroup1Click(TGrouping::Week);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, "message");
     EXPECT_EQ(ui.messages[0].text, kLockMessage);
-    EXPECT_EQ(ws.RadioGroup1ItemIndex, 0) << "the selection goes back";
+    EXPECT_EQ(ws.grouping, TGrouping::Harvester) << "the selection goes back";
     EXPECT_FALSE(ws.RadioGroup1Enabled);
     EXPECT_EQ(ws.lblGrpCategory, "Harvester/Skördare:") << "nothing relabelled";
 
-    ws.RadioGroup1Click(1);  // a disabled group takes no clicks
+    ws.RadioGroup1Click(TGrouping::Week);  // a disabled group takes no clicks
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ws.RadioGroup1ItemIndex, 0);
+    EXPECT_EQ(ws.grouping, TGrouping::Harvester);
 
     ws.bttnResetClick();
     EXPECT_TRUE(ws.RadioGroup1Enabled);
     EXPECT_TRUE(ws.flagChangeGrouping);
-    ws.RadioGroup1Click(1);
-    EXPECT_EQ(ws.RadioGroup1ItemIndex, 1);
+    ws.RadioGroup1Click(TGrouping::Week);
+    EXPECT_EQ(ws.grouping, TGrouping::Week);
     EXPECT_EQ(ws.lblGrpCategory, "Weeks/Veckor");
     EXPECT_EQ(ui.messages.size(), 1u);
 }
@@ -84,8 +83,7 @@ TEST_F(GroupingTest, ResetEmptiesDataListsGridsSeriesAndFigures) {
     EXPECT_TRUE(ws.hprData.stemKeyIndexDict->empty()) << "dictionaries exist again, empty";
     EXPECT_FALSE(ws.bttnCalculateEnabled);
     EXPECT_FALSE(ws.bttnResetEnabled);
-    EXPECT_TRUE(ws.CheckListBoxMachine.empty());
-    EXPECT_TRUE(ws.CheckListBoxMachineName.empty());
+    EXPECT_TRUE(ws.groups.empty());
     EXPECT_EQ(ws.sgData.LastUsedRow(), 0);
     EXPECT_EQ(ws.sgData.Cell(0, 0), "StemKey");
     EXPECT_EQ(ws.sgData.Cell(9, 999), "");
@@ -96,7 +94,7 @@ TEST_F(GroupingTest, ResetEmptiesDataListsGridsSeriesAndFigures) {
     EXPECT_EQ(ws.sgAntStam.Cell(1, 0), "Antal stam");
     EXPECT_EQ(ws.sgAntStam.RowCount(), 4);
     EXPECT_EQ(ws.Memo2, (std::vector<std::string>{"Regression lines"}));
-    EXPECT_EQ(ws.RadioGroup1ItemIndex, 0);
+    EXPECT_EQ(ws.grouping, TGrouping::Harvester);
 }
 
 TEST_F(GroupingTest, RawDataHeaderClicksShareOneDirection) {

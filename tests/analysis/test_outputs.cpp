@@ -110,7 +110,7 @@ class CalcResultTest : public CalcTest {
 protected:
     TCalcResult Run(const std::string& maxDbh = "999", const std::string& factor = "1.4") {
         const TCalcSettings settings = ReadCalcSettings(maxDbh, factor, "0.3");
-        const TCalcSelection selection{ws.CheckListBoxMachine, ws.CheckListBoxMachineName, ws.strListMchnKey, false,
+        const TCalcSelection selection{ws.groups, false,
                                        ws.DatePickStart, ws.DatePickEnd, ws.chkbxSpecies, {}};
         return ::Calculate(ws.hprData, selection, settings, ui);
     }
@@ -177,7 +177,7 @@ TEST_F(CalcResultTest, SettingsThatAreNotNumbers) {
 
 TEST_F(CalcResultTest, NoGroupCheckedRunsNothing) {
     AddStem({});
-    ws.CheckListBoxMachine[0].checked = false;
+    ws.groups[0].ticked = false;
     const TCalcResult r = Run();
     EXPECT_FALSE(r.ran);
     EXPECT_TRUE(r.stems.empty());

@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(classes->XYSeries(QStringLiteral("SeriesHqcDiaMarked"))->count(), 2);
         // The production file's analysis is there as before.
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
-        QVERIFY(window->Workspace().CheckListBoxMachine.size() == 1);
+        QVERIFY(window->Workspace().groups.size() == 1);
 
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
         QCOMPARE(machines->CellText(0, 1), QString());
@@ -175,11 +175,11 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Harvester/Skördare"));
         // The workspace still refuses a switch with the box, should any path reach it.
         TWorkspace& locked = window->Workspace();
-        locked.RadioGroup1Click(1);
+        locked.RadioGroup1Click(TGrouping::Week);
         QCOMPARE(boxes.texts, QStringList({"Application must be \"Reset\" to change between week and machine!"}));
         QCOMPARE(boxes.icons.value(0), QMessageBox::NoIcon);
         QVERIFY(!locked.RadioGroup1Enabled);
-        QCOMPARE(locked.RadioGroup1ItemIndex, 0);
+        QVERIFY(locked.grouping == TGrouping::Harvester);
 
         // Reset unlocks; files opened in week grouping list their weeks.
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
@@ -267,7 +267,7 @@ private slots:
         const TWorkspace& ws = window->Workspace();
         QCOMPARE(ws.hprData.stem.size(), alone.hprData.stem.size());
         QCOMPARE(ws.Memo1, alone.Memo1);
-        QCOMPARE(ws.strListMchnKey, alone.strListMchnKey);
+        QCOMPARE(ws.GroupKeys(), alone.GroupKeys());
         QCOMPARE(ws.sgDataTriangle.Row(1), alone.sgDataTriangle.Row(1));
         QCOMPARE(int(quiet.messages.size()), int(keys.texts.size()));
         // The status line counts the files and names the one not read.
@@ -322,7 +322,7 @@ private slots:
         TWorkspace first(quiet);
         first.bttnOpenClick(std::vector<std::string>{files[0].toStdString()});
         QCOMPARE(ws.hprData.stem.size(), first.hprData.stem.size());
-        QCOMPARE(ws.strListMchnKey, first.strListMchnKey);
+        QCOMPARE(ws.GroupKeys(), first.GroupKeys());
         auto* status = Child<QStatusBar>(window.get(), "StatusBar1");
         QVERIFY2(status->currentMessage().contains(QLatin1String(kRealOtherMachine)), qPrintable(status->currentMessage()));
         auto* calculate = Child<QPushButton>(window.get(), "bttnCalculate");
@@ -355,7 +355,7 @@ private slots:
         const QString error = boxes.texts[boxes.icons.indexOf(QMessageBox::Critical)];
         QCOMPARE(error.count(bad), 2);
         TWorkspace& ws = window->Workspace();
-        QCOMPARE(ws.strListMchnKey.size(), size_t(2));
+        QCOMPARE(ws.GroupKeys().size(), size_t(2));
         auto* calculate = Child<QPushButton>(window.get(), "bttnCalculate");
         QVERIFY(calculate->isEnabled());
         QTest::mouseClick(calculate, Qt::LeftButton);

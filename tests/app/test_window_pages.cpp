@@ -21,7 +21,7 @@ private slots:
         QCOMPARE(groups->count(), 1);
         QCOMPARE(groups->item(0)->checkState(), Qt::Checked);
         QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachine")->item(0)->text(),
-                 QString::fromStdString(ws.CheckListBoxMachine[0].text));
+                 QString::fromStdString(ws.groups[0].key));
         QVERIFY(Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
         QCOMPARE(Child<TUpDownControl>(window.get(), "UpDown1")->Max(), int(ws.hprData.stem.size()) - 1);
@@ -195,8 +195,8 @@ private slots:
 
         groups->item(1)->setCheckState(Qt::Unchecked);
         QCOMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachine")->item(1)->checkState(), Qt::Unchecked);
-        QVERIFY(ws.CheckListBoxMachine[0].checked);
-        QVERIFY(!ws.CheckListBoxMachine[1].checked);
+        QVERIFY(ws.groups[0].ticked);
+        QVERIFY(!ws.groups[1].ticked);
         QVERIFY(ws.series["SeriesMachine2"].Points().empty());
         QBarSet* second = chart->BarSet(QStringLiteral("SeriesMachine2"));
         for (qsizetype i = 0; i < second->count(); ++i) QCOMPARE(second->at(i), 0.0);

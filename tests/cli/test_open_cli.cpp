@@ -32,7 +32,7 @@ TEST(ParseWorkspaceArgs, SettingsClicksAndOwnOptions) {
                                     "--browse", "4", "--no-stems"},
                                    {"--browse"}, a, error))
         << error;
-    EXPECT_EQ(a.group, 1);
+    EXPECT_EQ(a.group, TGrouping::Week);
     EXPECT_EQ(a.Setting("--start-h"), "abc") << "texts are taken verbatim";
     EXPECT_FALSE(a.Setting("--min-dia"));
     EXPECT_TRUE(a.noStems);

@@ -38,7 +38,7 @@ TOpenOutcome OpenWith(const std::vector<std::string>& files, unsigned workers, i
     TWorkspace ws(ui);
     ws.openWorkers = workers;
     ws.openSplitBytes = 1;  // a file opened alone is read in parts whatever its size
-    ws.RadioGroup1ItemIndex = grouping;
+    ws.grouping = static_cast<TGrouping>(grouping);
     ws.bttnOpenClick(files);
     TOpenOutcome out;
     TJsonWriter json;
@@ -50,7 +50,7 @@ TOpenOutcome OpenWith(const std::vector<std::string>& files, unsigned workers, i
     fields.EndObject();
     out.fields = fields.str();
     out.memo = ws.Memo1;
-    for (const auto& item : ws.CheckListBoxMachineName) out.groups.push_back(item.text + (item.checked ? " +" : " -"));
+    for (const TGroup& group : ws.groups) out.groups.push_back(group.text + (group.ticked ? " +" : " -"));
     for (const auto& m : ui.messages) out.boxes.push_back(m.kind + ": " + m.text);
     out.error = ws.lastError;
     out.stemsWithoutDiameters = ws.nStemsWithoutDiamVector;
