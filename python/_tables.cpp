@@ -341,7 +341,7 @@ TTidyTable GridTable(const TStringGrid& grid) {
     t.columns.Declare<double>("value");
     for (int r = 1; r < grid.RowCount(); ++r)
         for (int c = 1; c < grid.ColCount(); ++c)
-            if (const TGridCell* cell = grid.NumberCell(c, r)) {
+            if (const std::optional<TGridCell> cell = grid.NumberCell(c, r)) {
                 row.push_back(Tr("hpr", grid.Cell(0, r)));
                 column.push_back(Tr("hpr", grid.Cell(c, 0)));
                 t.columns.Num<double>("value").push_back(*cell->number);

@@ -48,7 +48,7 @@ TRows GridRows(const std::string& name, const TStringGrid& grid, const std::vect
     for (int r = 0; r <= last; ++r) {
         std::vector<std::string>& row = rows.emplace_back();
         for (int c = 0; c < cols; ++c) {
-            const TGridCell* number = grid.NumberCell(c, r);
+            const std::optional<TGridCell> number = grid.NumberCell(c, r);
             if (LeftEmptyInExports(name, grid, c, r))
                 row.emplace_back();
             else if (number)

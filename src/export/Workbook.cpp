@@ -49,7 +49,7 @@ public:
     // A grid's cell: its number where it holds one, shown as the grid shows it.
     void Cell(int row, int col, const TStringGrid& grid, int gridCol, int gridRow) {
         const std::string& text = grid.Cell(gridCol, gridRow);
-        if (const TGridCell* cell = grid.NumberCell(gridCol, gridRow))
+        if (const std::optional<TGridCell> cell = grid.NumberCell(gridCol, gridRow))
             Number(row, col, ShownValue(*cell->number, cell->format), SpreadsheetFormat(cell->format), CharCount(text));
         else
             Text(row, col, text);

@@ -153,7 +153,7 @@ void SortByColumn(TStringGrid& grid, int col, bool ascending, bool numeric) {
     std::vector<TSortEntry> keyed;
     std::vector<int> unkeyed;
     for (int r = 1; r <= last; ++r) {
-        const TGridCell* number = grid.NumberCell(col, r);
+        const std::optional<TGridCell> number = grid.NumberCell(col, r);
         const std::string& key = grid.Cell(col, r);
         if (key.empty() && !number) {
             unkeyed.push_back(r);

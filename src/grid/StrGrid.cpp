@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-const std::string kEmpty;
-}
-
 TStringGrid::TStringGrid(std::string name, int colCount, int rowCount, int defaultColWidth)
     : name_(std::move(name)), colCount_(colCount), rowCount_(rowCount), defaultColWidth_(defaultColWidth) {}
 
@@ -25,29 +21,94 @@ void TStringGrid::SetRowCount(int n) {
 }
 
 TGridCell TGridCell::Number(double value, TNumberFormat format, char decimalSeparator) {
-    return {FormatNumber(value, format, decimalSeparator), value, format};
+    TGridCell cell{FormatNumber(value, format, decimalSeparator), value, format};
+    cell.decimalSeparator = decimalSeparator;
+    return cell;
 }
 
-const TGridCell* TStringGrid::Stored(int col, int row) const {
+const TStringGrid::TStoredCell* TStringGrid::Stored(int col, int row) const {
     if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
     const auto& r = rows_[static_cast<size_t>(row)];
     if (col >= static_cast<int>(r.size())) return nullptr;
     return &r[static_cast<size_t>(col)];
 }
 
-const std::string& TStringGrid::Cell(int col, int row) const {
-    const TGridCell* cell = Stored(col, row);
-    return cell ? cell->text : kEmpty;
+TGridCell TStringGrid::Unpacked(const TStoredCell& cell) const {
+    const TNumberFormat format{cell.precision, cell.decimals};
+    switch (cell.kind) {
+        case TStoredCell::Empty: return {};
+        case TStoredCell::Text: return {texts_[cell.text]};
+        case TStoredCell::Number: return TGridCell::Number(cell.number, format, cell.separator);
+        case TStoredCell::NumberWithText: return {texts_[cell.text], cell.number, format};
+    }
+    return {};
 }
 
-const TGridCell* TStringGrid::NumberCell(int col, int row) const {
-    const TGridCell* cell = Stored(col, row);
-    return cell && cell->number ? cell : nullptr;
+std::string TStringGrid::Cell(int col, int row) const {
+    const TStoredCell* cell = Stored(col, row);
+    if (!cell) return {};
+    if (cell->kind == TStoredCell::Number)
+        return FormatNumber(cell->number, {cell->precision, cell->decimals}, cell->separator);
+    return texts_[cell->text];
 }
 
-void TStringGrid::SetCell(int col, int row, TGridCell cell) {
+std::optional<TGridCell> TStringGrid::NumberCell(int col, int row) const {
+    const TStoredCell* cell = Stored(col, row);
+    if (!cell || (cell->kind != TStoredCell::Number && cell->kind != TStoredCell::NumberWithText)) return std::nullopt;
+    return Unpacked(*cell);
+}
+
+uint32_t TStringGrid::TextIndex(const std::string& text) {
+    if (text.empty()) return 0;
+    const auto [it, added] = textIndex_.try_emplace(text, static_cast<uint32_t>(texts_.size()));
+    if (added) texts_.push_back(text);
+    return it->second;
+}
+
+void TStringGrid::SweepTexts() {
+    // Texts no cell shows any more go, once they are as many again as at the
+    // last sweep: a grid rewritten many times keeps what it shows.
+    if (texts_.size() < 4096 || texts_.size() < 2 * textsAtLastSweep_) return;
+    std::vector<std::string> kept{std::string()};
+    std::unordered_map<std::string, uint32_t> index;
+    for (auto& r : rows_)
+        for (TStoredCell& cell : r) {
+            if (cell.text == 0) continue;
+            const auto [it, added] = index.try_emplace(texts_[cell.text], static_cast<uint32_t>(kept.size()));
+            if (added) kept.push_back(texts_[cell.text]);
+            cell.text = it->second;
+        }
+    texts_ = std::move(kept);
+    textIndex_ = std::move(index);
+    textsAtLastSweep_ = texts_.size();
+}
+
+void TStringGrid::SetCell(int col, int row, const TGridCell& cell) {
+    TStoredCell stored;
+    if (cell.number) {
+        stored.number = *cell.number;
+        stored.precision = static_cast<int8_t>(cell.format.precision);
+        stored.decimals = static_cast<int8_t>(cell.format.decimals);
+        stored.separator = cell.decimalSeparator;
+        stored.kind = cell.decimalSeparator ? TStoredCell::Number : TStoredCell::NumberWithText;
+        if (!cell.decimalSeparator) stored.text = TextIndex(cell.text);
+    } else if (!cell.text.empty()) {
+        stored.kind = TStoredCell::Text;
+        stored.text = TextIndex(cell.text);
+    }
+    Store(col, row, stored);
+    SweepTexts();
+}
+
+void TStringGrid::SetNumber(int col, int row, double value, TNumberFormat format, char decimalSeparator) {
+    Store(col, row,
+          {value, 0, TStoredCell::Number, static_cast<int8_t>(format.precision), static_cast<int8_t>(format.decimals),
+           decimalSeparator});
+}
+
+void TStringGrid::Store(int col, int row, const TStoredCell& cell) {
     if (row < 0 || col < 0) return;
-    const bool empty = cell.text.empty() && !cell.number;
+    const bool empty = cell.kind == TStoredCell::Empty;
     if (row >= static_cast<int>(rows_.size())) {
         if (empty) return;
         rows_.resize(static_cast<size_t>(row) + 1);
@@ -56,13 +117,13 @@ void TStringGrid::SetCell(int col, int row, TGridCell cell) {
     if (col >= static_cast<int>(r.size())) {
         if (empty) return;
         // A row's first cell makes room for all its columns: one allocation,
-        // not one for each wider column (a stem list has 100000 rows).
+        // not one for each wider column (a stem list has a row per stem).
         if (r.empty()) r.reserve(std::max(static_cast<size_t>(colCount_), static_cast<size_t>(col) + 1));
         r.resize(static_cast<size_t>(col) + 1);
     }
-    TGridCell& stored = r[static_cast<size_t>(col)];
+    TStoredCell& stored = r[static_cast<size_t>(col)];
     if (stored == cell) return;
-    stored = std::move(cell);
+    stored = cell;
     ++revision_;
 }
 
@@ -70,7 +131,7 @@ void TStringGrid::PermuteRows(int first, const std::vector<int>& order) {
     if (order.empty()) return;
     const size_t end = static_cast<size_t>(first) + order.size();
     if (rows_.size() < end) rows_.resize(end);
-    std::vector<std::vector<TGridCell>> moved;
+    std::vector<std::vector<TStoredCell>> moved;
     moved.reserve(order.size());
     for (int from : order) moved.push_back(std::move(rows_[static_cast<size_t>(from)]));
     for (size_t i = 0; i < moved.size(); ++i) rows_[static_cast<size_t>(first) + i] = std::move(moved[i]);
@@ -115,7 +176,7 @@ int TStringGrid::LastUsedRow() const {
         const auto& r = rows_[static_cast<size_t>(last)];
         const int cols = std::min(colCount_, static_cast<int>(r.size()));
         for (int c = 0; c < cols; ++c)
-            if (!r[static_cast<size_t>(c)].text.empty()) return last;
+            if (r[static_cast<size_t>(c)].kind != TStoredCell::Empty) return last;
     }
     return -1;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,13 @@ struct TGridCell {
     std::string text;
     std::optional<double> number;
     TNumberFormat format;
+    // Set when `text` is `number` written in `format` with this decimal sign:
+    // a grid then keeps the number alone and writes its text when asked.
+    char decimalSeparator = 0;
 
     // A number cell, its text written in `format`.
     static TGridCell Number(double value, TNumberFormat format, char decimalSeparator);
-    bool operator==(const TGridCell&) const = default;
+    bool operator==(const TGridCell& o) const { return text == o.text && number == o.number && format == o.format; }
 };
 
 class TStringGrid {
@@ -44,14 +48,11 @@ public:
     void SetColCount(int n);
     void SetRowCount(int n);
 
-    const std::string& Cell(int col,
-                            int row) const;            // empty outside the stored cells
-    void SetCell(int col, int row, TGridCell cell);  // a text, or a number with its text
-    void SetNumber(int col, int row, double value, TNumberFormat format, char decimalSeparator) {
-        SetCell(col, row, TGridCell::Number(value, format, decimalSeparator));
-    }
-    // The number a cell shows, with its format; nullptr for a text or empty cell.
-    const TGridCell* NumberCell(int col, int row) const;
+    std::string Cell(int col, int row) const;  // empty outside the stored cells
+    void SetCell(int col, int row, const TGridCell& cell);  // a text, or a number with its text
+    void SetNumber(int col, int row, double value, TNumberFormat format, char decimalSeparator);
+    // The number a cell shows, with its format and text; none for a text or empty cell.
+    std::optional<TGridCell> NumberCell(int col, int row) const;
 
     // Reorders rows first.. so that row first + i holds what row order[i] held
     // (its cells and its tag).
@@ -80,8 +81,29 @@ private:
     int defaultColWidth_;
     std::vector<int> colWidths_;
     uint64_t revision_ = 0;
-    const TGridCell* Stored(int col, int row) const;
+
+    // A cell as kept: 16 bytes, since a stem list keeps ten a stem. A number
+    // keeps its value and format and is written when read; a text is an
+    // index into texts_, where each distinct text of the grid is kept once.
+    struct TStoredCell {
+        enum Kind : uint8_t { Empty, Text, Number, NumberWithText };
+        double number = 0;
+        uint32_t text = 0;  // into texts_; 0 is the empty text
+        Kind kind = Empty;
+        int8_t precision = 0;
+        int8_t decimals = 0;
+        char separator = 0;
+        bool operator==(const TStoredCell&) const = default;
+    };
+    const TStoredCell* Stored(int col, int row) const;
+    void Store(int col, int row, const TStoredCell& cell);
+    uint32_t TextIndex(const std::string& text);
+    TGridCell Unpacked(const TStoredCell& cell) const;
     // rows_[row][col]; rows and columns grow on demand.
-    std::vector<std::vector<TGridCell>> rows_;
+    std::vector<std::vector<TStoredCell>> rows_;
     std::vector<int64_t> rowTags_;
+    std::vector<std::string> texts_{std::string()};
+    std::unordered_map<std::string, uint32_t> textIndex_;
+    size_t textsAtLastSweep_ = 1;
+    void SweepTexts();
 };

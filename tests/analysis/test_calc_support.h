@@ -62,7 +62,7 @@ protected:
 
     void Calculate() { ws.bttnCalculateClick(); }
 
-    const std::string& Cell(const TStringGrid& grid, int col, int row) const { return grid.Cell(col, row); }
+    std::string Cell(const TStringGrid& grid, int col, int row) const { return grid.Cell(col, row); }
     const std::vector<TSeriesPoint>& Points(const std::string& series) { return ws.Series(series).Points(); }
     std::string Status(int stem) const { return StemStatus(ws, static_cast<size_t>(stem)); }
     // The selection class the last calculation put a species group in; 0 when no stem of it was met.

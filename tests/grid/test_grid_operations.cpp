@@ -239,3 +239,27 @@ TEST(StringGridRevision, MovesOnlyWhenSizeCellsOrWidthsChange) {
 }
 
 }  // namespace
+
+// A grid keeps numbers as values and each distinct text once; what it shows
+// stays the same through a rewrite of many texts and a cell's change of kind.
+TEST(StringGridCells, ReadBackAsWrittenThroughManyRewrites) {
+    TStringGrid g("g", 3, 4);
+    g.SetCell(0, 1, "Acceptable stddev");
+    g.SetCell(1, 1, "Acceptable stddev");
+    g.SetNumber(2, 1, 0.123456, {9, 5}, ',');
+    g.SetCell(0, 2, TGridCell("about 3", 3.0, kGeneralFormat));  // a number with a text of its own
+    for (int i = 0; i < 20000; ++i) g.SetCell(1, 3, "stem " + std::to_string(i));
+    EXPECT_EQ(g.Row(1), (std::vector<std::string>{"Acceptable stddev", "Acceptable stddev", "0,12346"}));
+    EXPECT_EQ(g.Cell(0, 2), "about 3");
+    ASSERT_TRUE(g.NumberCell(0, 2));
+    EXPECT_EQ(*g.NumberCell(0, 2)->number, 3.0);
+    EXPECT_EQ(g.Cell(1, 3), "stem 19999");
+    EXPECT_EQ(g.NumberCell(2, 1)->text, "0,12346");
+
+    g.SetCell(2, 1, "text now");
+    EXPECT_FALSE(g.NumberCell(2, 1));
+    EXPECT_EQ(g.Cell(2, 1), "text now");
+    g.SetCell(2, 1, "");
+    g.SetCell(1, 3, "");
+    EXPECT_EQ(g.LastUsedRow(), 2) << "an emptied cell is empty";
+}
