@@ -195,6 +195,7 @@ def main():
     ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
     ap.add_argument("--no-download", action="store_true", help="skip the download of 300 small files")
     ap.add_argument("--no-fleet", action="store_true", help="skip the fleet's season of 400000 stems")
+    ap.add_argument("--no-dask", action="store_true", help="skip the fleet's season on Dask")
     ap.add_argument("--fleet-repeat", type=int, default=1, help="runs per fleet measurement (each takes minutes)")
     args = ap.parse_args()
 
@@ -359,6 +360,20 @@ def main():
                       ok=verdict(kept <= FLEET_BYTES_PER_STEM))
             failed += [] if cpu <= 1.3 else [f"{name} CPU"]
             failed += [] if kept <= FLEET_BYTES_PER_STEM else [f"{name} memory"]
+            if not args.no_dask:
+                # The same files through hprtrevald.season on Dask (2 worker processes), beside the one process.
+                print(f"{name} stems: Dask season ...", file=sys.stderr, flush=True)
+                cores = cores_granted()
+                out = subprocess.run([PY, os.path.join(HERE, "season.py"), "--build", args.build, "--json"] + files,
+                                     capture_output=True, text=True)
+                if out.returncode != 0:
+                    failed.append(f"{name} Dask season")
+                    table.add(input=label, measurement="Dask season ERROR " + out.stderr.strip().splitlines()[-1:][0])
+                else:
+                    d = json.loads(out.stdout.strip().splitlines()[-1])
+                    table.add(input=label, measurement="Dask season (2 workers) / open and calc, wall clock",
+                              seconds=f"{fmt(d['wall'], 1)}/{fmt(season['wall'], 1)}", ratio=fmt(d["wall"] / season["wall"]),
+                              peak_MB=fmt(d["peak_mb"], 0), cores=fmt(cores))
 
     if not args.no_download:
         # A season of small files over one connection, against Python's ftplib, wall clock.

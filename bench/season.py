@@ -105,9 +105,18 @@ def main():
     p.add_argument("--small-data", default="/tmp/hpr-fleet-small")
     p.add_argument("--small-files", type=int, default=100)
     p.add_argument("--skip-open", action="store_true")
+    p.add_argument("--json", nargs="+", metavar="FILE",
+                   help="only the batched season over these files, printed as one JSON object (bench/run.py)")
     o = p.parse_args()
     sys.path.insert(0, os.path.join(o.build, "python"))
     import hprtrevald
+
+    if o.json:
+        import json
+        r = run_season(hprtrevald, delivery_order(o.json), sys.modules["hprtrevald.season"].BATCH_BYTES)
+        print(json.dumps({"wall": r["wall"], "peak_mb": r["peak"], "stems": int(r["result"].files.stems.sum()),
+                          "tasks": r["tasks"], "dask_share": r["dask"]}))
+        return
 
     gen = os.path.join(o.build, "tools", "hprgen")
     fleets = [

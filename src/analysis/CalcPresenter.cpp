@@ -189,7 +189,7 @@ void TPresenter::AcceptancePerWeek() {
     for (const auto& [key, week] : s_.weeks) {
         const double all = week.volume;
         const double accepted = week.acceptedVolume;
-        if (!(all + accepted > 0)) continue;
+        if (!week.HasVolume()) continue;
         const std::string label = LabelWeek(key.week);
         acc.AddXY(n, accepted, label);
         notAcc.AddXY(n, all - accepted, label);

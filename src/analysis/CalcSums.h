@@ -41,6 +41,8 @@ struct TWeekSums {
     float volume = 0;
     float stems = 0;
     float acceptedVolume = 0;
+    // A week shows (a bar, a label) once it has volume.
+    bool HasVolume() const { return double(volume) + double(acceptedVolume) > 0; }
 };
 
 // One group's stems of one week: what the season overview shows per cell.

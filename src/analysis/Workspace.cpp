@@ -231,7 +231,7 @@ void TWorkspace::SummariseGroups(const TCalcResult& result) {
     groupSummaries.clear();
     weekLabels.clear();
     for (const auto& [key, week] : result.sums.weeks)
-        if (week.volume + week.acceptedVolume > 0)
+        if (week.HasVolume())
             weekLabels.push_back(std::to_string(week.labelYear) + " " + Tr("hpr", "V.") + " " + std::to_string(key.week));
     for (size_t m = 0; m < result.sums.groups.size(); ++m) {
         const TGroupTotals& totals = result.sums.groups[m].totals;
