@@ -1,6 +1,6 @@
 """Benchmarks side by side in one run, printed as one table.
 
-    run.py --build DIR [--large] [--repeat N] [--regen] [--no-many] [--no-etree] [--no-fleet]
+    run.py --build DIR [--large] [--repeat N] [--regen] [--no-many] [--no-etree] [--no-fleet] [--no-dask] [--fleet-only]
 
 Inputs are generated into bench/data/ (kept between runs, remade when the
 generator options change). Every measurement runs in its own process so that
@@ -195,6 +195,7 @@ def main():
     ap.add_argument("--no-etree", action="store_true", help="skip the Python peer")
     ap.add_argument("--no-download", action="store_true", help="skip the download of 300 small files")
     ap.add_argument("--no-fleet", action="store_true", help="skip the fleet's season of 400000 stems")
+    ap.add_argument("--fleet-only", action="store_true", help="only the fleet rows (with --large, the million too)")
     ap.add_argument("--no-dask", action="store_true", help="skip the fleet's season on Dask")
     ap.add_argument("--fleet-repeat", type=int, default=1, help="runs per fleet measurement (each takes minutes)")
     args = ap.parse_args()
@@ -205,7 +206,9 @@ def main():
     gen = os.path.join(args.build, "tools", "hprgen")
     bench = os.path.join(args.build, "bench", "hprbench")
     os.makedirs(args.data, exist_ok=True)
-    sizes = ["10 MB", "100 MB"] + (["500 MB"] if args.large else [])
+    sizes = [] if args.fleet_only else ["10 MB", "100 MB"] + (["500 MB"] if args.large else [])
+    if args.fleet_only:
+        args.no_many = args.no_download = True
     table = Table()
     fell_back = {}  # measurement -> the files its open read in turn, with the reason
     failed = []
