@@ -82,8 +82,9 @@ void TWorkspace::CalculateControlMeasurements() {
         settings.lengthClassRule = {number(edtHqcLenThreshold), minPoints};
         hqcResult = AnalyseControlMeasurements(hqcData, settings);
         PresentControlMeasurements(hqcResult, settings, settings.perWeek, decimalSeparator,
-                                   {Grid("sgHqcStems"), Grid("sgHqcMachines"), Series("SeriesHqcSd"),
-                                    Series("SeriesHqcOneToOne"), Series("SeriesHqcShare")});
+                                   {Grid(TGridId::ControlStems), Grid(TGridId::ControlPerGroup),
+                                    Series(TSeriesId::ControlSd), Series(TSeriesId::ControlOneToOne),
+                                    Series(TSeriesId::ControlShare)});
         charts["ChartHqcShare"].Title =
             "Diameter points within ±" + FormatGeneral(settings.diameterLimit, decimalSeparator) + " mm (%)";
         charts["ChartHqcShare"].BottomAxisTitle = settings.perWeek ? "Week" : "Machine";
