@@ -129,7 +129,7 @@ private:
     size_t at_ = 0;
 };
 
-constexpr uint32_t kStateVersion = 1;
+constexpr uint32_t kStateVersion = 2;  // 2: a cell keeps its DBH classes and harvest dates
 
 // The sums field by field, written or read in the same order.
 template <typename IO, typename Sums>

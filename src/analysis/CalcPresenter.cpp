@@ -43,6 +43,7 @@ public:
         GroupBars();
         KeyFigures();
         TrendLines();
+        SeasonTable();
         for (int c = 0; c < maxTrslg; ++c)
             ws_.sgAntStam.SetNumber(1, c + 1, s_.AntStamTrslg[static_cast<size_t>(c)], kWholeFormat, sep_);
     }
@@ -62,6 +63,7 @@ private:
     void GroupBars();
     void KeyFigures();
     void TrendLines();
+    void SeasonTable();
 
     const TCalcResult& r_;
     const TCalcSums& s_;
@@ -98,6 +100,10 @@ void TPresenter::ResetOutputs() {
     ClearStrGrd(counts, 0, 0, counts.ColCount() - 1, counts.RowCount() - 1);
 
     for (auto& [name, series] : ws_.series) series.Clear();
+
+    auto& season = ws_.sgSeason;
+    ClearStrGrd(season, 0, 0, season.ColCount() - 1, season.RowCount() - 1);
+    season.SetRowCount(2);
 }
 
 void TPresenter::SetResultTitles() {
@@ -306,6 +312,33 @@ void TPresenter::TrendLines() {
         else
             ws_.Memo2.push_back(name + ": " + Tr("hpr", "alla stammar har samma DBH, ingen trendlinje"));
     }
+}
+
+// One row per group and week with stems, in the order of the group list and the calendar.
+void TPresenter::SeasonTable() {
+    auto& grid = ws_.sgSeason;
+    const TSeasonOverview& season = ws_.season;
+    const char* const headers[] = {perWeek_ ? "Machines" : "Machine", "Week", "Stems", "Volume (m3sub)",
+                                   "Acceptable volume (m3sub)", "Acceptable (%)",
+                                   TrMark("hpr", "Avvikelse fr stam utan stamhack (mm)"), "Mean predicted SD (mm)"};
+    for (int c = 0; c < 8; ++c) grid.SetCell(c, 0, headers[c]);
+    int row = 0;
+    for (const TSeasonRow& group : season.rows)
+        for (size_t w = 0; w < season.weeks.size(); ++w) {
+            const TSeasonCell& cell = group.cells[w];
+            if (cell.Empty()) continue;
+            ++row;
+            if (row >= grid.RowCount()) grid.SetRowCount(row + 1);
+            grid.SetCell(0, row, group.name);
+            grid.SetCell(1, row, season.weekLabels[w]);
+            grid.SetNumber(2, row, static_cast<double>(cell.stems), kWholeFormat, sep_);
+            grid.SetNumber(3, row, cell.volume, {7, 3}, sep_);
+            grid.SetNumber(4, row, cell.acceptedVolume, {7, 3}, sep_);
+            if (cell.share) grid.SetNumber(5, row, *cell.share, {5, 1}, sep_);
+            if (cell.keyFigure) grid.SetNumber(6, row, *cell.keyFigure, {5, 2}, sep_);
+            if (cell.meanSd) grid.SetNumber(7, row, *cell.meanSd, {5, 2}, sep_);
+        }
+    grid.SetRowCount(std::max(2, row + 1));
 }
 
 }  // namespace

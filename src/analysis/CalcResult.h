@@ -57,6 +57,11 @@ struct TKeyFigures {
     double meanStem = 0;
 };
 
+// The key figures of stems summed per 2-cm DBH class: the deviation is the
+// volume-weighted mean of the classes' mean deviations. A group's and a
+// season cell's alike.
+TKeyFigures KeyFiguresOf(const DbhRow& predStdDev, const DbhRow& predNo, const DbhRow& predVol);
+
 struct TCalcResult {
     bool ran = false;  // false when no group was checked: the outputs are only reset
     std::vector<TStemRow> stems;             // one per stem, in the order of hprData.stem

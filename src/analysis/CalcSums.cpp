@@ -1,6 +1,7 @@
 #include "analysis/CalcSums.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/Calculation.h"
 
@@ -13,16 +14,22 @@ void AddRow(FloatRow<N>& sum, const FloatRow<N>& more) {
     for (size_t i = 0; i < N; ++i) Add(sum[i], more[i]);
 }
 
-void AddCell(TCellSums& sum, const TCellSums& more) {
+}  // namespace
+
+void AddCellSums(TCellSums& sum, const TCellSums& more) {
     sum.selected += more.selected;
     sum.analysed += more.analysed;
     Add(sum.volume, more.volume);
     Add(sum.acceptedVolume, more.acceptedVolume);
     sum.sdSum += more.sdSum;
     sum.deviationSum += more.deviationSum;
+    AddRow(sum.predStdDev, more.predStdDev);
+    AddRow(sum.predNo, more.predNo);
+    AddRow(sum.predVol, more.predVol);
+    // fmin and fmax pass over the NaN of a side without dates.
+    sum.firstHarvest = std::fmin(sum.firstHarvest, more.firstHarvest);
+    sum.lastHarvest = std::fmax(sum.lastHarvest, more.lastHarvest);
 }
-
-}  // namespace
 
 TGroupSums& TCalcSums::Group(size_t group) {
     if (group >= groups.size()) groups.resize(group + 1);
@@ -31,7 +38,10 @@ TGroupSums& TCalcSums::Group(size_t group) {
 
 void TCalcSums::AddSelected(const TFoldStem& stem) {
     ++AntStamTrslg[static_cast<size_t>(std::clamp(stem.selectionClass, 1, maxTrslg) - 1)];
-    ++Group(stem.group).cells[stem.week].selected;
+    TCellSums& cell = Group(stem.group).cells[stem.week];
+    ++cell.selected;
+    cell.firstHarvest = std::fmin(cell.firstHarvest, stem.harvestDate);
+    cell.lastHarvest = std::fmax(cell.lastHarvest, stem.harvestDate);
 }
 
 std::optional<bool> TCalcSums::AddAnalysed(const TFoldStem& stem) {
@@ -55,6 +65,9 @@ std::optional<bool> TCalcSums::AddAnalysed(const TFoldStem& stem) {
     Add(g.predStdDev[d2], dev);
     Add(g.predNo[d2], 1);
     Add(g.predVol[d2], stem.m3sub);
+    Add(cell.predStdDev[d2], dev);
+    Add(cell.predNo[d2], 1);
+    Add(cell.predVol[d2], stem.m3sub);
     g.trend.Add(stem.dbh, aud);
 
     const double volume = stem.m3sub * 20;
@@ -117,7 +130,7 @@ void TCalcSums::Merge(const TCalcSums& later) {
         g.totals.stems += o.totals.stems;
         g.totals.volume += o.totals.volume;
         g.totals.acceptedVolume += o.totals.acceptedVolume;
-        for (const auto& [key, cell] : o.cells) AddCell(g.cells[key], cell);
+        for (const auto& [key, cell] : o.cells) AddCellSums(g.cells[key], cell);
     }
     for (size_t c = 0; c < AntStamTrslg.size(); ++c) AntStamTrslg[c] += later.AntStamTrslg[c];
     minDbh = std::min(minDbh, later.minDbh);

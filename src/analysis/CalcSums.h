@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -53,7 +54,18 @@ struct TCellSums {
     float acceptedVolume = 0;
     double sdSum = 0;          // predicted standard deviations, mm
     double deviationSum = 0;   // their deviations from the reference level, mm
+    // Per 2-cm DBH class as the group's own rows, for the cell's key figure.
+    DbhRow predStdDev{};
+    DbhRow predNo{};
+    DbhRow predVol{};
+    // First and last harvest date (date-time values) of the selected stems;
+    // NaN when the stems came without dates.
+    double firstHarvest = std::numeric_limits<double>::quiet_NaN();
+    double lastHarvest = std::numeric_limits<double>::quiet_NaN();
 };
+
+// Adds `more` to `sum`, as the fold adds a later part's cell.
+void AddCellSums(TCellSums& sum, const TCellSums& more);
 
 // The stems one group contributed, their volume and that of the acceptable ones (m3sub).
 struct TGroupTotals {
@@ -90,6 +102,7 @@ struct TFoldStem {
     float predDiamStdDevAud = 0;  // mm
     float predDiamStdDevReference = 0;
     float predDiamStdDevLimit = 0;
+    double harvestDate = std::numeric_limits<double>::quiet_NaN();  // date-time value
 };
 
 struct TCalcSums {

@@ -116,6 +116,25 @@ const std::string& StatusText(TStemStatus status) {
     return texts[static_cast<size_t>(status)];
 }
 
+TKeyFigures KeyFiguresOf(const DbhRow& predStdDev, const DbhRow& predNo, const DbhRow& predVol) {
+    double TotDev = 0, TotNo = 0, TotVol = 0;
+    for (int d2 = 4; d2 <= maxDiaCl; ++d2) {
+        const double no = predNo[d2];
+        if (no > 0) {
+            TotDev += predStdDev[d2] / no * predVol[d2];
+            TotNo += no;
+        }
+        TotVol += predVol[d2];
+    }
+    TKeyFigures k;
+    k.hasVolume = TotVol > 0;
+    if (k.hasVolume) {
+        k.deviation = TotDev / TotVol;
+        k.meanStem = TotVol / TotNo;
+    }
+    return k;
+}
+
 bool TTrendFit::Finite() const { return std::isfinite(a) && std::isfinite(b); }
 
 // ---- the calculation ----------------------------------------------------------
@@ -236,7 +255,7 @@ void TCalculation::AnalyseStem(const TStem& st, TStemRow& row) {
 
     const TFoldStem stem{static_cast<size_t>(m), creationWeek_, creationYear_, selectionClass, classes->chart,
                          st.dbh, st.m3sub, ms.PredDiamStdDevAud, ms.PredDiamStdDevReference,
-                         ms.PredDiamStdDevLimit};
+                         ms.PredDiamStdDevLimit, HarvDate};
     s_.AddSelected(stem);
     row.stage = TStemStage::Selected;
     row.flatTriangleArea = st.FlatTriangleArea;
@@ -303,21 +322,7 @@ void TCalculation::ComputeGroupFigures() {
         const TGroupSums& g = s_.groups[m];
         if (g.HasStems()) r_.groupNames[m] = sel_.groups[m].text;
 
-        double TotDev = 0, TotNo = 0, TotVol = 0;
-        for (int d2 = 4; d2 <= maxDiaCl; ++d2) {
-            const double no = g.predNo[d2];
-            if (no > 0) {
-                TotDev += g.predStdDev[d2] / no * g.predVol[d2];
-                TotNo += no;
-            }
-            TotVol += g.predVol[d2];
-        }
-        TKeyFigures& k = r_.keyFigures[m];
-        k.hasVolume = TotVol > 0;
-        if (k.hasVolume) {
-            k.deviation = TotDev / TotVol;
-            k.meanStem = TotVol / TotNo;
-        }
+        r_.keyFigures[m] = KeyFiguresOf(g.predStdDev, g.predNo, g.predVol);
 
         TTrendFit& fit = r_.fits[m];
         double S = 0;

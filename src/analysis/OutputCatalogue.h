@@ -29,6 +29,7 @@ enum class TGridId {
     MeanStemVolumePerWeek,
     StemsPerGroupAndClass,
     KeyFigures,
+    Season,
     Triangles,
     ControlPerGroup,
     ControlStems,

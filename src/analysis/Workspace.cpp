@@ -65,6 +65,7 @@ TWorkspace::TWorkspace(IUserInterface& ui)
       sgMeanStemVol(Grid(TGridId::MeanStemVolumePerWeek)),
       sgNoOfStmsPerMachine(Grid(TGridId::StemsPerGroupAndClass)),
       sgKeyFigure(Grid(TGridId::KeyFigures)),
+      sgSeason(Grid(TGridId::Season)),
       ui_(ui) {
     SetDefaultSettings(*this);
     DatePickStart = EncodeDateTime(2010, 10, 5);
@@ -151,6 +152,8 @@ void TWorkspace::bttnResetClick() {
     dataPeriod.reset();
     groupSummaries.clear();
     weekLabels.clear();
+    season = {};
+    seasonReturn_.reset();
     bttnCalculateEnabled = false;
     bttnResetEnabled = false;
     for (TStringGrid* grid : {&sgData, &sgDataTriangle})
@@ -213,6 +216,7 @@ void TWorkspace::bttnCalculateClick() {
         SizeGroupSeries();
         const auto result = std::make_shared<TCalcResult>(Calculate(hprData, selection, settings, ui()));
         lastCalc = result;
+        season = SeasonOverview(*result, PerWeek());
         PresentCalcResult(*result, {decimalSeparator, rbtnDBH, PerWeek()}, *this);
         dataPeriod = result->harvestPeriod;
         SummariseGroups(*result);
@@ -232,7 +236,7 @@ void TWorkspace::SummariseGroups(const TCalcResult& result) {
     weekLabels.clear();
     for (const auto& [key, week] : result.sums.weeks)
         if (week.HasVolume())
-            weekLabels.push_back(std::to_string(week.labelYear) + " " + Tr("hpr", "V.") + " " + std::to_string(key.week));
+            weekLabels.push_back(SeasonWeekLabel(week.labelYear, key.week));
     for (size_t m = 0; m < result.sums.groups.size(); ++m) {
         const TGroupTotals& totals = result.sums.groups[m].totals;
         if (totals.stems == 0) continue;
@@ -252,6 +256,53 @@ std::vector<std::string> TWorkspace::GroupKeys() const {
     std::vector<std::string> keys;
     for (const TGroup& group : groups) keys.push_back(group.key);
     return keys;
+}
+
+std::vector<bool> TWorkspace::GroupTicks() const {
+    std::vector<bool> ticks;
+    for (const TGroup& group : groups) ticks.push_back(group.ticked);
+    return ticks;
+}
+
+void TWorkspace::TickGroups(const std::vector<bool>& ticks) {
+    for (size_t i = 0; i < groups.size(); ++i) groups[i].ticked = i < ticks.size() && ticks[i];
+}
+
+void TWorkspace::SeasonDrillDown(size_t row, size_t week) {
+    if (row >= season.rows.size() || week >= season.weeks.size()) return;
+    const TSeasonRow& shown = season.rows[row];
+    const TSeasonCell& cell = shown.cells[week];
+    if (cell.Empty() || !(cell.firstHarvest <= cell.lastHarvest)) return;
+    if (!seasonReturn_) seasonReturn_ = TSeasonReturn{GroupTicks(), DatePickStart, DatePickEnd};
+    // A week is that of its files' creation, whose stems may have been
+    // harvested weeks before: the dates are those of the cell's first and
+    // last stem, so the other pages show the cell's stems and no others. A
+    // second to spare on each side, as the window's date fields round them.
+    constexpr double second = 1.0 / (24 * 60 * 60);
+    DatePickStart = cell.firstHarvest - second;
+    DatePickEnd = cell.lastHarvest + second;
+    // A row of several groups (every week's) ticks those with stems that week.
+    const auto hasStems = [&](size_t m) {
+        if (shown.groups.size() == 1) return true;
+        if (!lastCalc || m >= lastCalc->sums.groups.size()) return false;
+        const auto& cells = lastCalc->sums.groups[m].cells;
+        const auto it = cells.find(season.weeks[week]);
+        return it != cells.end() && it->second.analysed > 0;
+    };
+    std::vector<bool> ticks(groups.size(), false);
+    for (size_t m : shown.groups)
+        if (m < ticks.size()) ticks[m] = hasStems(m);
+    TickGroups(ticks);
+    bttnCalculateClick();
+}
+
+void TWorkspace::SeasonWholeSeason() {
+    if (!seasonReturn_) return;
+    TickGroups(seasonReturn_->ticks);
+    DatePickStart = seasonReturn_->start;
+    DatePickEnd = seasonReturn_->end;
+    seasonReturn_.reset();
+    bttnCalculateClick();
 }
 
 size_t TWorkspace::GroupSeriesCount() const {

@@ -16,6 +16,7 @@
 #include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/ProfileChoice.h"
+#include "analysis/SeasonOverview.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Translation.h"
 #include "analysis/UserInterface.h"
@@ -157,6 +158,8 @@ public:
     // The weeks of the last calculation's week charts, in their order, as
     // labels with their year ("2024 V. 7").
     std::vector<std::string> weekLabels;
+    // Every group's stems per week of the last calculation (the season page).
+    TSeasonOverview season;
 
     // Memos as lines.
     std::vector<std::string> Memo1;
@@ -198,6 +201,7 @@ public:
     TStringGrid& sgMeanStemVol;
     TStringGrid& sgNoOfStmsPerMachine;
     TStringGrid& sgKeyFigure;
+    TStringGrid& sgSeason;
 
     // Texts the grouping mode changes.
     std::string lblGrpCategory = TrMark("hpr", "Harvester/Skördare:");
@@ -258,6 +262,14 @@ public:
     void UpDown1Click();
     // Steps the browser to `position` as clicks would, clamped to its range.
     void BrowseTo(int position);
+    // A double click on a cell of the season page: the row's group(s) alone
+    // ticked and the dates narrowed to when the cell's stems were harvested,
+    // then calculated, so every page shows that harvester's week. Nothing
+    // happens on an empty cell.
+    void SeasonDrillDown(size_t row, size_t week);
+    // Back to the ticks and dates from before the first drill-down, calculated.
+    void SeasonWholeSeason();
+    bool SeasonDrilled() const { return seasonReturn_.has_value(); }
     // A click on header cell `col` of sgData or sgDataTriangle.
     void sgDataFixedCellClick(TStringGrid& grid, int col);
     // The two copy buttons: the clipboard text.
@@ -302,7 +314,18 @@ private:
     // groupSummaries and weekLabels from a calculation's result.
     void SummariseGroups(const TCalcResult& result);
 
+    // The ticks of the group list, and ticking them; both lists alike.
+    std::vector<bool> GroupTicks() const;
+    void TickGroups(const std::vector<bool>& ticks);
+
     IUserInterface& ui_;
+    // What the whole-season button returns to: the ticks and dates before the first drill-down.
+    struct TSeasonReturn {
+        std::vector<bool> ticks;
+        double start = 0;
+        double end = 0;
+    };
+    std::optional<TSeasonReturn> seasonReturn_;
     // The open settings the stems were last analysed with; empty before an open analysed any.
     std::vector<std::string> appliedAtOpen_;
     // The first stems that have their working profile and were analysed with

@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -58,6 +59,7 @@
 #include "app/OpenRunner.h"
 #include "app/Report.h"
 #include "app/SettingField.h"
+#include "app/SeasonView.h"
 #include "app/SettingsStore.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"
@@ -673,10 +675,80 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
         split->setStretchFactor(0, 3);
         split->setStretchFactor(1, 1);
         layout->addWidget(split);
+    } else if (name == "TabSheetSeason") {
+        BuildSeasonPage(page);
     } else {  // Any other page of tables.
         auto* layout = new QVBoxLayout(page);
         for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
     }
+}
+
+QWidget* TfrmMainFormTrevald::BuildSeasonPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    auto* bar = new QHBoxLayout;
+    cbxSeasonMeasure_ = Named(new QComboBox, "cbxSeasonMeasure");
+    for (TSeasonMeasure m : {TSeasonMeasure::AcceptableShare, TSeasonMeasure::KeyFigure, TSeasonMeasure::MeanSd})
+        cbxSeasonMeasure_->addItem(SeasonMeasureName(m), static_cast<int>(m));
+    cbxSeasonMeasure_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbxSeasonOrder_ = Named(new QComboBox, "cbxSeasonOrder");
+    cbxSeasonOrder_->addItem(QStringLiteral("As in the list"), static_cast<int>(TSeasonOrder::List));
+    cbxSeasonOrder_->addItem(QStringLiteral("By key figure, largest deviation first"), static_cast<int>(TSeasonOrder::KeyFigure));
+    cbxSeasonOrder_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bttnSeasonWhole_ = Button("bttnSeasonWhole", "&Whole season");
+    bttnSeasonWhole_->setToolTip(QStringLiteral("Every group ticked again and the dates as before the double click"));
+    bar->addWidget(new QLabel(QStringLiteral("Colour:")));
+    bar->addWidget(cbxSeasonMeasure_);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("Rows:")));
+    bar->addWidget(cbxSeasonOrder_);
+    bar->addSpacing(12);
+    bar->addWidget(bttnSeasonWhole_);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    seasonLegend_ = new TSeasonLegend;
+    layout->addWidget(seasonLegend_);
+    lblSeasonNote_ = Named(new QLabel, "lblSeasonNote");
+    lblSeasonNote_->setWordWrap(true);
+    layout->addWidget(lblSeasonNote_);
+    seasonView_ = new TSeasonView;
+    auto* scroll = Named(new QScrollArea, "SeasonScroll");
+    scroll->setWidget(seasonView_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* split = Named(new QSplitter(Qt::Vertical), "SplitterSeason");
+    split->addWidget(scroll);
+    for (QWidget* table : TablesOn("TabSheetSeason")) split->addWidget(table);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    connect(cbxSeasonMeasure_, &QComboBox::activated, this, [this] { ShowSeason(); });
+    connect(cbxSeasonOrder_, &QComboBox::activated, this, [this] { ShowSeason(); });
+    connect(bttnSeasonWhole_, &QPushButton::clicked, this, [this] { Run([this] { ws_.SeasonWholeSeason(); }, true); });
+    connect(seasonView_, &TSeasonView::CellActivated, this, [this](size_t row, size_t week) {
+        grids_.at("sgData")->ShowSortOrder(-1, true);
+        Run([this, row, week] { ws_.SeasonDrillDown(row, week); }, true);
+    });
+    return page;
+}
+
+void TfrmMainFormTrevald::ShowSeason() {
+    if (!seasonView_) return;
+    const auto measure = static_cast<TSeasonMeasure>(cbxSeasonMeasure_->currentData().toInt());
+    const auto order = static_cast<TSeasonOrder>(cbxSeasonOrder_->currentData().toInt());
+    seasonView_->Show(ws_.season, measure, order,
+                      QStringLiteral("After \"Run calculation\": a row per harvester, a column per week, "
+                                     "each cell coloured by how its stems measured"));
+    seasonLegend_->Show(ws_.season, measure);
+    bttnSeasonWhole_->setEnabled(ws_.SeasonDrilled());
+    QStringList notes;
+    if (ws_.RadioGroup1ItemIndex == 1)
+        notes << QStringLiteral("Grouped per week: one row of all harvesters. Group per harvester (after \"Reset\") "
+                                "for a row each.");
+    if (ws_.SeasonDrilled())
+        notes << QStringLiteral("One week of one harvester is shown on every page; \"Whole season\" returns.");
+    else if (!ws_.season.Empty())
+        notes << QStringLiteral("Double-click a cell to show that harvester's week on every page.");
+    lblSeasonNote_->setText(notes.join(QLatin1Char(' ')));
 }
 
 void TfrmMainFormTrevald::ConnectHandlers() {
@@ -946,6 +1018,7 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     }
     ShowFileAccount(sgFileAccount_, ws_.fileAccount);
     ShowControlClassGroups();
+    ShowSeason();
     for (auto& [name, view] : grids_) view->Reload();
     for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);

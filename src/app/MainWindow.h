@@ -38,6 +38,8 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class TChartView;
+class TSeasonLegend;
+class TSeasonView;
 class TStringGridView;
 class TUpDownControl;
 struct TSettingDecl;
@@ -125,6 +127,9 @@ private:
     // The group whose classes the calibration page's charts show.
     void cbxHqcClassGroupChange(int index);
     void ShowControlClassGroups();
+    // The season page: its heatmap (a double click drills down) and the button back.
+    QWidget* BuildSeasonPage(QWidget* page);
+    void ShowSeason();
 
     // Runs one workspace operation between copying the controls in and
     // showing the workspace; errors that escape it go to the error box.
@@ -171,6 +176,12 @@ private:
     QPlainTextEdit* Memo1_ = nullptr;
     QPlainTextEdit* Memo2_ = nullptr;
     TUpDownControl* UpDown1_ = nullptr;
+    TSeasonView* seasonView_ = nullptr;
+    TSeasonLegend* seasonLegend_ = nullptr;
+    QComboBox* cbxSeasonMeasure_ = nullptr;
+    QComboBox* cbxSeasonOrder_ = nullptr;
+    QPushButton* bttnSeasonWhole_ = nullptr;
+    QLabel* lblSeasonNote_ = nullptr;
     std::map<std::string, TChartView*> charts_;
     std::map<std::string, TStringGridView*> grids_;
     std::map<std::string, QWidget*> pages_;

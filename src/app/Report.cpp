@@ -21,6 +21,7 @@
 #include "analysis/Workspace.h"
 #include "app/ChartView.h"
 #include "app/CoreText.h"
+#include "app/SeasonView.h"
 #include "export/ExportFacts.h"
 
 namespace {
@@ -251,6 +252,18 @@ public:
         y_ = bottom;
     }
 
+    // The season's heatmap in the room left on the page, its legend above it.
+    void Season(const TSeasonOverview& overview, TSeasonMeasure measure) {
+        SetFont(9, false);
+        const qreal line = LineHeight(9);
+        PaintSeasonLegend(painter_, QRectF(body_.left(), y_, body_.width(), line * 1.6), overview, measure);
+        y_ += line * 2;
+        const QRectF area(body_.left(), y_, body_.width(), body_.bottom() - y_);
+        const TSeasonGeometry g = SeasonGeometry(QFontMetricsF(painter_.font(), &writer_), area, overview, line * 4, line * 1.6);
+        PaintSeason(painter_, g, overview, SeasonRowOrder(overview, TSeasonOrder::List), measure);
+        y_ = g.cells.bottom();
+    }
+
 private:
     void StartPage() {
         ++pageNumber_;
@@ -429,6 +442,19 @@ void SummaryPages(TReport& report, const TWorkspace& ws) {
     }
 }
 
+// Every harvester's weeks at a glance, coloured by the share of acceptable volume.
+void SeasonPage(TReport& report, const TWorkspace& ws) {
+    if (ws.season.Empty()) return;
+    report.NewPage();
+    report.Heading(Shown(TrMark("hpr", "Säsong")) + QStringLiteral(" — acceptable volume per ") +
+                       (ws.RadioGroup1ItemIndex == 1 ? QStringLiteral("week (all harvesters in one row)")
+                                                     : QStringLiteral("harvester and week")),
+                   13);
+    report.Line(QStringLiteral("Each cell: the share of the analysed volume whose predicted stdev lies within the "
+                               "acceptance limit; a hatched cell had no stems that week."), 9);
+    report.Season(ws.season, TSeasonMeasure::AcceptableShare);
+}
+
 void TablesPage(TReport& report, const TWorkspace& ws) {
     report.Heading(QStringLiteral("Key figures"), 14);
     report.Table(GridTable(ws.Grid("sgKeyFigure")));
@@ -555,6 +581,7 @@ QString WriteReport(const TWorkspace& ws, const QString& path) {
         if (!report.Begin()) return path + QStringLiteral(": the file could not be written");
         TitlePage(report, ws);
         SummaryPages(report, ws);
+        SeasonPage(report, ws);
         const std::map<std::string, TChartSeries> series = PrintedSeries(ws);
         for (const TChartDecl& chart : Outputs().charts) {
             // The class charts print on the calibration pages, one group at a time.

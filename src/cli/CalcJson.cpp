@@ -20,6 +20,49 @@ void WriteSeries(TJsonWriter& json, const TChartSeries& series) {
     json.EndObject();
 }
 
+void OptionalField(TJsonWriter& json, const char* name, const std::optional<double>& value) {
+    json.Key(name);
+    if (value)
+        json.Value(*value);
+    else
+        json.Null();
+}
+
+void WriteSeason(TJsonWriter& json, const TSeasonOverview& season) {
+    json.BeginObject();
+    json.Key("weeks");
+    json.BeginArray();
+    for (size_t w = 0; w < season.weeks.size(); ++w) {
+        json.BeginObject();
+        json.Field("isoYear", season.weeks[w].isoYear);
+        json.Field("week", season.weeks[w].week);
+        json.Field("label", season.weekLabels[w]);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.ArrayField("rows", season.rows, [&](const TSeasonRow& row) {
+        json.BeginObject();
+        json.Field("name", row.name);
+        OptionalField(json, "keyFigure", row.keyFigure);
+        json.ArrayField("cells", row.cells, [&](const TSeasonCell& cell) {
+            if (cell.Empty()) {
+                json.Null();
+                return;
+            }
+            json.BeginObject();
+            json.Field("stems", cell.stems);
+            json.Field("volume", cell.volume);
+            json.Field("acceptedVolume", cell.acceptedVolume);
+            OptionalField(json, "share", cell.share);
+            OptionalField(json, "keyFigure", cell.keyFigure);
+            OptionalField(json, "meanSd", cell.meanSd);
+            json.EndObject();
+        });
+        json.EndObject();
+    });
+    json.EndObject();
+}
+
 }  // namespace
 
 void WriteChartFields(TJsonWriter& json, const TWorkspace& ws, const std::function<bool(TOutputSource)>& wanted) {
@@ -56,6 +99,8 @@ void WriteCalcFields(TJsonWriter& json, const TWorkspace& ws) {
         json.Key(grid.name);
         WriteGrid(json, ws.Grid(grid.name));
     }
+    json.Key("season");
+    WriteSeason(json, ws.season);
 
     WriteChartFields(json, ws, [](TOutputSource) { return true; });
 

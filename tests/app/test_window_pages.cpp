@@ -4,6 +4,7 @@
 
 #include "WindowTest.h"
 #include "analysis/FlatSections.h"
+#include "app/SeasonView.h"
 
 class TestWindowPages : public QObject {
     Q_OBJECT
@@ -425,6 +426,46 @@ private slots:
                 QVERIFY(!view.ShowsZeroLine());
             }
         }
+    }
+
+    // The season page: a cell's tooltip, its double click forwarded to the
+    // workspace (the other pages then show that harvester's week), and back.
+    void seasonHeatmapDrillsDownAndBack() {
+        auto window = ShownWindow();
+        TWorkspace& ws = window->Workspace();
+        Open(*window, SamplePaths());
+        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
+        QVERIFY(ws.lastError.empty());
+        QVERIFY(ws.season.rows.size() >= 2);
+        ShowPage(*window, "TabSheetSeason");
+        auto* heatmap = Child<TSeasonView>(window.get(), "SeasonHeatmap");
+        auto* whole = Child<QPushButton>(window.get(), "bttnSeasonWhole");
+        QVERIFY(!whole->isEnabled());
+        // The first cell with stems of the second row, found by its tooltip.
+        QPoint at;
+        for (int y = 0; y < heatmap->height() && at.isNull(); y += 3)
+            for (int x = 0; x < heatmap->width() && at.isNull(); x += 3) {
+                const auto cell = heatmap->CellAt(QPoint(x, y));
+                if (cell && cell->first == 1 && !ws.season.rows[1].cells[cell->second].Empty()) at = QPoint(x, y);
+            }
+        QVERIFY(!at.isNull());
+        const QString tip = heatmap->ToolTipAt(at);
+        QVERIFY2(tip.startsWith(QString::fromStdString(ws.season.rows[1].name)) && tip.contains(QStringLiteral("Stems: ")) &&
+                     tip.contains(QStringLiteral("Acceptable volume: ")),
+                 qPrintable(tip));
+        const double end = ws.DatePickEnd;
+        QTest::mouseDClick(heatmap, Qt::LeftButton, {}, at);
+        QVERIFY(ws.SeasonDrilled());
+        QVERIFY(whole->isEnabled());
+        auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
+        for (int i = 0; i < groups->count(); ++i)
+            QCOMPARE(groups->item(i)->checkState(), i == int(ws.season.rows[0].groups[0]) ? Qt::Checked : Qt::Unchecked);
+        QVERIFY(ws.DatePickEnd < end);
+        QCOMPARE(ws.season.rows.size(), size_t(1));
+        QTest::mouseClick(whole, Qt::LeftButton);
+        QVERIFY(!ws.SeasonDrilled());
+        QVERIFY(std::abs(ws.DatePickEnd - end) < 1.0 / 86400);
+        for (int i = 0; i < groups->count(); ++i) QCOMPARE(groups->item(i)->checkState(), Qt::Checked);
     }
 };
 

@@ -28,6 +28,7 @@ private slots:
             {"TabSheet5", "Trend line per machine"},
             {"TabSheet7", "Diagram deviation per species"},
             {"TabSheet8", "Diagram deviation per machine"},
+            {"TabSheetSeason", "Säsong"},
             {"TabSheetHqc", "Control measurements"},
             {"TabSheetHqcCalibration", "Calibration"},
             {"TabSheet11", "Settings"},

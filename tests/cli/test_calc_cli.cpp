@@ -200,6 +200,13 @@ TEST(CalcCli, EightHarvestersAcrossAYearEndAsEachAlone) {
     std::vector<std::string> weeks;
     for (const json& p : d.at("series").at("SerieVolWeek").at("points")) weeks.push_back(p.at("label"));
     EXPECT_EQ(weeks, (std::vector<std::string>{"51-", "52-", "53-", "1-"}));
+    // The season page: a row per harvester, a cell per week, in the same order.
+    std::vector<std::string> labels;
+    for (const json& w : d.at("season").at("weeks")) labels.push_back(w.at("label"));
+    EXPECT_EQ(labels, (std::vector<std::string>{"2020 V. 51", "2020 V. 52", "2021 V. 53", "2021 V. 1"}));
+    ASSERT_EQ(d.at("season").at("rows").size(), 8u);
+    EXPECT_EQ(d.at("sgSeason").at("rows").size(), 1u + 8 * 4);
+    EXPECT_EQ(GridRow(d, "sgSeason", 4).at(1), "2021 V. 1");
 
     for (size_t m = 0; m < fleet.size(); ++m) {
         V alone{"--end-date", "2030-01-01", "--no-stems"};
@@ -211,6 +218,7 @@ TEST(CalcCli, EightHarvestersAcrossAYearEndAsEachAlone) {
         EXPECT_EQ(GridRow(d, "sgKeyFigure", m + 1), GridRow(one.doc, "sgKeyFigure", 1)) << m;
         EXPECT_EQ(GridRow(d, "sgNoOfStmsPerMachine", m + 1), GridRow(one.doc, "sgNoOfStmsPerMachine", 1)) << m;
         EXPECT_EQ(d.at("Memo2").at(m), one.doc.at("Memo2").at(0)) << m;
+        EXPECT_EQ(d.at("season").at("rows").at(m), one.doc.at("season").at("rows").at(0)) << m;
         const std::string bars = "SeriesMachine" + row;
         EXPECT_EQ(d.at("series").at(bars).at("points"), one.doc.at("series").at("SeriesMachine1").at("points")) << m;
         EXPECT_EQ(d.at("series").at("serRegr" + row).at("points"), one.doc.at("series").at("serRegr1").at("points"));

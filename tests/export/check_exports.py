@@ -22,13 +22,13 @@ SAMPLES = [os.path.join(ROOT, "samples", n) for n in
 REAL = [os.path.join(ROOT, "tests/data/real", n) for n in
         ("HPR_V0302_TimberMaticH_020513_20240117.hpr", "HPR_V0201_MaxiXplorer_0310_20170309.hpr",
          "HPR_V0303_MaxiXplorer_0324_20220424.hpr", "HPR_V0306_TimberMaticH_021015_20241119.hpr")]
-GRIDS = ["sgData", "sgAntStam", "sgMeanStemVol", "sgNoOfStmsPerMachine", "sgKeyFigure", "sgDataTriangle"]
+GRIDS = ["sgData", "sgAntStam", "sgMeanStemVol", "sgNoOfStmsPerMachine", "sgKeyFigure", "sgSeason", "sgDataTriangle"]
 CHARTS = ["Chart%d" % i for i in range(1, 11)]
 # The workbook's sheet of each output, "{group}" being "machine" or "week".
 SHEET = {
     "sgData": "Raw data per stem", "sgAntStam": "Stems per species", "sgMeanStemVol": "Mean stem volume per week",
     "sgNoOfStmsPerMachine": "Stems per {group} and class", "sgKeyFigure": "Key figures per {group}",
-    "sgDataTriangle": "Triangles of analysed stems", "sgHqcMachines": "Control per {group}",
+    "sgSeason": "Season per {group} and week", "sgDataTriangle": "Triangles of analysed stems", "sgHqcMachines": "Control per {group}",
     "sgHqcStems": "Control stems", "Chart1": "Scatter predicted SD (mm)", "Chart2": "SD per species (mm)",
     "Chart3": "SD per {group} (mm)", "Chart4": "Trend lines per {group} (mm)",
     "Chart5": "SD deviation per species (mm)", "Chart6": "SD deviation per {group} (mm)",
@@ -165,8 +165,14 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(book.names, ["Settings"] + sheets(GRIDS + CHARTS))
         self.assertTrue(all(book.frozen.values()))
         self.assertTrue(all(len(n) <= 31 for n in book.names))
-        for grid in ("sgKeyFigure", "sgNoOfStmsPerMachine", "sgAntStam", "sgData"):
+        for grid in ("sgKeyFigure", "sgNoOfStmsPerMachine", "sgAntStam", "sgData", "sgSeason"):
             self.assertGreater(self.check_grid(book, ws, grid), 0, grid)
+        # The season's table: a row per harvester and week with stems, as the JSON's numbers.
+        cells = [(row["name"], ws["season"]["weeks"][w]["label"], cell)
+                 for row in ws["season"]["rows"] for w, cell in enumerate(row["cells"]) if cell]
+        self.assertGreater(len(cells), 2)
+        self.assertEqual([(r[0], r[1], int(r[2])) for r in ws["sgSeason"]["rows"][1:]],
+                         [(name, week, cell["stems"]) for name, week, cell in cells])
         # Chart sheets: per series its title, then x, y and label columns.
         self.assertIn("-1", [row[5] for row in ws["sgData"]["rows"]])  # the case of the empty SD cells
         chart1 = book.sheets[sheet("Chart1")]
@@ -346,9 +352,14 @@ class ReportTest(unittest.TestCase):
 
     def test_samples(self):
         # The title page's settings and the samples' messages while opening run onto a second page.
-        text = self.check(SAMPLES, expected_pages=15)
+        text = self.check(SAMPLES, expected_pages=16)
         # Weeks carry their year.
         self.assertIn("2024 V. 10", text)
+        # The season's page, with its legend: the colours' ends and the empty cell.
+        flat = " ".join(unicodedata.normalize("NFKC", text).split())
+        self.assertIn("Säsong — acceptable volume per harvester and week", flat)
+        self.assertIn("(poor ", flat)
+        self.assertIn("no stems", flat)
 
     def test_real_files(self):
         text = self.check(REAL)

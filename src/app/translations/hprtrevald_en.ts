@@ -48,6 +48,10 @@
         <translation>Log</translation>
     </message>
     <message>
+        <source>Säsong</source>
+        <translation>Season</translation>
+    </message>
+    <message>
         <source>Predikterad stdavv diameter</source>
         <translation>Predicted stdev diameter</translation>
     </message>
