@@ -44,7 +44,7 @@ std::vector<TGridDecl> Grids() {
             {TGridId::MeanStemVolumePerWeek, "sgMeanStemVol", "TabSheet10", 20, 2, 64, S::Calculation, "Mean stem volume per week"},
             {TGridId::StemsPerGroupAndClass, "sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation, "Stems per {group} and class"},
             {TGridId::KeyFigures, "sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation, "Key figures per {group}"},
-            {TGridId::Season, "sgSeason", "TabSheetSeason", 8, 2, 64, S::Calculation, "Season per {group} and week"},
+            {TGridId::Season, "sgSeason", "TabSheetSeason", 8, 2, 64, S::Calculation, "Season overview"},
             {TGridId::Triangles, "sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"},
             {TGridId::ControlPerGroup, "sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements, "Control per {group}"},
             {TGridId::ControlStems, "sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ namespace {
 class SeasonFleetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new TempDir;
+        dir_ = new testsupport::TempDir;
         const std::string gen = std::string(HPR_GENERATOR) +
                                 " --quiet --machines 3 --files 4 --stems 60 --seed 5 --year-turn --out " + dir_->file("fleet");
         ASSERT_EQ(std::system(gen.c_str()), 0);
@@ -43,11 +44,11 @@ protected:
         ASSERT_EQ(ws.lastError, "");
     }
 
-    static TempDir* dir_;
+    static testsupport::TempDir* dir_;
     calctest::TTestUserInterface ui;
     TWorkspace ws{ui};
 };
-TempDir* SeasonFleetTest::dir_ = nullptr;
+testsupport::TempDir* SeasonFleetTest::dir_ = nullptr;
 
 // Every figure of a cell is that of its sums; the key figure as the group's.
 void ExpectCellOf(const TSeasonCell& cell, const TCellSums& sums) {
@@ -155,9 +156,10 @@ TEST_F(SeasonFleetTest, PerWeekOneRowOfAllHarvesters) {
         EXPECT_DOUBLE_EQ(*cell.keyFigure, r.keyFigures[m].deviation);
     }
     // Its drill-down ticks the week's group alone.
+    const std::string label = season.weekLabels[3];
     ws.SeasonDrillDown(0, 3);
     for (size_t m = 0; m < ws.CheckListBoxMachine.size(); ++m)
-        EXPECT_EQ(ws.CheckListBoxMachine[m].checked, ws.strListMchnKey[m] == season.weekLabels[3]) << m;
+        EXPECT_EQ(ws.CheckListBoxMachine[m].checked, ws.strListMchnKey[m] == label) << m;
 }
 
 class SeasonTest : public calctest::CalcTest {};

@@ -28,7 +28,7 @@ CHARTS = ["Chart%d" % i for i in range(1, 11)]
 SHEET = {
     "sgData": "Raw data per stem", "sgAntStam": "Stems per species", "sgMeanStemVol": "Mean stem volume per week",
     "sgNoOfStmsPerMachine": "Stems per {group} and class", "sgKeyFigure": "Key figures per {group}",
-    "sgSeason": "Season per {group} and week", "sgDataTriangle": "Triangles of analysed stems", "sgHqcMachines": "Control per {group}",
+    "sgSeason": "Season overview", "sgDataTriangle": "Triangles of analysed stems", "sgHqcMachines": "Control per {group}",
     "sgHqcStems": "Control stems", "Chart1": "Scatter predicted SD (mm)", "Chart2": "SD per species (mm)",
     "Chart3": "SD per {group} (mm)", "Chart4": "Trend lines per {group} (mm)",
     "Chart5": "SD deviation per species (mm)", "Chart6": "SD deviation per {group} (mm)",
