@@ -685,7 +685,6 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
 
 QWidget* TfrmMainFormTrevald::BuildSeasonPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
-    auto* bar = new QHBoxLayout;
     cbxSeasonMeasure_ = Named(new QComboBox, "cbxSeasonMeasure");
     for (TSeasonMeasure m : {TSeasonMeasure::AcceptableShare, TSeasonMeasure::KeyFigure, TSeasonMeasure::MeanSd})
         cbxSeasonMeasure_->addItem(SeasonMeasureName(m), static_cast<int>(m));
@@ -696,15 +695,23 @@ QWidget* TfrmMainFormTrevald::BuildSeasonPage(QWidget* page) {
     cbxSeasonOrder_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bttnSeasonWhole_ = Button("bttnSeasonWhole", "&Whole season");
     bttnSeasonWhole_->setToolTip(QStringLiteral("Every group ticked again and the dates as before the double click"));
-    bar->addWidget(new QLabel(QStringLiteral("Colour:")));
-    bar->addWidget(cbxSeasonMeasure_);
-    bar->addSpacing(12);
-    bar->addWidget(new QLabel(QStringLiteral("Rows:")));
-    bar->addWidget(cbxSeasonOrder_);
-    bar->addSpacing(12);
-    bar->addWidget(bttnSeasonWhole_);
-    bar->addStretch(1);
-    layout->addLayout(bar);
+    cbxSeasonMeasure_->setToolTip(QStringLiteral("Key figure: ") +
+                                  Shown(TrMark("hpr", "Avvikelse fr stam utan stamhack (mm)")));
+    // Each caption with its field, wrapping as a whole on a narrow page.
+    const auto captioned = [](const char* caption, QWidget* field) {
+        auto* pair = new QWidget;
+        auto* row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 12, 0);
+        row->addWidget(new QLabel(QString::fromUtf8(caption)));
+        row->addWidget(field);
+        return pair;
+    };
+    auto* bar = new QWidget;
+    auto* flow = new TFlowLayout(bar, 6);
+    flow->addWidget(captioned("Colour:", cbxSeasonMeasure_));
+    flow->addWidget(captioned("Rows:", cbxSeasonOrder_));
+    flow->addWidget(bttnSeasonWhole_);
+    layout->addWidget(bar);
     seasonLegend_ = new TSeasonLegend;
     layout->addWidget(seasonLegend_);
     lblSeasonNote_ = Named(new QLabel, "lblSeasonNote");
@@ -718,8 +725,10 @@ QWidget* TfrmMainFormTrevald::BuildSeasonPage(QWidget* page) {
     auto* split = Named(new QSplitter(Qt::Vertical), "SplitterSeason");
     split->addWidget(scroll);
     for (QWidget* table : TablesOn("TabSheetSeason")) split->addWidget(table);
+    // The heatmap takes most of the height, the table the rest.
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({750, 250});
     layout->addWidget(split, 1);
     connect(cbxSeasonMeasure_, &QComboBox::activated, this, [this] { ShowSeason(); });
     connect(cbxSeasonOrder_, &QComboBox::activated, this, [this] { ShowSeason(); });
@@ -745,9 +754,9 @@ void TfrmMainFormTrevald::ShowSeason() {
         notes << QStringLiteral("Grouped per week: one row of all harvesters. Group per harvester (after \"Reset\") "
                                 "for a row each.");
     if (ws_.SeasonDrilled())
-        notes << QStringLiteral("One week of one harvester is shown on every page; \"Whole season\" returns.");
+        notes << QStringLiteral("Every page shows the stems of one cell; \"Whole season\" returns.");
     else if (!ws_.season.Empty())
-        notes << QStringLiteral("Double-click a cell to show that harvester's week on every page.");
+        notes << QStringLiteral("Double-click a cell to show its stems alone on every page.");
     lblSeasonNote_->setText(notes.join(QLatin1Char(' ')));
 }
 

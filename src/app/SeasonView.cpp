@@ -48,11 +48,15 @@ std::optional<TSeasonScale> SeasonScale(const TSeasonOverview& overview, TSeason
     const auto range = SeasonRange(overview, measure);
     if (!range) return std::nullopt;
     TSeasonScale scale{range->first, range->second, measure};
-    // At least 10 points of share or 0.2 mm, widened towards the poor end.
-    if (measure == TSeasonMeasure::AcceptableShare)
-        scale.low = std::min(scale.low, scale.high - 10);
-    else
+    // Shares run up to the whole volume acceptable, the best there is, over
+    // at least 10 points; the others over their values, at least 0.2 mm
+    // wide, widened towards the poor end.
+    if (measure == TSeasonMeasure::AcceptableShare) {
+        scale.high = 100;
+        scale.low = std::min(scale.low, 90.0);
+    } else {
         scale.high = std::max(scale.high, scale.low + 0.2);
+    }
     return scale;
 }
 
@@ -66,7 +70,7 @@ QColor SeasonColour(double value, const TSeasonScale& scale) {
 QString SeasonMeasureName(TSeasonMeasure measure) {
     switch (measure) {
         case TSeasonMeasure::AcceptableShare: return QStringLiteral("Acceptable volume (%)");
-        case TSeasonMeasure::KeyFigure: return Shown(TrMark("hpr", "Avvikelse fr stam utan stamhack (mm)"));
+        case TSeasonMeasure::KeyFigure: return QStringLiteral("Key figure (mm)");
         case TSeasonMeasure::MeanSd: return QStringLiteral("Mean predicted stdev (mm)");
     }
     return {};
@@ -83,8 +87,7 @@ QString SeasonCellText(const TSeasonOverview& overview, size_t row, size_t week)
     text += QStringLiteral("\nStems: %1").arg(cell.stems);
     text += QStringLiteral("\nVolume: %1 m³sub").arg(cell.volume, 0, 'f', 3);
     text += QStringLiteral("\nAcceptable volume: ") + figure(cell.share, 1, " %");
-    text += QStringLiteral("\n") + SeasonMeasureName(TSeasonMeasure::KeyFigure) + QStringLiteral(": ") +
-            figure(cell.keyFigure, 2, "");
+    text += QStringLiteral("\nKey figure: ") + figure(cell.keyFigure, 2, " mm");
     text += QStringLiteral("\nMean predicted stdev: ") + figure(cell.meanSd, 2, " mm");
     if (cell.firstHarvest <= cell.lastHarvest)
         text += QStringLiteral("\nHarvested %1 – %2").arg(Day(cell.firstHarvest), Day(cell.lastHarvest));
@@ -190,9 +193,10 @@ void PaintSeasonLegend(QPainter& painter, const QRectF& area, const TSeasonOverv
     painter.drawText(QRectF(x, y, metrics.horizontalAdvance(name) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, name);
     x += metrics.horizontalAdvance(name) + 2 * kPad;
     if (scale) {
-        const QString low = Number(scale->low, measure), high = Number(scale->high, measure);
-        const QString poor = HigherIsBetter(measure) ? low : high;
-        const QString good = HigherIsBetter(measure) ? high : low;
+        // Each end named: "poor 90" … "100 good", or the other way round.
+        const bool highGood = HigherIsBetter(measure);
+        const QString low = (highGood ? QStringLiteral("poor ") : QStringLiteral("good ")) + Number(scale->low, measure);
+        const QString high = Number(scale->high, measure) + (highGood ? QStringLiteral(" good") : QStringLiteral(" poor"));
         const qreal bar = std::max<qreal>(80, std::min<qreal>(240, area.width() / 4));
         painter.drawText(QRectF(x, y, metrics.horizontalAdvance(low) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, low);
         x += metrics.horizontalAdvance(low) + kPad;
@@ -206,10 +210,7 @@ void PaintSeasonLegend(QPainter& painter, const QRectF& area, const TSeasonOverv
         painter.drawRect(barRect);
         x += bar + kPad;
         painter.drawText(QRectF(x, y, metrics.horizontalAdvance(high) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, high);
-        x += metrics.horizontalAdvance(high) + 3 * kPad;
-        const QString ends = QStringLiteral("(poor %1, good %2)").arg(poor, good);
-        painter.drawText(QRectF(x, y, metrics.horizontalAdvance(ends) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, ends);
-        x += metrics.horizontalAdvance(ends) + 4 * kPad;
+        x += metrics.horizontalAdvance(high) + 4 * kPad;
     }
     const QRectF swatch(x, y + h * 0.15, h * 1.2, h * 0.7);
     PaintEmpty(painter, swatch);

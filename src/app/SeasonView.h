@@ -17,8 +17,8 @@
 class QFontMetricsF;
 class QPainter;
 
-// The span the colours run over: the values' own, widened to a least span so
-// that equal values do not look like extremes.
+// The span the colours run over: the values' own (shares up to 100 %),
+// widened to a least span so that equal values do not look like extremes.
 struct TSeasonScale {
     double low = 0;
     double high = 1;

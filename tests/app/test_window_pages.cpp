@@ -433,8 +433,9 @@ private slots:
     void seasonHeatmapDrillsDownAndBack() {
         auto window = ShownWindow();
         TWorkspace& ws = window->Workspace();
+        window->UserInterface().SetUnattended(true);  // the samples' faults ask nothing
         Open(*window, SamplePaths());
-        QTest::mouseClick(Child<QPushButton>(window.get(), "bttnCalculate"), Qt::LeftButton);
+        window->RunCalculation();
         QVERIFY(ws.lastError.empty());
         QVERIFY(ws.season.rows.size() >= 2);
         ShowPage(*window, "TabSheetSeason");

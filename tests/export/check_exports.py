@@ -358,7 +358,7 @@ class ReportTest(unittest.TestCase):
         # The season's page, with its legend: the colours' ends and the empty cell.
         flat = " ".join(unicodedata.normalize("NFKC", text).split())
         self.assertIn("Säsong — acceptable volume per harvester and week", flat)
-        self.assertIn("(poor ", flat)
+        self.assertIn("100 good", flat)
         self.assertIn("no stems", flat)
 
     def test_real_files(self):
