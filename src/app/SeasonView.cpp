@@ -189,9 +189,10 @@ void PaintSeasonLegend(QPainter& painter, const QRectF& area, const TSeasonOverv
     qreal x = area.left();
     const qreal h = std::min(area.height(), metrics.height() * 1.4);
     const qreal y = area.top() + (area.height() - h) / 2;
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));  // between the legend's parts, in its font
     const QString name = SeasonMeasureName(measure) + QStringLiteral(":");
     painter.drawText(QRectF(x, y, metrics.horizontalAdvance(name) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, name);
-    x += metrics.horizontalAdvance(name) + 2 * kPad;
+    x += metrics.horizontalAdvance(name) + gap;
     if (scale) {
         // Each end named: "poor 90" … "100 good", or the other way round.
         const bool highGood = HigherIsBetter(measure);
@@ -199,7 +200,7 @@ void PaintSeasonLegend(QPainter& painter, const QRectF& area, const TSeasonOverv
         const QString high = Number(scale->high, measure) + (highGood ? QStringLiteral(" good") : QStringLiteral(" poor"));
         const qreal bar = std::max<qreal>(80, std::min<qreal>(240, area.width() / 4));
         painter.drawText(QRectF(x, y, metrics.horizontalAdvance(low) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, low);
-        x += metrics.horizontalAdvance(low) + kPad;
+        x += metrics.horizontalAdvance(low) + gap / 2;
         QLinearGradient gradient(x, 0, x + bar, 0);
         for (int i = 0; i <= 10; ++i) {
             const double t = i / 10.0;
@@ -208,14 +209,14 @@ void PaintSeasonLegend(QPainter& painter, const QRectF& area, const TSeasonOverv
         const QRectF barRect(x, y + h * 0.15, bar, h * 0.7);
         painter.fillRect(barRect, gradient);
         painter.drawRect(barRect);
-        x += bar + kPad;
+        x += bar + gap / 2;
         painter.drawText(QRectF(x, y, metrics.horizontalAdvance(high) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, high);
-        x += metrics.horizontalAdvance(high) + 4 * kPad;
+        x += metrics.horizontalAdvance(high) + 2 * gap;
     }
     const QRectF swatch(x, y + h * 0.15, h * 1.2, h * 0.7);
     PaintEmpty(painter, swatch);
     painter.drawRect(swatch);
-    x += swatch.width() + kPad;
+    x += swatch.width() + gap / 2;
     const QString empty = QStringLiteral("no stems");
     painter.drawText(QRectF(x, y, metrics.horizontalAdvance(empty) + kPad, h), Qt::AlignLeft | Qt::AlignVCenter, empty);
     painter.restore();
