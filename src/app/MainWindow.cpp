@@ -750,7 +750,7 @@ void TfrmMainFormTrevald::ShowSeason() {
     seasonLegend_->Show(ws_.season, measure);
     bttnSeasonWhole_->setEnabled(ws_.SeasonDrilled());
     QStringList notes;
-    if (ws_.RadioGroup1ItemIndex == 1)
+    if (ws_.PerWeek())
         notes << QStringLiteral("Grouped per week: one row of all harvesters. Group per harvester (after \"Reset\") "
                                 "for a row each.");
     if (ws_.SeasonDrilled())

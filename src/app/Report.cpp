@@ -447,7 +447,7 @@ void SeasonPage(TReport& report, const TWorkspace& ws) {
     if (ws.season.Empty()) return;
     report.NewPage();
     report.Heading(Shown(TrMark("hpr", "Säsong")) + QStringLiteral(" — acceptable volume per ") +
-                       (ws.RadioGroup1ItemIndex == 1 ? QStringLiteral("week (all harvesters in one row)")
+                       (ws.PerWeek() ? QStringLiteral("week (all harvesters in one row)")
                                                      : QStringLiteral("harvester and week")),
                    13);
     report.Line(QStringLiteral("Each cell: the share of the analysed volume whose predicted stdev lies within the "

@@ -33,7 +33,7 @@ protected:
     }
 
     void Open(bool perWeek) {
-        ws.RadioGroup1Click(perWeek ? 1 : 0);
+        ws.RadioGroup1Click(perWeek ? TGrouping::Week : TGrouping::Harvester);
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(dir_->file("fleet"))) files.push_back(entry.path());
         std::sort(files.begin(), files.end());
@@ -105,10 +105,7 @@ TEST_F(SeasonFleetTest, DrillDownShowsTheCellOnEveryPageAndReturns) {
     ws.SeasonDrillDown(1, 2);
     ASSERT_EQ(ws.lastError, "");
     EXPECT_TRUE(ws.SeasonDrilled());
-    for (size_t m = 0; m < 3; ++m) {
-        EXPECT_EQ(ws.CheckListBoxMachine[m].checked, m == 1);
-        EXPECT_EQ(ws.CheckListBoxMachineName[m].checked, m == 1);
-    }
+    for (size_t m = 0; m < 3; ++m) EXPECT_EQ(ws.groups[m].ticked, m == 1);
     EXPECT_LE(ws.DatePickStart, cell.firstHarvest);
     EXPECT_GT(ws.DatePickStart, cell.firstHarvest - 2.0 / 86400);
     EXPECT_GE(ws.DatePickEnd, cell.lastHarvest);
@@ -129,7 +126,7 @@ TEST_F(SeasonFleetTest, DrillDownShowsTheCellOnEveryPageAndReturns) {
     EXPECT_FALSE(ws.SeasonDrilled());
     EXPECT_EQ(ws.DatePickStart, start);
     EXPECT_EQ(ws.DatePickEnd, end);
-    for (const TCheckListItem& item : ws.CheckListBoxMachine) EXPECT_TRUE(item.checked);
+    for (const TGroup& group : ws.groups) EXPECT_TRUE(group.ticked);
     ASSERT_EQ(ws.season.rows.size(), before.rows.size());
     for (size_t i = 0; i < before.rows.size(); ++i)
         for (size_t w = 0; w < before.weeks.size(); ++w) {
@@ -148,8 +145,7 @@ TEST_F(SeasonFleetTest, PerWeekOneRowOfAllHarvesters) {
     ASSERT_EQ(season.weeks.size(), 4u);
     const TCalcResult& r = *ws.lastCalc;
     for (size_t w = 0; w < season.weeks.size(); ++w) {
-        const size_t m = static_cast<size_t>(
-            std::find(ws.strListMchnKey.begin(), ws.strListMchnKey.end(), season.weekLabels[w]) - ws.strListMchnKey.begin());
+        const auto m = static_cast<size_t>(FindGroup(ws.groups, season.weekLabels[w]));
         ASSERT_LT(m, r.groupNames.size()) << season.weekLabels[w];
         const TSeasonCell& cell = season.rows[0].cells[w];
         EXPECT_EQ(cell.stems, r.sums.groups[m].totals.stems);
@@ -158,8 +154,7 @@ TEST_F(SeasonFleetTest, PerWeekOneRowOfAllHarvesters) {
     // Its drill-down ticks the week's group alone.
     const std::string label = season.weekLabels[3];
     ws.SeasonDrillDown(0, 3);
-    for (size_t m = 0; m < ws.CheckListBoxMachine.size(); ++m)
-        EXPECT_EQ(ws.CheckListBoxMachine[m].checked, ws.strListMchnKey[m] == label) << m;
+    for (const TGroup& group : ws.groups) EXPECT_EQ(group.ticked, group.key == label) << group.key;
 }
 
 class SeasonTest : public calctest::CalcTest {};
@@ -197,7 +192,7 @@ TEST_F(SeasonTest, EmptyCellIsNoZero) {
 
     ws.SeasonDrillDown(1, 0);
     EXPECT_FALSE(ws.SeasonDrilled());
-    EXPECT_TRUE(ws.CheckListBoxMachine[0].checked);
+    EXPECT_TRUE(ws.groups[0].ticked);
     ws.SeasonWholeSeason();  // nothing to return to
     EXPECT_EQ(ws.season.rows.size(), 2u);
 
