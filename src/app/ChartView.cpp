@@ -32,6 +32,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 
+#include "app/ChartLegend.h"
 #include "app/CoreText.h"
 
 namespace {
@@ -99,9 +100,45 @@ Qt::PenStyle PenStyle(TLineStyle style) {
     switch (style) {
         case TLineStyle::Dot: return Qt::DotLine;
         case TLineStyle::Dash: return Qt::DashLine;
+        case TLineStyle::DashDot: return Qt::DashDotLine;
+        case TLineStyle::DashDotDot: return Qt::DashDotDotLine;
         case TLineStyle::Solid: break;
     }
     return Qt::SolidLine;
+}
+
+Qt::BrushStyle BrushStyle(TFill fill) {
+    switch (fill) {
+        case TFill::Hatched: return Qt::BDiagPattern;
+        case TFill::CrossHatched: return Qt::DiagCrossPattern;
+        case TFill::Solid: break;
+    }
+    return Qt::SolidPattern;
+}
+
+// Point markers that tell lines apart on paper, beside their dashes.
+QImage ShapeMarker(int shape, const QColor& color) {
+    QImage image(kMarkerSize, kMarkerSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.4));
+    painter.setBrush(color);
+    const QRectF box(1, 1, kMarkerSize - 2, kMarkerSize - 2);
+    switch (shape % 5) {
+        case 0: painter.drawEllipse(box); break;
+        case 1: painter.drawRect(box); break;
+        case 2: painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()), box.bottomRight(), box.bottomLeft()})); break;
+        case 3:
+            painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()), QPointF(box.right(), box.center().y()),
+                                           QPointF(box.center().x(), box.bottom()), QPointF(box.left(), box.center().y())}));
+            break;
+        default:
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(box);
+            break;
+    }
+    return image;
 }
 
 }  // namespace
@@ -160,7 +197,10 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     c->setTitleBrush(Qt::black);
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(4, 4, 4, 4));
-    c->legend()->setAlignment(Qt::AlignRight);
+    // Our own legend, which takes columns where one does not fit.
+    c->legend()->hide();
+    legend_ = new TChartLegend(c);
+    legend_->SetFont(c->legend()->font());
     connect(c, &QChart::plotAreaChanged, this, [this] {
         PlaceHint();
         PlaceZeroLine();
@@ -169,7 +209,8 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
 }
 
 TChartView::TChartView(const TChartDecl& chart, QWidget* parent) : TChartView(Text(chart.name), parent) {
-    for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name)) AddSeries(series->name, series->kind, series->style);
+    for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name)) AddSeries(*series);
+    leftAxis_ = chart.leftAxis;
     if (chart.fixedYRange) SetFixedYRange(chart.fixedYRange->first, chart.fixedYRange->second);
     if (chart.signedY) SetSignedYRange();
     SetLegendShown(chart.legendShown);
@@ -184,8 +225,6 @@ void TChartView::EnsureXYAxes() {
     chart()->addAxis(yAxis_, Qt::AlignLeft);
     connect(xValueAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
     connect(yAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
-    // Points and lines show their own marker and line in the legend; bars keep the plain square.
-    chart()->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
 
 void TChartView::EnsureBarSeries(Kind kind) {
@@ -203,7 +242,10 @@ void TChartView::EnsureBarSeries(Kind kind) {
     if (kind == Kind::PercentBars) yAxis_->setRange(0, 100);
 }
 
-void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style) {
+void TChartView::AddSeries(const TSeriesDecl& series) {
+    const std::string& name = series.name;
+    const TSeriesKind kind = series.kind;
+    const TSeriesStyle& style = series.style;
     const QString qname = Text(name);
     order_.push_back(name);
     if (kind == Kind::Bars || kind == Kind::PercentBars) {
@@ -212,8 +254,12 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         set->setObjectName(qname);
         bars_->append(set);
         if (style.color.Valid()) {
-            set->setColor(Color(style.color));
-            set->setBorderColor(Color(style.color).darker(130));
+            const QColor color = Color(style.color);
+            set->setBrush(QBrush(color, BrushStyle(style.fill)));
+            // A group's bars stand apart by white edges, as the chart theme drew them;
+            // a hatched one needs its outline.
+            const bool whiteEdge = series.group > 0 && style.fill == TFill::Solid;
+            set->setBorderColor(whiteEdge ? QColor(Qt::white) : color.darker(130));
         }
         barSets_[name] = set;
         return;
@@ -265,6 +311,38 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         item->setZValue(3.5);
         segmentItems_[name] = item;
     }
+}
+
+void TChartView::RemoveSeries(const std::string& name) {
+    if (auto set = barSets_.find(name); set != barSets_.end()) {
+        bars_->remove(set->second);  // deletes it
+        barSets_.erase(set);
+    } else if (auto xy = xySeries_.find(name); xy != xySeries_.end()) {
+        chart()->removeSeries(xy->second);
+        delete xy->second;
+        xySeries_.erase(xy);
+        if (auto item = segmentItems_.find(name); item != segmentItems_.end()) {
+            delete item->second;
+            segmentItems_.erase(item);
+            segmentPoints_.erase(name);
+        }
+    }
+    std::erase(order_, name);
+    withPoints_.erase(name);
+    shownSeries_.erase(name);
+    shownRevisions_.erase(name);
+}
+
+void TChartView::SetSeries(const std::vector<TSeriesDecl>& series) {
+    std::vector<std::string> names;
+    for (const TSeriesDecl& s : series) names.push_back(s.name);
+    if (names == order_) return;
+    for (const std::string& name : std::vector<std::string>(order_))
+        if (std::find(names.begin(), names.end(), name) == names.end()) RemoveSeries(name);
+    for (const TSeriesDecl& s : series)
+        if (std::find(order_.begin(), order_.end(), s.name) == order_.end()) AddSeries(s);
+    order_ = names;
+    shownTitles_.reset();  // drawn afresh by the next ShowData
 }
 
 void TChartView::SetFixedYRange(double min, double max) {
@@ -336,7 +414,7 @@ bool TChartView::ShowsZeroLine() const { return zeroLine_ && zeroLine_->isVisibl
 
 void TChartView::SetLegendShown(bool shown) {
     legendShown_ = shown;
-    chart()->legend()->setVisible(shown);
+    LayOutLegend();
 }
 
 bool TChartView::ShowsAlready(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) const {
@@ -381,8 +459,12 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
 
     QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
     if (bottom) bottom->setTitleText(Shown(titles.BottomAxisTitle));
-    if (yAxis_) yAxis_->setTitleText(Shown(titles.LeftAxisTitle));
+    // The values' name and unit, as the printed chart gives them.
+    if (yAxis_) yAxis_->setTitleText(Shown(leftAxis_.empty() ? titles.LeftAxisTitle : leftAxis_));
+    LayOutLegend();
 }
+
+QString TChartView::LeftAxisTitle() const { return yAxis_ ? yAxis_->titleText() : QString(); }
 
 void TChartView::SetAutoYRange(double minY, double maxY) {
     if (fixedY_ || !yAxis_) return;
@@ -397,7 +479,6 @@ void TChartView::SetAutoYRange(double minY, double maxY) {
 }
 
 void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
-    bool markersChanged = false;
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = 0, maxY = 0;
     for (const std::string& name : order_) {
         const TChartSeries& data = Find(series, name);
@@ -445,9 +526,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
             withPoints_.erase(name);
         else
             withPoints_.insert(name);
-        for (QLegendMarker* marker : chart()->legend()->markers(s)) markersChanged |= ShowMarker(marker, !points.isEmpty());
     }
-    if (markersChanged) RelayOutLegend();
     if (!xValueAxis_) return;
     if (minX > maxX) {
         xValueAxis_->setRange(0, 1);
@@ -470,13 +549,11 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
 
     double minY = 0, maxY = 0;
     int barWidthPercent = 0;
-    QSet<const QBarSet*> withPoints;
     for (size_t i = 0; i < order_.size(); ++i) {
         QBarSet* set = barSets_.at(order_[i]);
         if (set->count() > 0) set->remove(0, set->count());
         set->append(layout.values[i]);
         set->setLabel(Shown(data[i]->ShownTitle()));
-        if (!data[i]->Points().empty()) withPoints.insert(set);
         if (data[i]->Points().empty())
             withPoints_.erase(order_[i]);
         else
@@ -493,27 +570,6 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     FitCategoryLabels();  // may show them on lines
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
     if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(minY, maxY);
-
-    bool markersChanged = false;
-    for (QLegendMarker* marker : chart()->legend()->markers(bars_))
-        if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
-            markersChanged |= ShowMarker(marker, withPoints.contains(barMarker->barset()));
-    if (markersChanged) RelayOutLegend();
-}
-
-bool TChartView::ShowMarker(QLegendMarker* marker, bool shown) {
-    if (marker->isVisible() == shown) return false;
-    marker->setVisible(shown);
-    return true;
-}
-
-// The legend does not lay itself out again when markers appear or go until
-// the chart is resized; showing it afresh does.
-void TChartView::RelayOutLegend() {
-    QLegend* legend = chart()->legend();
-    if (!legendShown_) return;
-    legend->hide();
-    legend->show();
 }
 
 QXYSeries* TChartView::XYSeries(const QString& name) const {
@@ -566,6 +622,7 @@ void TChartView::FitCategoryLabels() {
 
 void TChartView::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
+    LayOutLegend();
     FitCategoryLabels();
     PlaceHint();
 }
@@ -613,7 +670,10 @@ void TChartView::UsePrintStyles() {
     static const Qt::BrushStyle kHatches[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::CrossPattern,
                                               Qt::FDiagPattern, Qt::HorPattern, Qt::DiagCrossPattern,
                                               Qt::VerPattern, Qt::Dense5Pattern};
-    size_t line = 0, bar = 0;
+    // Beyond the hatches, the bars' edges dash too: a fleet's bars differ
+    // without colour up to 40 groups.
+    static const Qt::PenStyle kEdges[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    size_t line = 0, bar = 0, marked = 0;
     std::vector<Qt::PenStyle> declared;  // the styles lines were declared with
     for (const auto& [name, series] : xySeries_)
         if (auto* lines = qobject_cast<QLineSeries*>(series); lines && lines->pen().style() != Qt::SolidLine)
@@ -621,8 +681,9 @@ void TChartView::UsePrintStyles() {
     for (const std::string& name : order_) {
         if (auto set = barSets_.find(name); set != barSets_.end()) {
             const QColor color = set->second->color();
-            set->second->setBrush(QBrush(color, kHatches[bar++ % std::size(kHatches)]));
-            set->second->setBorderColor(Qt::black);
+            set->second->setBrush(QBrush(color, kHatches[bar % std::size(kHatches)]));
+            set->second->setPen(QPen(Qt::black, 1, kEdges[bar / std::size(kHatches) % std::size(kEdges)]));
+            ++bar;
             continue;
         }
         auto* lines = qobject_cast<QLineSeries*>(xySeries_.at(name));
@@ -637,22 +698,48 @@ void TChartView::UsePrintStyles() {
             pen.setStyle(kDashes[line++ % std::size(kDashes)]);
         }
         lines->setPen(pen);
-        lines->setPointsVisible(!segmentItems_.count(name));
+        if (segmentItems_.count(name)) continue;
+        // Each line its own point shape as well: dashes alone repeat after five.
+        lines->setLightMarker(ShapeMarker(static_cast<int>(marked++), pen.color()));
+        lines->setPointsVisible(true);
     }
     PlaceSegments();
-    HideEmptyFromLegend();
+    LayOutLegend();
 }
 
-void TChartView::HideEmptyFromLegend() {
-    bool markersChanged = false;
-    for (const auto& [name, series] : xySeries_)
-        for (QLegendMarker* marker : chart()->legend()->markers(series))
-            markersChanged |= ShowMarker(marker, withPoints_.count(name) > 0);
-    if (bars_)
-        for (QLegendMarker* marker : chart()->legend()->markers(bars_))
-            if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
-                markersChanged |= ShowMarker(marker, withPoints_.count(barMarker->barset()->objectName().toStdString()) > 0);
-    if (markersChanged) RelayOutLegend();
+void TChartView::LayOutLegend() {
+    std::vector<TChartLegend::TEntry> entries;
+    for (const std::string& name : order_) {
+        if (!legendShown_ || !withPoints_.count(name)) continue;
+        TChartLegend::TEntry e;
+        if (auto set = barSets_.find(name); set != barSets_.end()) {
+            e.name = set->second->label();
+            e.brush = set->second->brush();
+            e.pen = set->second->pen();
+        } else if (auto xy = xySeries_.find(name); xy != xySeries_.end()) {
+            QXYSeries* s = xy->second;
+            e.name = s->name();
+            e.pen = s->pen();
+            e.brush = s->brush();
+            if (auto* scatter = qobject_cast<QScatterSeries*>(s)) {
+                e.sample = TChartLegend::Sample::Point;
+                e.marker = scatter->lightMarker();
+            } else {
+                e.sample = TChartLegend::Sample::Line;
+                if (s->pointsVisible()) e.marker = s->lightMarker();
+            }
+        }
+        entries.push_back(std::move(e));
+    }
+    const QSizeF size = chart()->size();
+    const QFontMetricsF title(chart()->titleFont());
+    const qreal top = 8 + title.height() * (titleText_.count(QLatin1Char('\n')) + 1);
+    // The legend may take up to two fifths of the chart's width.
+    const qreal width = legend_->LayOut(entries, QRectF(0, top, 0, size.height() - top - 8), size.width() * 0.4);
+    legend_->setX(size.width() - width - 6);
+    legend_->setVisible(width > 0);
+    const QMargins margins(4, 4, width > 0 ? static_cast<int>(std::ceil(width)) + 14 : 4, 4);
+    if (chart()->margins() != margins) chart()->setMargins(margins);
 }
 
 void TChartView::contextMenuEvent(QContextMenuEvent* event) {

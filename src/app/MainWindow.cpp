@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -165,7 +166,10 @@ void ShowFileAccount(QTableWidget* table, const std::vector<TFileAccount>& files
                                  Text(a.note)};
         for (int c = 0; c < 8; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            if (c > 0 && c < 7) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c > 0 && c < 7)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            else
+                item->setToolTip(cells[c]);  // a long path or note whole, where its column cuts it
             table->setItem(r, c, item);
         }
     }
@@ -620,7 +624,14 @@ QWidget* TfrmMainFormTrevald::BuildPanel5() {
 
 void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name) {
     if (name == "TabSheet11") {  // Settings of the acceptance limit.
-        auto* layout = new QVBoxLayout(page);
+        // Its groups scroll, so that they never make the window taller than a laptop's screen.
+        auto* outer = new QVBoxLayout(page);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = Named(new QScrollArea, "ScrollBoxSettings");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
         // The settings' groups, in order, each with the fields of its settings.
         const std::tuple<TSettingGroup, const char*, const char*> groups[] = {
             {TSettingGroup::Limit, "GroupBox1", "Adjustments for upper limit for acceptable values:"},
@@ -638,6 +649,8 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
             layout->addWidget(box);
         }
         layout->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
     } else if (name == "TabSheet2") {  // Raw data per stem.
         auto* layout = new QVBoxLayout(page);
         auto* bar = new QHBoxLayout;
@@ -947,7 +960,10 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     ShowFileAccount(sgFileAccount_, ws_.fileAccount);
     ShowControlClassGroups();
     for (auto& [name, view] : grids_) view->Reload();
-    for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
+    for (auto& [name, chart] : charts_) {
+        chart->SetSeries(ws_.SeriesOf(name));  // a series for every group
+        chart->ShowData(ws_.charts[name], ws_.series);
+    }
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);
     MarkSettingFields();
     ShowPageNames();
