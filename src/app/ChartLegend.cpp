@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr qreal kSample = 14;       // width of an entry's sample
+constexpr qreal kSample = 22;       // width of an entry's sample: a line shows its dashes
+constexpr qreal kBox = 12;          // a bar's or point's square
 constexpr qreal kSampleGap = 5;     // between the sample and the name
 constexpr qreal kColumnGap = 10;    // between columns
 constexpr qreal kRowGap = 4;        // between rows
@@ -28,7 +29,7 @@ qreal TChartLegend::LayOut(const std::vector<TEntry>& entries, const QRectF& roo
     if (entries.empty() || room.height() <= 0) return 0;
 
     const QFontMetricsF metrics(font_);
-    const qreal rowHeight = std::max(metrics.height(), kSample) + kRowGap;
+    const qreal rowHeight = std::max(metrics.height(), kBox + 2) + kRowGap;
     const auto n = static_cast<int>(entries.size());
     const int rowsFit = std::max(1, static_cast<int>(std::floor((room.height() + kRowGap) / rowHeight)));
     columns_ = (n + rowsFit - 1) / rowsFit;
@@ -45,7 +46,7 @@ qreal TChartLegend::LayOut(const std::vector<TEntry>& entries, const QRectF& roo
         const int column = i / rows, row = i % rows;
         TPlaced p{entries[size_t(i)], QRectF(column * (columnWidth + kColumnGap), row * rowHeight, columnWidth,
                                              rowHeight - kRowGap),
-                  metrics.elidedText(entries[size_t(i)].name, Qt::ElideRight, nameWidth)};
+                  metrics.elidedText(entries[size_t(i)].name, Qt::ElideMiddle, nameWidth)};
         // The whole name on hover, over the entry's place.
         auto* hover = new QGraphicsRectItem(p.box, this);
         hover->setPen(Qt::NoPen);
@@ -70,16 +71,17 @@ void TChartLegend::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     painter->setFont(font_);
     for (const TPlaced& p : placed_) {
         const qreal midY = p.box.center().y();
-        const QRectF sample(p.box.left(), midY - kSample / 2, kSample, kSample);
+        const QRectF sample(p.box.left(), midY - kBox / 2, kSample, kBox);
+        const QRectF box(p.box.left(), midY - kBox / 2, kBox, kBox);
         switch (p.entry.sample) {
             case Sample::Bar:
                 painter->setPen(p.entry.pen);
                 painter->setBrush(p.entry.brush);
-                painter->drawRect(sample.adjusted(1, 1, -1, -1));
+                painter->drawRect(box);
                 break;
             case Sample::Line: {
                 QPen pen = p.entry.pen;
-                pen.setWidthF(std::min<qreal>(pen.widthF(), 3));
+                pen.setWidthF(std::min<qreal>(pen.widthF(), 2));
                 pen.setCapStyle(Qt::FlatCap);
                 painter->setPen(pen);
                 painter->drawLine(QPointF(sample.left(), midY), QPointF(sample.right(), midY));
@@ -90,12 +92,12 @@ void TChartLegend::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             }
             case Sample::Point:
                 if (!p.entry.marker.isNull()) {
-                    painter->drawImage(sample.center() - QPointF(p.entry.marker.width(), p.entry.marker.height()) / 2,
+                    painter->drawImage(box.center() - QPointF(p.entry.marker.width(), p.entry.marker.height()) / 2,
                                        p.entry.marker);
                 } else {
                     painter->setPen(p.entry.pen);
                     painter->setBrush(p.entry.brush);
-                    painter->drawRect(sample.adjusted(3, 3, -3, -3));
+                    painter->drawRect(box.adjusted(2, 2, -2, -2));
                 }
                 break;
         }

@@ -42,6 +42,7 @@ namespace {
 constexpr long long kMaxCategories = 2000;
 constexpr int kMarkerSize = 9;
 constexpr qreal kDefaultBarWidth = 0.8;
+const QSize kMinimumView(160, 90);
 
 bool Finite(const TSeriesPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -621,8 +622,12 @@ void TChartView::FitCategoryLabels() {
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {
+    LayOutLegend();  // for the new size, before the chart takes it
     QChartView::resizeEvent(event);
-    LayOutLegend();
+    // Qt Charts keeps the view at least as large as the largest minimum its
+    // chart ever had, the legend's room included; the legend adapts to less,
+    // so the window can shrink again.
+    setMinimumSize(kMinimumView);
     FitCategoryLabels();
     PlaceHint();
 }
@@ -731,7 +736,7 @@ void TChartView::LayOutLegend() {
         }
         entries.push_back(std::move(e));
     }
-    const QSizeF size = chart()->size();
+    const QSizeF size = this->size();
     const QFontMetricsF title(chart()->titleFont());
     const qreal top = 8 + title.height() * (titleText_.count(QLatin1Char('\n')) + 1);
     // The legend may take up to two fifths of the chart's width.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kFleet = 10;
+constexpr int kFleet = 25;
 
 // Machines of a generated fleet, one small file each.
 QStringList FleetFiles(const QTemporaryDir& dir, int machines) {
@@ -54,7 +54,13 @@ private slots:
         window->RunCalculation();
         const TWorkspace& ws = window->Workspace();
         QCOMPARE(int(ws.CheckListBoxMachineName.size()), kFleet);
-
+        // However many groups a page shows, the window still fits the laptop's screen.
+        for (int i = 0; i < Child<QTabWidget>(window.get(), "PageControl1")->count(); ++i) {
+            Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(i);
+            QApplication::processEvents();
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + QSize(16, 48);
+            QVERIFY2(least.width() <= 1366 && least.height() <= 768, qPrintable(QString::number(i)));
+        }
         const std::vector<std::pair<const char*, const char*>> charts = {
             {"Chart3", "TabSheet4"}, {"Chart4", "TabSheet5"}, {"Chart6", "TabSheet8"}};
         for (const auto& [name, page] : charts) {
@@ -75,11 +81,11 @@ private slots:
             // The values' name and unit on the left axis.
             QVERIFY2(chart->LeftAxisTitle().contains(QStringLiteral("mm")), name);
         }
-        // Groups beyond the sixth are told apart from the first six.
+        // Every group's bars differ from every other's, by colour or by hatch.
         auto* bars = Child<TChartView>(window.get(), "Chart3");
-        QSet<QRgb> colours;
-        for (QBarSet* set : bars->Bars()->barSets()) colours.insert(set->brush().color().rgb());
-        QCOMPARE(int(colours.size()), kFleet);
+        QSet<QPair<QRgb, int>> looks;
+        for (QBarSet* set : bars->Bars()->barSets()) looks.insert({set->brush().color().rgb(), int(set->brush().style())});
+        QCOMPARE(int(looks.size()), kFleet);
 
         // The grids list every group.
         QCOMPARE(ws.sgKeyFigure.RowCount(), kFleet + 1);
