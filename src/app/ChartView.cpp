@@ -442,11 +442,7 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
 
     const QString title = Shown(titles.Title), sub = Shown(titles.SubTitle);
     titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
-    QString html = title.toHtmlEscaped();
-    if (!sub.isEmpty())
-        html += QStringLiteral("<br/><span style=\"font-weight:normal\">") + sub.toHtmlEscaped() +
-                QStringLiteral("</span>");
-    chart()->setTitle(html);
+    FitTitle();
 
     if (bars_)
         ShowBars(series);
@@ -461,11 +457,48 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
     QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
     if (bottom) bottom->setTitleText(Shown(titles.BottomAxisTitle));
     // The values' name and unit, as the printed chart gives them.
-    if (yAxis_) yAxis_->setTitleText(Shown(leftAxis_.empty() ? titles.LeftAxisTitle : leftAxis_));
+    leftTitle_ = Shown(leftAxis_.empty() ? titles.LeftAxisTitle : leftAxis_);
+    FitLeftAxisTitle();
     LayOutLegend();
+    FitTitle();
 }
 
-QString TChartView::LeftAxisTitle() const { return yAxis_ ? yAxis_->titleText() : QString(); }
+void TChartView::FitTitle() {
+    // A title wider than the chart goes on lines rather than being cut.
+    const QStringList parts = titleText_.split(QLatin1Char('\n'));
+    const int room = width() - chart()->margins().left() - chart()->margins().right() - 24;
+    QFont normal = chart()->titleFont();
+    normal.setBold(false);
+    const auto wrapped = [room](const QString& text, const QFont& font) {
+        return WrappedLines(text, QFontMetrics(font), room).join(QLatin1Char('\n')).toHtmlEscaped().replace(
+            QLatin1Char('\n'), QStringLiteral("<br/>"));
+    };
+    QString html = wrapped(parts.value(0), chart()->titleFont());
+    if (parts.size() > 1)
+        html += QStringLiteral("<br/><span style=\"font-weight:normal\">") + wrapped(parts.value(1), normal) +
+                QStringLiteral("</span>");
+    if (chart()->title() != html) chart()->setTitle(html);
+}
+
+void TChartView::FitLeftAxisTitle() {
+    if (!yAxis_) return;
+    // A title longer than the axis goes on lines rather than being cut.
+    const QFontMetrics metrics(yAxis_->titleFont());
+    // Qt Charts measures a title with its text frame's margins, hence the allowance.
+    const qreal room = (chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.6) - 20;
+    QStringList lines;
+    for (const QString& word : leftTitle_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= room)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    for (QString& line : lines) line = line.toHtmlEscaped();
+    const QString shown = lines.size() > 1 ? lines.join(QStringLiteral("<br>")) : leftTitle_;
+    if (yAxis_->titleText() != shown) yAxis_->setTitleText(shown);
+}
+
+QString TChartView::LeftAxisTitle() const { return yAxis_ ? leftTitle_ : QString(); }
 
 void TChartView::SetAutoYRange(double minY, double maxY) {
     if (fixedY_ || !yAxis_) return;
@@ -622,12 +655,15 @@ void TChartView::FitCategoryLabels() {
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {
-    LayOutLegend();  // for the new size, before the chart takes it
+    // Legend and title for the new size, before the chart takes it.
+    LayOutLegend();
+    FitTitle();
     QChartView::resizeEvent(event);
     // Qt Charts keeps the view at least as large as the largest minimum its
     // chart ever had, the legend's room included; the legend adapts to less,
     // so the window can shrink again.
     setMinimumSize(kMinimumView);
+    FitLeftAxisTitle();
     FitCategoryLabels();
     PlaceHint();
 }
@@ -738,7 +774,7 @@ void TChartView::LayOutLegend() {
     }
     const QSizeF size = this->size();
     const QFontMetricsF title(chart()->titleFont());
-    const qreal top = 8 + title.height() * (titleText_.count(QLatin1Char('\n')) + 1);
+    const qreal top = 8 + title.height() * (chart()->title().count(QStringLiteral("<br/>")) + 1);
     // The legend may take up to two fifths of the chart's width.
     const qreal width = legend_->LayOut(entries, QRectF(0, top, 0, size.height() - top - 8), size.width() * 0.4);
     legend_->setX(size.width() - width - 6);

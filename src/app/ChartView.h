@@ -111,6 +111,8 @@ private:
     void PlaceZeroLine();
     void PlaceSegments();
     void FitCategoryLabels();
+    void FitLeftAxisTitle();
+    void FitTitle();
     void RemoveSeries(const std::string& name);
     void PlaceHint();
     void SaveAsAsked(const QString& format);
@@ -133,6 +135,7 @@ private:
     bool legendShown_ = true;
     TChartLegend* legend_ = nullptr;
     std::string leftAxis_;  // the left axis's title with its unit, where the titles give none
+    QString leftTitle_;     // as shown, whole
     bool blank_ = true;
     QString emptyHint_;
     QGraphicsSimpleTextItem* hintItem_ = nullptr;

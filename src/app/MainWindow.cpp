@@ -501,6 +501,8 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
         view->setFixedHeight(24 + 6 * 18 + 20);
     } else if (grid.Name().rfind("sgHqc", 0) == 0) {
         view->WrapHeadings();
+        // A row per group and one for all: the last row shows, up to a fleet's worth.
+        if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcProfile") view->FitHeightToRows(7);
     }
     return view;
 }

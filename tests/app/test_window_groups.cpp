@@ -153,9 +153,15 @@ private slots:
             for (int c : {0, files->columnCount() - 1})
                 QCOMPARE(files->item(r, c)->toolTip(), files->item(r, c)->text());
 
-        // Every chart with a legend names its series whole or with the whole name on hover,
-        // and every value axis says what it shows.
-        window->resize(1366, 768 - 48);
+        // Every value axis says what it shows; the tables of a row per machine
+        // and one for all show the last without scrolling.
+        window->resize(1366 - 16, 768 - 48);
+        ShowPage(*window, "TabSheetHqc");
+        for (const char* name : {"sgHqcMachines", "sgHqcProfile"}) {
+            auto* grid = Child<TStringGridView>(window.get(), name);
+            QCOMPARE(grid->model()->rowCount(), 3);
+            QVERIFY2(grid->verticalScrollBar()->maximum() == 0, name);
+        }
         for (const TChartDecl& decl : Outputs().charts) {
             auto* chart = Child<TChartView>(window.get(), decl.name.c_str());
             if (chart->YAxis()) QVERIFY2(!chart->LeftAxisTitle().isEmpty(), decl.name.c_str());
