@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
-#include <set>
 
 #include <QAction>
 #include <QActionGroup>
@@ -502,7 +501,8 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
     } else if (grid.Name().rfind("sgHqc", 0) == 0) {
         view->WrapHeadings();
         // A row per group and one for all: the last row shows, up to a fleet's worth.
-        if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcProfile") view->FitHeightToRows(7);
+        if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcProfile" || grid.Name() == "sgHqcFleet")
+            view->FitHeightToRows(7);
     }
     return view;
 }
@@ -555,13 +555,10 @@ void TfrmMainFormTrevald::LayOutRow(QWidget* page, const std::string& name) {
     }
     auto* charts = new QHBoxLayout;
     for (QWidget* chart : ChartsOn(name)) charts->addWidget(chart, 1);
-    layout->addLayout(charts, 3);
-    // Tables of a row per group need less room than those of a row per stem or class.
-    static const std::set<std::string> kLong = {"sgHqcStems", "sgHqcDiaClasses", "sgHqcLenClasses"};
-    const std::vector<const TGridDecl*> grids = Outputs().GridsOn(name);
-    const std::vector<QWidget*> tables = TablesOn(name);
-    for (size_t i = 0; i < tables.size(); ++i)
-        layout->addWidget(tables[i], i < grids.size() && kLong.count(grids[i]->name) ? 2 : 1);
+    // The charts keep most of a laptop's height; tables of a row per group are
+    // as high as their rows (SizedGridView), those of a row per stem or class scroll.
+    layout->addLayout(charts, 2);
+    for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
 }
 
 void TfrmMainFormTrevald::cbxHqcClassGroupChange(int index) {
