@@ -53,7 +53,7 @@ private slots:
         window->OpenFiles(files);
         window->RunCalculation();
         const TWorkspace& ws = window->Workspace();
-        QCOMPARE(int(ws.CheckListBoxMachineName.size()), kFleet);
+        QCOMPARE(int(ws.groups.size()), kFleet);
         // However many groups a page shows, the window still fits the laptop's screen.
         for (int i = 0; i < Child<QTabWidget>(window.get(), "PageControl1")->count(); ++i) {
             Child<QTabWidget>(window.get(), "PageControl1")->setCurrentIndex(i);
