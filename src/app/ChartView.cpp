@@ -8,7 +8,6 @@
 #include <set>
 
 #include <QBarCategoryAxis>
-#include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QContextMenuEvent>
@@ -20,7 +19,6 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
@@ -278,7 +276,7 @@ void TChartView::AddSeries(const TSeriesDecl& series) {
         scatter->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
         scatter->setMarkerSize(kMarkerSize);
         const QColor color = style.color.Valid() ? Color(style.color) : scatter->color();
-        // The legend draws each series' own marker (see the constructor).
+        // The legend draws each series' own marker (LayOutLegend).
         switch (style.marker) {
             case TMarker::DiagonalCross:
             case TMarker::Cross:
@@ -289,10 +287,6 @@ void TChartView::AddSeries(const TSeriesDecl& series) {
                 scatter->setMarkerSize(kMarkerSize - 1);
                 scatter->setBrush(Qt::NoBrush);
                 scatter->setPen(QPen(color, 1.5));
-                for (QLegendMarker* marker : chart()->legend()->markers(s)) {
-                    marker->setBrush(Qt::NoBrush);
-                    marker->setPen(QPen(color, 1.5));
-                }
                 break;
             case TMarker::Default:
                 if (style.color.Valid()) scatter->setColor(color);

@@ -28,7 +28,6 @@ class QBarSet;
 class QGraphicsLineItem;
 class QGraphicsPathItem;
 class QGraphicsSimpleTextItem;
-class QLegendMarker;
 class QValueAxis;
 class QXYSeries;
 
