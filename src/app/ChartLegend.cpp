@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QPainter>
@@ -19,6 +20,11 @@ constexpr qreal kMinNameWidth = 48; // an elided name keeps at least this much
 }  // namespace
 
 TChartLegend::TChartLegend(QGraphicsItem* parent) : QGraphicsObject(parent) { setZValue(60); }
+
+void TChartLegend::SetFont(const QFont& font) {
+    font_ = font;
+    font_.setPixelSize(QFontInfo(font).pixelSize());
+}
 
 qreal TChartLegend::LayOut(const std::vector<TEntry>& entries, const QRectF& room, qreal maxWidth) {
     prepareGeometryChange();

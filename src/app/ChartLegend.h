@@ -32,7 +32,8 @@ public:
     // The entries in `room` (the chart's height beside its plot, at most
     // `maxWidth` wide); returns the width taken, 0 without entries.
     qreal LayOut(const std::vector<TEntry>& entries, const QRectF& room, qreal maxWidth);
-    void SetFont(const QFont& font) { font_ = font; }
+    // In pixels, so that a chart painted onto paper measures and draws its names alike.
+    void SetFont(const QFont& font);
 
     QRectF boundingRect() const override { return QRectF(QPointF(0, 0), size_); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
