@@ -169,20 +169,17 @@ std::vector<TSeriesDecl> AllSeries(size_t groups) {
         {TSeriesId::SdSpruce, "Series2Gran", "Chart2", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}},
         {TSeriesId::SdOther, "Series3Ovr", "Chart2", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}},
     };
-    const auto perGroup = [&s, groups](const char* prefix, const char* suffix, const std::string& chart,
-                               TSeriesKind kind, bool trend) {
-        for (int k = 1; k <= static_cast<int>(groups); ++k) {
-            TSeriesStyle style;
-            if (trend) style = {{}, M::Default, 3, k == 1 ? TLineStyle::Dot : k == 5 ? TLineStyle::Dash : TLineStyle::Solid};
-            s.push_back({TSeriesId::None, GroupSeriesName(prefix, k - 1, suffix), chart, kind, "Machine " + std::to_string(k), k, style});
-        }
+    const auto perGroup = [&s, groups](TGroupSeries group, const std::string& chart, TSeriesKind kind) {
+        for (size_t m = 0; m < groups; ++m)
+            s.push_back({TSeriesId::None, GroupSeriesName(group, m), chart, kind, "Machine " + std::to_string(m + 1),
+                         static_cast<int>(m) + 1, GroupSeriesStyle(group, m)});
     };
-    perGroup("SeriesMachine", "", "Chart3", K::Bars, false);
-    perGroup("serRegr", "", "Chart4", K::Lines, true);
+    perGroup(TGroupSeries::Bars, "Chart3", K::Bars);
+    perGroup(TGroupSeries::TrendLine, "Chart4", K::Lines);
     s.push_back({TSeriesId::SdDeviationPine, "Series1TallDev", "Chart5", K::Bars, TrMark("hpr", "Tall"), 0, {kRed}});
     s.push_back({TSeriesId::SdDeviationSpruce, "Series2GranDev", "Chart5", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}});
     s.push_back({TSeriesId::SdDeviationOther, "Series3OvrDev", "Chart5", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}});
-    perGroup("SeriesMachine", "Dev", "Chart6", K::Bars, false);
+    perGroup(TGroupSeries::DeviationBars, "Chart6", K::Bars);
     s.push_back({TSeriesId::ControlSd, "SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
     s.push_back({TSeriesId::ControlOneToOne, "SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
     s.push_back({TSeriesId::ControlShare, "SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});
@@ -292,6 +289,27 @@ std::vector<TSeriesDecl> TOutputCatalogue::SeriesOf(const std::string& chart, si
 
 std::string GroupSeriesName(const char* prefix, size_t group, const char* suffix) {
     return prefix + std::to_string(group + 1) + suffix;
+}
+
+TSeriesStyle GroupSeriesStyle(TGroupSeries kind, size_t group) {
+    // The chart theme's five colours and the pale blue it gave the sixth
+    // group, then colours apart from those.
+    static constexpr TRgb kPalette[kGroupColours] = {{32, 159, 223},  {153, 202, 83}, {246, 166, 37}, {109, 95, 213},
+                                                     {191, 89, 62},   {159, 214, 241}, {227, 119, 194}, {127, 127, 127},
+                                                     {23, 128, 126},  {200, 180, 0}};
+    TSeriesStyle style;
+    style.color = kPalette[group % kGroupColours];
+    const size_t round = group / kGroupColours;
+    if (kind != TGroupSeries::TrendLine) {
+        style.fill = round == 0 ? TFill::Solid : round == 1 ? TFill::Hatched : TFill::CrossHatched;
+        return style;
+    }
+    style.lineWidth = 3;
+    if (round == 0)
+        style.lineStyle = group == 0 ? TLineStyle::Dot : group == 4 ? TLineStyle::Dash : TLineStyle::Solid;
+    else
+        style.lineStyle = round == 1 ? TLineStyle::DashDot : TLineStyle::DashDotDot;
+    return style;
 }
 
 std::string GroupSeriesName(TGroupSeries kind, size_t group) {

@@ -126,7 +126,9 @@ struct TChartDecl {
 // bars, limits).
 enum class TSeriesKind { Points, Lines, Bars, PercentBars, Segments };
 enum class TMarker { Default, DiagonalCross, Cross, HollowSquare };
-enum class TLineStyle { Solid, Dot, Dash };
+enum class TLineStyle { Solid, Dot, Dash, DashDot, DashDotDot };
+// How a bar is filled: a colour used again for a further group is hatched.
+enum class TFill { Solid, Hatched, CrossHatched };
 
 struct TRgb {
     int r = -1, g = 0, b = 0;  // r < 0: the view's own colour
@@ -138,6 +140,7 @@ struct TSeriesStyle {
     TMarker marker = TMarker::Default;
     int lineWidth = 0;  // 0: the view's own width
     TLineStyle lineStyle = TLineStyle::Solid;
+    TFill fill = TFill::Solid;
 };
 
 struct TSeriesDecl {
@@ -186,6 +189,12 @@ enum class TGroupSeries {
 // The name of a group's series; groups count from 0, names from 1 ("SeriesMachine7").
 std::string GroupSeriesName(TGroupSeries kind, size_t group);
 std::string GroupSeriesName(const char* prefix, size_t group, const char* suffix = "");
+
+// The look of group `group`'s series (from 0): a qualitative palette whose
+// first colours are those the six groups always had, then, for groups beyond
+// it, the same colours again hatched (bars) or with another dash (lines).
+TSeriesStyle GroupSeriesStyle(TGroupSeries kind, size_t group);
+inline constexpr size_t kGroupColours = 10;
 
 // The caption a page shows in the grouping mode (week or machine).
 std::string PageCaption(const TPageDecl& page, bool perWeek);

@@ -8,7 +8,6 @@
 #include <set>
 
 #include <QBarCategoryAxis>
-#include <QBarLegendMarker>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QContextMenuEvent>
@@ -20,7 +19,6 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
@@ -32,6 +30,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 
+#include "app/ChartLegend.h"
 #include "app/CoreText.h"
 
 namespace {
@@ -41,6 +40,7 @@ namespace {
 constexpr long long kMaxCategories = 2000;
 constexpr int kMarkerSize = 9;
 constexpr qreal kDefaultBarWidth = 0.8;
+const QSize kMinimumView(160, 90);
 
 bool Finite(const TSeriesPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -99,9 +99,45 @@ Qt::PenStyle PenStyle(TLineStyle style) {
     switch (style) {
         case TLineStyle::Dot: return Qt::DotLine;
         case TLineStyle::Dash: return Qt::DashLine;
+        case TLineStyle::DashDot: return Qt::DashDotLine;
+        case TLineStyle::DashDotDot: return Qt::DashDotDotLine;
         case TLineStyle::Solid: break;
     }
     return Qt::SolidLine;
+}
+
+Qt::BrushStyle BrushStyle(TFill fill) {
+    switch (fill) {
+        case TFill::Hatched: return Qt::BDiagPattern;
+        case TFill::CrossHatched: return Qt::DiagCrossPattern;
+        case TFill::Solid: break;
+    }
+    return Qt::SolidPattern;
+}
+
+// Point markers that tell lines apart on paper, beside their dashes.
+QImage ShapeMarker(int shape, const QColor& color) {
+    QImage image(kMarkerSize, kMarkerSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.4));
+    painter.setBrush(color);
+    const QRectF box(1, 1, kMarkerSize - 2, kMarkerSize - 2);
+    switch (shape % 5) {
+        case 0: painter.drawEllipse(box); break;
+        case 1: painter.drawRect(box); break;
+        case 2: painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()), box.bottomRight(), box.bottomLeft()})); break;
+        case 3:
+            painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()), QPointF(box.right(), box.center().y()),
+                                           QPointF(box.center().x(), box.bottom()), QPointF(box.left(), box.center().y())}));
+            break;
+        default:
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(box);
+            break;
+    }
+    return image;
 }
 
 }  // namespace
@@ -160,7 +196,10 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
     c->setTitleBrush(Qt::black);
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(4, 4, 4, 4));
-    c->legend()->setAlignment(Qt::AlignRight);
+    // Our own legend, which takes columns where one does not fit.
+    c->legend()->hide();
+    legend_ = new TChartLegend(c);
+    legend_->SetFont(c->legend()->font());
     connect(c, &QChart::plotAreaChanged, this, [this] {
         PlaceHint();
         PlaceZeroLine();
@@ -169,7 +208,8 @@ TChartView::TChartView(const QString& name, QWidget* parent) : QChartView(new QC
 }
 
 TChartView::TChartView(const TChartDecl& chart, QWidget* parent) : TChartView(Text(chart.name), parent) {
-    for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name)) AddSeries(series->name, series->kind, series->style);
+    for (const TSeriesDecl* series : Outputs().SeriesOf(chart.name)) AddSeries(*series);
+    leftAxis_ = chart.leftAxis;
     if (chart.fixedYRange) SetFixedYRange(chart.fixedYRange->first, chart.fixedYRange->second);
     if (chart.signedY) SetSignedYRange();
     SetLegendShown(chart.legendShown);
@@ -184,8 +224,6 @@ void TChartView::EnsureXYAxes() {
     chart()->addAxis(yAxis_, Qt::AlignLeft);
     connect(xValueAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
     connect(yAxis_, &QValueAxis::rangeChanged, this, [this] { PlaceSegments(); });
-    // Points and lines show their own marker and line in the legend; bars keep the plain square.
-    chart()->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 }
 
 void TChartView::EnsureBarSeries(Kind kind) {
@@ -203,7 +241,10 @@ void TChartView::EnsureBarSeries(Kind kind) {
     if (kind == Kind::PercentBars) yAxis_->setRange(0, 100);
 }
 
-void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style) {
+void TChartView::AddSeries(const TSeriesDecl& series) {
+    const std::string& name = series.name;
+    const TSeriesKind kind = series.kind;
+    const TSeriesStyle& style = series.style;
     const QString qname = Text(name);
     order_.push_back(name);
     if (kind == Kind::Bars || kind == Kind::PercentBars) {
@@ -212,8 +253,12 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         set->setObjectName(qname);
         bars_->append(set);
         if (style.color.Valid()) {
-            set->setColor(Color(style.color));
-            set->setBorderColor(Color(style.color).darker(130));
+            const QColor color = Color(style.color);
+            set->setBrush(QBrush(color, BrushStyle(style.fill)));
+            // A group's bars stand apart by white edges, as the chart theme drew them;
+            // a hatched one needs its outline.
+            const bool whiteEdge = series.group > 0 && style.fill == TFill::Solid;
+            set->setBorderColor(whiteEdge ? QColor(Qt::white) : color.darker(130));
         }
         barSets_[name] = set;
         return;
@@ -231,7 +276,7 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         scatter->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
         scatter->setMarkerSize(kMarkerSize);
         const QColor color = style.color.Valid() ? Color(style.color) : scatter->color();
-        // The legend draws each series' own marker (see the constructor).
+        // The legend draws each series' own marker (LayOutLegend).
         switch (style.marker) {
             case TMarker::DiagonalCross:
             case TMarker::Cross:
@@ -242,10 +287,6 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
                 scatter->setMarkerSize(kMarkerSize - 1);
                 scatter->setBrush(Qt::NoBrush);
                 scatter->setPen(QPen(color, 1.5));
-                for (QLegendMarker* marker : chart()->legend()->markers(s)) {
-                    marker->setBrush(Qt::NoBrush);
-                    marker->setPen(QPen(color, 1.5));
-                }
                 break;
             case TMarker::Default:
                 if (style.color.Valid()) scatter->setColor(color);
@@ -265,6 +306,38 @@ void TChartView::AddSeries(const std::string& name, Kind kind, const TSeriesStyl
         item->setZValue(3.5);
         segmentItems_[name] = item;
     }
+}
+
+void TChartView::RemoveSeries(const std::string& name) {
+    if (auto set = barSets_.find(name); set != barSets_.end()) {
+        bars_->remove(set->second);  // deletes it
+        barSets_.erase(set);
+    } else if (auto xy = xySeries_.find(name); xy != xySeries_.end()) {
+        chart()->removeSeries(xy->second);
+        delete xy->second;
+        xySeries_.erase(xy);
+        if (auto item = segmentItems_.find(name); item != segmentItems_.end()) {
+            delete item->second;
+            segmentItems_.erase(item);
+            segmentPoints_.erase(name);
+        }
+    }
+    std::erase(order_, name);
+    withPoints_.erase(name);
+    shownSeries_.erase(name);
+    shownRevisions_.erase(name);
+}
+
+void TChartView::SetSeries(const std::vector<TSeriesDecl>& series) {
+    std::vector<std::string> names;
+    for (const TSeriesDecl& s : series) names.push_back(s.name);
+    if (names == order_) return;
+    for (const std::string& name : std::vector<std::string>(order_))
+        if (std::find(names.begin(), names.end(), name) == names.end()) RemoveSeries(name);
+    for (const TSeriesDecl& s : series)
+        if (std::find(order_.begin(), order_.end(), s.name) == order_.end()) AddSeries(s);
+    order_ = names;
+    shownTitles_.reset();  // drawn afresh by the next ShowData
 }
 
 void TChartView::SetFixedYRange(double min, double max) {
@@ -336,7 +409,7 @@ bool TChartView::ShowsZeroLine() const { return zeroLine_ && zeroLine_->isVisibl
 
 void TChartView::SetLegendShown(bool shown) {
     legendShown_ = shown;
-    chart()->legend()->setVisible(shown);
+    LayOutLegend();
 }
 
 bool TChartView::ShowsAlready(const TChartTitles& titles, const std::map<std::string, TChartSeries>& series) const {
@@ -363,11 +436,7 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
 
     const QString title = Shown(titles.Title), sub = Shown(titles.SubTitle);
     titleText_ = sub.isEmpty() ? title : title + QLatin1Char('\n') + sub;
-    QString html = title.toHtmlEscaped();
-    if (!sub.isEmpty())
-        html += QStringLiteral("<br/><span style=\"font-weight:normal\">") + sub.toHtmlEscaped() +
-                QStringLiteral("</span>");
-    chart()->setTitle(html);
+    FitTitle();
 
     if (bars_)
         ShowBars(series);
@@ -381,8 +450,49 @@ void TChartView::ShowData(const TChartTitles& titles, const std::map<std::string
 
     QAbstractAxis* bottom = bars_ ? static_cast<QAbstractAxis*>(xCategoryAxis_) : xValueAxis_;
     if (bottom) bottom->setTitleText(Shown(titles.BottomAxisTitle));
-    if (yAxis_) yAxis_->setTitleText(Shown(titles.LeftAxisTitle));
+    // The values' name and unit, as the printed chart gives them.
+    leftTitle_ = Shown(leftAxis_.empty() ? titles.LeftAxisTitle : leftAxis_);
+    FitLeftAxisTitle();
+    LayOutLegend();
+    FitTitle();
 }
+
+void TChartView::FitTitle() {
+    // A title wider than the chart goes on lines rather than being cut.
+    const QStringList parts = titleText_.split(QLatin1Char('\n'));
+    const int room = width() - chart()->margins().left() - chart()->margins().right() - 24;
+    QFont normal = chart()->titleFont();
+    normal.setBold(false);
+    const auto wrapped = [room](const QString& text, const QFont& font) {
+        return WrappedLines(text, QFontMetrics(font), room).join(QLatin1Char('\n')).toHtmlEscaped().replace(
+            QLatin1Char('\n'), QStringLiteral("<br/>"));
+    };
+    QString html = wrapped(parts.value(0), chart()->titleFont());
+    if (parts.size() > 1)
+        html += QStringLiteral("<br/><span style=\"font-weight:normal\">") + wrapped(parts.value(1), normal) +
+                QStringLiteral("</span>");
+    if (chart()->title() != html) chart()->setTitle(html);
+}
+
+void TChartView::FitLeftAxisTitle() {
+    if (!yAxis_) return;
+    // A title longer than the axis goes on lines rather than being cut.
+    const QFontMetrics metrics(yAxis_->titleFont());
+    // Qt Charts measures a title with its text frame's margins, hence the allowance.
+    const qreal room = (chart()->plotArea().height() > 0 ? chart()->plotArea().height() : height() * 0.6) - 20;
+    QStringList lines;
+    for (const QString& word : leftTitle_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= room)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    for (QString& line : lines) line = line.toHtmlEscaped();
+    const QString shown = lines.size() > 1 ? lines.join(QStringLiteral("<br>")) : leftTitle_;
+    if (yAxis_->titleText() != shown) yAxis_->setTitleText(shown);
+}
+
+QString TChartView::LeftAxisTitle() const { return yAxis_ ? leftTitle_ : QString(); }
 
 void TChartView::SetAutoYRange(double minY, double maxY) {
     if (fixedY_ || !yAxis_) return;
@@ -397,7 +507,6 @@ void TChartView::SetAutoYRange(double minY, double maxY) {
 }
 
 void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
-    bool markersChanged = false;
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = 0, maxY = 0;
     for (const std::string& name : order_) {
         const TChartSeries& data = Find(series, name);
@@ -445,9 +554,7 @@ void TChartView::ShowXY(const std::map<std::string, TChartSeries>& series) {
             withPoints_.erase(name);
         else
             withPoints_.insert(name);
-        for (QLegendMarker* marker : chart()->legend()->markers(s)) markersChanged |= ShowMarker(marker, !points.isEmpty());
     }
-    if (markersChanged) RelayOutLegend();
     if (!xValueAxis_) return;
     if (minX > maxX) {
         xValueAxis_->setRange(0, 1);
@@ -470,13 +577,11 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
 
     double minY = 0, maxY = 0;
     int barWidthPercent = 0;
-    QSet<const QBarSet*> withPoints;
     for (size_t i = 0; i < order_.size(); ++i) {
         QBarSet* set = barSets_.at(order_[i]);
         if (set->count() > 0) set->remove(0, set->count());
         set->append(layout.values[i]);
         set->setLabel(Shown(data[i]->ShownTitle()));
-        if (!data[i]->Points().empty()) withPoints.insert(set);
         if (data[i]->Points().empty())
             withPoints_.erase(order_[i]);
         else
@@ -493,27 +598,6 @@ void TChartView::ShowBars(const std::map<std::string, TChartSeries>& series) {
     FitCategoryLabels();  // may show them on lines
     bars_->setBarWidth(barWidthPercent > 0 ? barWidthPercent / 100.0 : kDefaultBarWidth);
     if (!qobject_cast<QPercentBarSeries*>(bars_)) SetAutoYRange(minY, maxY);
-
-    bool markersChanged = false;
-    for (QLegendMarker* marker : chart()->legend()->markers(bars_))
-        if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
-            markersChanged |= ShowMarker(marker, withPoints.contains(barMarker->barset()));
-    if (markersChanged) RelayOutLegend();
-}
-
-bool TChartView::ShowMarker(QLegendMarker* marker, bool shown) {
-    if (marker->isVisible() == shown) return false;
-    marker->setVisible(shown);
-    return true;
-}
-
-// The legend does not lay itself out again when markers appear or go until
-// the chart is resized; showing it afresh does.
-void TChartView::RelayOutLegend() {
-    QLegend* legend = chart()->legend();
-    if (!legendShown_) return;
-    legend->hide();
-    legend->show();
 }
 
 QXYSeries* TChartView::XYSeries(const QString& name) const {
@@ -565,7 +649,15 @@ void TChartView::FitCategoryLabels() {
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {
+    // Legend and title for the new size, before the chart takes it.
+    LayOutLegend();
+    FitTitle();
     QChartView::resizeEvent(event);
+    // Qt Charts keeps the view at least as large as the largest minimum its
+    // chart ever had, the legend's room included; the legend adapts to less,
+    // so the window can shrink again.
+    setMinimumSize(kMinimumView);
+    FitLeftAxisTitle();
     FitCategoryLabels();
     PlaceHint();
 }
@@ -613,7 +705,10 @@ void TChartView::UsePrintStyles() {
     static const Qt::BrushStyle kHatches[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::CrossPattern,
                                               Qt::FDiagPattern, Qt::HorPattern, Qt::DiagCrossPattern,
                                               Qt::VerPattern, Qt::Dense5Pattern};
-    size_t line = 0, bar = 0;
+    // Beyond the hatches, the bars' edges dash too: a fleet's bars differ
+    // without colour up to 40 groups.
+    static const Qt::PenStyle kEdges[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    size_t line = 0, bar = 0, marked = 0;
     std::vector<Qt::PenStyle> declared;  // the styles lines were declared with
     for (const auto& [name, series] : xySeries_)
         if (auto* lines = qobject_cast<QLineSeries*>(series); lines && lines->pen().style() != Qt::SolidLine)
@@ -621,8 +716,9 @@ void TChartView::UsePrintStyles() {
     for (const std::string& name : order_) {
         if (auto set = barSets_.find(name); set != barSets_.end()) {
             const QColor color = set->second->color();
-            set->second->setBrush(QBrush(color, kHatches[bar++ % std::size(kHatches)]));
-            set->second->setBorderColor(Qt::black);
+            set->second->setBrush(QBrush(color, kHatches[bar % std::size(kHatches)]));
+            set->second->setPen(QPen(Qt::black, 1, kEdges[bar / std::size(kHatches) % std::size(kEdges)]));
+            ++bar;
             continue;
         }
         auto* lines = qobject_cast<QLineSeries*>(xySeries_.at(name));
@@ -637,22 +733,48 @@ void TChartView::UsePrintStyles() {
             pen.setStyle(kDashes[line++ % std::size(kDashes)]);
         }
         lines->setPen(pen);
-        lines->setPointsVisible(!segmentItems_.count(name));
+        if (segmentItems_.count(name)) continue;
+        // Each line its own point shape as well: dashes alone repeat after five.
+        lines->setLightMarker(ShapeMarker(static_cast<int>(marked++), pen.color()));
+        lines->setPointsVisible(true);
     }
     PlaceSegments();
-    HideEmptyFromLegend();
+    LayOutLegend();
 }
 
-void TChartView::HideEmptyFromLegend() {
-    bool markersChanged = false;
-    for (const auto& [name, series] : xySeries_)
-        for (QLegendMarker* marker : chart()->legend()->markers(series))
-            markersChanged |= ShowMarker(marker, withPoints_.count(name) > 0);
-    if (bars_)
-        for (QLegendMarker* marker : chart()->legend()->markers(bars_))
-            if (auto* barMarker = qobject_cast<QBarLegendMarker*>(marker))
-                markersChanged |= ShowMarker(marker, withPoints_.count(barMarker->barset()->objectName().toStdString()) > 0);
-    if (markersChanged) RelayOutLegend();
+void TChartView::LayOutLegend() {
+    std::vector<TChartLegend::TEntry> entries;
+    for (const std::string& name : order_) {
+        if (!legendShown_ || !withPoints_.count(name)) continue;
+        TChartLegend::TEntry e;
+        if (auto set = barSets_.find(name); set != barSets_.end()) {
+            e.name = set->second->label();
+            e.brush = set->second->brush();
+            e.pen = set->second->pen();
+        } else if (auto xy = xySeries_.find(name); xy != xySeries_.end()) {
+            QXYSeries* s = xy->second;
+            e.name = s->name();
+            e.pen = s->pen();
+            e.brush = s->brush();
+            if (auto* scatter = qobject_cast<QScatterSeries*>(s)) {
+                e.sample = TChartLegend::Sample::Point;
+                e.marker = scatter->lightMarker();
+            } else {
+                e.sample = TChartLegend::Sample::Line;
+                if (s->pointsVisible()) e.marker = s->lightMarker();
+            }
+        }
+        entries.push_back(std::move(e));
+    }
+    const QSizeF size = this->size();
+    const QFontMetricsF title(chart()->titleFont());
+    const qreal top = 8 + title.height() * (chart()->title().count(QStringLiteral("<br/>")) + 1);
+    // The legend may take up to two fifths of the chart's width.
+    const qreal width = legend_->LayOut(entries, QRectF(0, top, 0, size.height() - top - 8), size.width() * 0.4);
+    legend_->setX(size.width() - width - 6);
+    legend_->setVisible(width > 0);
+    const QMargins margins(4, 4, width > 0 ? static_cast<int>(std::ceil(width)) + 14 : 4, 4);
+    if (chart()->margins() != margins) chart()->setMargins(margins);
 }
 
 void TChartView::contextMenuEvent(QContextMenuEvent* event) {

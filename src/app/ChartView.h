@@ -22,12 +22,12 @@
 #include "analysis/OutputCatalogue.h"
 
 class QAbstractBarSeries;
+class TChartLegend;
 class QBarCategoryAxis;
 class QBarSet;
 class QGraphicsLineItem;
 class QGraphicsPathItem;
 class QGraphicsSimpleTextItem;
-class QLegendMarker;
 class QValueAxis;
 class QXYSeries;
 
@@ -50,7 +50,11 @@ public:
 
     // Series are added in legend order. A chart holds either bars or
     // points and lines.
-    void AddSeries(const std::string& name, Kind kind, const TSeriesStyle& style = {});
+    void AddSeries(const TSeriesDecl& series);
+    // Exactly these series, in this order: those of groups come and go with
+    // the group list.
+    void SetSeries(const std::vector<TSeriesDecl>& series);
+    std::vector<std::string> SeriesNames() const { return order_; }
     void SetFixedYRange(double min, double max);
     // The left axis spans the values on both sides of zero, with the zero line drawn.
     void SetSignedYRange();
@@ -71,6 +75,8 @@ public:
     QString TitleText() const { return titleText_; }
     QString BottomAxisTitle() const;
     QValueAxis* YAxis() const { return yAxis_; }
+    QString LeftAxisTitle() const;
+    const TChartLegend* Legend() const { return legend_; }
     bool ShowsZeroLine() const;
 
     bool SavePng(const QString& path);
@@ -80,9 +86,9 @@ public:
     // pattern with its points marked, every bar set its own hatch. Scatter
     // series keep their marker shapes, which already differ.
     void UsePrintStyles();
-    // Leaves series without points out of the legend (again, after restyling
-    // or showing, which give every series its marker back).
-    void HideEmptyFromLegend();
+    // The legend anew: an entry for each series with points, in columns that
+    // fit beside the plot (after restyling, or a resize without events).
+    void LayOutLegend();
 
 signals:
     // The right-click menu's offers of the whole results.
@@ -104,8 +110,9 @@ private:
     void PlaceZeroLine();
     void PlaceSegments();
     void FitCategoryLabels();
-    static bool ShowMarker(QLegendMarker* marker, bool shown);  // true when that changed it
-    void RelayOutLegend();
+    void FitLeftAxisTitle();
+    void FitTitle();
+    void RemoveSeries(const std::string& name);
     void PlaceHint();
     void SaveAsAsked(const QString& format);
 
@@ -125,6 +132,9 @@ private:
     bool signedY_ = false;
     QGraphicsLineItem* zeroLine_ = nullptr;
     bool legendShown_ = true;
+    TChartLegend* legend_ = nullptr;
+    std::string leftAxis_;  // the left axis's title with its unit, where the titles give none
+    QString leftTitle_;     // as shown, whole
     bool blank_ = true;
     QString emptyHint_;
     QGraphicsSimpleTextItem* hintItem_ = nullptr;

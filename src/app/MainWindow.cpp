@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
-#include <set>
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,6 +33,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -167,7 +167,10 @@ void ShowFileAccount(QTableWidget* table, const std::vector<TFileAccount>& files
                                  Text(a.note)};
         for (int c = 0; c < 8; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            if (c > 0 && c < 7) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c > 0 && c < 7)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            else
+                item->setToolTip(cells[c]);  // a long path or note whole, where its column cuts it
             table->setItem(r, c, item);
         }
     }
@@ -499,6 +502,9 @@ TStringGridView* TfrmMainFormTrevald::SizedGridView(const TStringGrid& grid) {
         view->setFixedHeight(24 + 6 * 18 + 20);
     } else if (grid.Name().rfind("sgHqc", 0) == 0) {
         view->WrapHeadings();
+        // A row per group and one for all: the last row shows, up to a fleet's worth.
+        if (grid.Name() == "sgHqcMachines" || grid.Name() == "sgHqcProfile" || grid.Name() == "sgHqcFleet")
+            view->FitHeightToRows(7);
     }
     return view;
 }
@@ -551,13 +557,10 @@ void TfrmMainFormTrevald::LayOutRow(QWidget* page, const std::string& name) {
     }
     auto* charts = new QHBoxLayout;
     for (QWidget* chart : ChartsOn(name)) charts->addWidget(chart, 1);
-    layout->addLayout(charts, 3);
-    // Tables of a row per group need less room than those of a row per stem or class.
-    static const std::set<std::string> kLong = {"sgHqcStems", "sgHqcDiaClasses", "sgHqcLenClasses"};
-    const std::vector<const TGridDecl*> grids = Outputs().GridsOn(name);
-    const std::vector<QWidget*> tables = TablesOn(name);
-    for (size_t i = 0; i < tables.size(); ++i)
-        layout->addWidget(tables[i], i < grids.size() && kLong.count(grids[i]->name) ? 2 : 1);
+    // The charts keep most of a laptop's height; tables of a row per group are
+    // as high as their rows (SizedGridView), those of a row per stem or class scroll.
+    layout->addLayout(charts, 2);
+    for (QWidget* table : TablesOn(name)) layout->addWidget(table, 1);
 }
 
 void TfrmMainFormTrevald::cbxHqcClassGroupChange(int index) {
@@ -622,7 +625,14 @@ QWidget* TfrmMainFormTrevald::BuildPanel5() {
 
 void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name) {
     if (name == "TabSheet11") {  // Settings of the acceptance limit.
-        auto* layout = new QVBoxLayout(page);
+        // Its groups scroll, so that they never make the window taller than a laptop's screen.
+        auto* outer = new QVBoxLayout(page);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = Named(new QScrollArea, "ScrollBoxSettings");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
         // The settings' groups, in order, each with the fields of its settings.
         const std::tuple<TSettingGroup, const char*, const char*> groups[] = {
             {TSettingGroup::Limit, "GroupBox1", "Adjustments for upper limit for acceptable values:"},
@@ -640,6 +650,8 @@ void TfrmMainFormTrevald::LayOutControls(QWidget* page, const std::string& name)
             layout->addWidget(box);
         }
         layout->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
     } else if (name == "TabSheet2") {  // Raw data per stem.
         auto* layout = new QVBoxLayout(page);
         auto* bar = new QHBoxLayout;
@@ -1029,7 +1041,10 @@ void TfrmMainFormTrevald::ShowWorkspace() {
     ShowControlClassGroups();
     ShowSeason();
     for (auto& [name, view] : grids_) view->Reload();
-    for (auto& [name, chart] : charts_) chart->ShowData(ws_.charts[name], ws_.series);
+    for (auto& [name, chart] : charts_) {
+        chart->SetSeries(ws_.SeriesOf(name));  // a series for every group
+        chart->ShowData(ws_.charts[name], ws_.series);
+    }
     UpDown1_->SetRange(ws_.UpDown1.position, ws_.UpDown1.max);
     MarkSettingFields();
     ShowPageNames();

@@ -220,11 +220,11 @@ public:
     // The chart drawn as large as the page body allows.
     void Chart(const TChartDecl& decl, const TWorkspace& ws, const std::map<std::string, TChartSeries>& series) {
         const auto titles = ws.charts.find(decl.name);
-        Charts({{&decl, titles != ws.charts.end() ? titles->second : decl.titles}}, series);
+        Charts(ws, {{&decl, titles != ws.charts.end() ? titles->second : decl.titles}}, series);
     }
 
     // Charts side by side in the room left on the page, each with its titles.
-    void Charts(const std::vector<std::pair<const TChartDecl*, TChartTitles>>& charts,
+    void Charts(const TWorkspace& ws, const std::vector<std::pair<const TChartDecl*, TChartTitles>>& charts,
                 const std::map<std::string, TChartSeries>& series) {
         if (charts.empty()) return;
         if (body_.bottom() - y_ < body_.height() / 3) NewPage();
@@ -233,6 +233,7 @@ public:
         for (size_t i = 0; i < charts.size(); ++i) {
             const TChartDecl& decl = *charts[i].first;
             TChartView view(decl);
+            view.SetSeries(ws.SeriesOf(decl.name));  // every group's
             view.ShowData(PrintedTitles(decl, charts[i].second), series);
             view.UsePrintStyles();
             view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -240,7 +241,7 @@ public:
             view.resize(charts.size() > 1 ? kSideBySideChartSize : kChartSize);
             view.show();
             QCoreApplication::processEvents();
-            view.HideEmptyFromLegend();
+            view.LayOutLegend();
             QCoreApplication::processEvents();
             const QRectF space(body_.left() + width * static_cast<qreal>(i), y_, width, body_.bottom() - y_);
             QSizeF size = QSizeF(view.size()).scaled(space.size(), Qt::KeepAspectRatio);
@@ -548,7 +549,7 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
         if (!anyMarked) report.Line(QStringLiteral("No class is marked for a correction."), 10);
         std::map<std::string, TChartSeries> series = ws.series;
         PresentClassCharts(&g, ws.hqcSettings, [&series](const std::string& name) -> TChartSeries& { return series[name]; });
-        report.Charts(charts, series);
+        report.Charts(ws, charts, series);
     }
 
     report.NewPage();

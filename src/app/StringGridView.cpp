@@ -186,6 +186,7 @@ void TStringGridView::Reload() {
     if (shownRevision_ == grid_.Revision()) return;
     shownRevision_ = grid_.Revision();
     model_->Reload();
+    FitHeight();
     // A column is as wide as the grid says, or as its header and cells need
     // when that is more. Widths the user dragged stay until that width changes.
     const int cols = grid_.ColCount();
@@ -212,6 +213,19 @@ void TStringGridView::FitColumnsShown() {
     setSizePolicy(QSizePolicy::Maximum, sizePolicy().verticalPolicy());
     shownRevision_.reset();
     Reload();
+}
+
+void TStringGridView::FitHeightToRows(int rows) {
+    fitRows_ = rows;
+    FitHeight();
+}
+
+void TStringGridView::FitHeight() {
+    if (fitRows_ <= 0) return;
+    const int rows = std::clamp(model_->rowCount(), 1, fitRows_);
+    // Room for a scroll bar below, which a narrow window brings.
+    setFixedHeight(horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize() +
+                   horizontalScrollBar()->sizeHint().height() + 2 * frameWidth());
 }
 
 void TStringGridView::WrapHeadings() {

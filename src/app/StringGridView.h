@@ -55,6 +55,9 @@ public:
     void FitColumnsShown();
     // Long headings on two lines: a table of many figures fits a laptop's width.
     void WrapHeadings();
+    // As high as its rows need, up to `rows` rows: a table of a row per group
+    // and one for all shows its last row without scrolling.
+    void FitHeightToRows(int rows);
 
     // Keeps the cell clear of the fixed column shown over the scrolled view.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -93,5 +96,7 @@ private:
     TStringGridModel* model_;
     std::vector<int> appliedWidths_;
     bool fitColumnsShown_ = false;
+    int fitRows_ = 0;
+    void FitHeight();
     std::optional<uint64_t> shownRevision_;
 };
