@@ -1,0 +1,161 @@
+// The main window offscreen, as a user takes in a fleet's season:
+//   hprwindowbench [--report FILE.pdf] FILE...
+// opens the files (timing the longest the window went without painting),
+// runs the calculation, shows every page, writes the report. Prints one JSON
+// line: wall-clock seconds of each step, the page slowest to show, the
+// report's size and the peak resident memory before and after the report.
+//
+// "Run calculation" is measured against the calculation alone, run once
+// before on the same workspace: the rest is what the window adds to it.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/MainWindow.h"
+
+namespace {
+
+double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) * 1e-9; }
+
+long PeakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The window painted now, as a screen would show it.
+void Paint(QWidget& window) {
+    QApplication::processEvents();
+    window.repaint();
+}
+
+std::string JsonText(const QString& s) {
+    std::string out = "\"";
+    for (char c : s.toStdString()) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's stored settings and recent files stay untouched.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    QString report;
+    if (args.size() >= 2 && args[0] == QStringLiteral("--report")) {
+        report = args[1];
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: hprwindowbench [--report FILE.pdf] FILE...\n");
+        return 2;
+    }
+
+    TfrmMainFormTrevald window;
+    window.UseSettings({});
+    window.resize(1366, 740);
+    window.show();
+    Paint(window);
+
+    // The longest the user-interface thread went without taking its events
+    // while the files were read: the window repaints on each.
+    QElapsedTimer sinceTick;
+    double longestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (ticks++ > 0) longestGap = std::max(longestGap, Seconds(sinceTick));
+        sinceTick.start();
+    });
+    // A box would wait for a user: it is answered and counted.
+    int boxes = 0;
+    QTimer boxCloser;
+    boxCloser.setInterval(200);
+    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "box: %s\n", box->text().toStdString().c_str());
+            ++boxes;
+            box->accept();
+        }
+    });
+    boxCloser.start();
+
+    QElapsedTimer t;
+    t.start();
+    ticker.start();
+    window.OpenFiles(args);
+    ticker.stop();
+    Paint(window);
+    const double open = Seconds(t);
+    TWorkspace& ws = window.Workspace();
+    const long long stems = static_cast<long long>(ws.hprData.stem.size());
+
+    t.start();
+    ws.bttnCalculateClick();
+    const double calcAlone = Seconds(t);
+
+    // The page the window shows after an open of stems: the scatter diagram.
+    auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    t.start();
+    window.RunCalculation();
+    Paint(window);
+    const double calcShown = Seconds(t);
+
+    double slowestPage = 0, pagesTotal = 0;
+    QString slowestName;
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i) || i == pages->currentIndex()) continue;
+        t.start();
+        pages->setCurrentIndex(i);
+        Paint(window);
+        const double s = Seconds(t);
+        pagesTotal += s;
+        if (s > slowestPage) {
+            slowestPage = s;
+            slowestName = pages->widget(i)->objectName();
+        }
+    }
+    pages->setCurrentIndex(0);
+    Paint(window);
+    const long peakWindow = PeakKb();
+
+    double reportSeconds = 0;
+    long long reportBytes = 0;
+    QString error = QString::fromStdString(ws.lastError);
+    if (!report.isEmpty() && error.isEmpty()) {
+        t.start();
+        error = window.ExportReport(report);
+        reportSeconds = Seconds(t);
+        reportBytes = QFileInfo(report).size();
+    }
+
+    std::printf("{\"stems\": %lld, \"open\": %.3f, \"open_longest_gap\": %.3f, \"calc_alone\": %.3f, "
+                "\"calc_shown\": %.3f, \"pages\": %.3f, \"slowest_page\": %.3f, \"slowest_page_name\": %s, "
+                "\"report\": %.3f, \"report_bytes\": %lld, \"boxes\": %d, \"window_peak_kb\": %ld, "
+                "\"maxrss_kb\": %ld, \"error\": %s}\n",
+                stems, open, longestGap, calcAlone, calcShown, pagesTotal, slowestPage,
+                JsonText(slowestName).c_str(), reportSeconds, reportBytes, boxes, peakWindow, PeakKb(),
+                JsonText(error).c_str());
+    std::fflush(stdout);
+    return error.isEmpty() ? 0 : 1;
+}
