@@ -9,6 +9,7 @@
 // before on the same workspace: the rest is what the window adds to it.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,16 @@ long PeakKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Resident memory now.
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // The window painted now, as a screen would show it.
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
     ticker.stop();
     Paint(window);
     const double open = Seconds(t);
+    const long openPeak = PeakKb(), openResident = ResidentKb();
     TWorkspace& ws = window.Workspace();
     const long long stems = static_cast<long long>(ws.hprData.stem.size());
 
@@ -120,9 +132,11 @@ int main(int argc, char** argv) {
     window.RunCalculation();
     Paint(window);
     const double calcShown = Seconds(t);
+    const long calcResident = ResidentKb();
 
     double slowestPage = 0, pagesTotal = 0;
     QString slowestName;
+    std::string pageSeconds;  // every page's, as a JSON object
     for (int i = 0; i < pages->count(); ++i) {
         if (!pages->isTabVisible(i) || i == pages->currentIndex()) continue;
         t.start();
@@ -130,6 +144,8 @@ int main(int argc, char** argv) {
         Paint(window);
         const double s = Seconds(t);
         pagesTotal += s;
+        pageSeconds += (pageSeconds.empty() ? "" : ", ") + JsonText(pages->widget(i)->objectName()) + ": " +
+                       std::to_string(s).substr(0, 5);
         if (s > slowestPage) {
             slowestPage = s;
             slowestName = pages->widget(i)->objectName();
@@ -137,7 +153,7 @@ int main(int argc, char** argv) {
     }
     pages->setCurrentIndex(0);
     Paint(window);
-    const long peakWindow = PeakKb();
+    const long peakWindow = PeakKb(), pagesResident = ResidentKb();
 
     double reportSeconds = 0;
     long long reportBytes = 0;
@@ -151,11 +167,12 @@ int main(int argc, char** argv) {
 
     std::printf("{\"stems\": %lld, \"open\": %.3f, \"open_longest_gap\": %.3f, \"calc_alone\": %.3f, "
                 "\"calc_shown\": %.3f, \"pages\": %.3f, \"slowest_page\": %.3f, \"slowest_page_name\": %s, "
-                "\"report\": %.3f, \"report_bytes\": %lld, \"boxes\": %d, \"window_peak_kb\": %ld, "
-                "\"maxrss_kb\": %ld, \"error\": %s}\n",
+                "\"page_seconds\": {%s}, \"report\": %.3f, \"report_bytes\": %lld, \"boxes\": %d, "
+                "\"open_peak_kb\": %ld, \"open_resident_kb\": %ld, \"calc_resident_kb\": %ld, "
+                "\"pages_resident_kb\": %ld, \"window_peak_kb\": %ld, \"maxrss_kb\": %ld, \"error\": %s}\n",
                 stems, open, longestGap, calcAlone, calcShown, pagesTotal, slowestPage,
-                JsonText(slowestName).c_str(), reportSeconds, reportBytes, boxes, peakWindow, PeakKb(),
-                JsonText(error).c_str());
+                JsonText(slowestName).c_str(), pageSeconds.c_str(), reportSeconds, reportBytes, boxes, openPeak,
+                openResident, calcResident, pagesResident, peakWindow, PeakKb(), JsonText(error).c_str());
     std::fflush(stdout);
     return error.isEmpty() ? 0 : 1;
 }

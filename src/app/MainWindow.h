@@ -38,6 +38,7 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class TChartView;
+class TLogView;
 class TStringGridView;
 class TUpDownControl;
 struct TSettingDecl;
@@ -168,12 +169,12 @@ private:
     QRadioButton* rbtnDBH_ = nullptr;
     QRadioButton* rbtnVol_ = nullptr;
     QCheckBox* CheckBox1_ = nullptr;
-    QPlainTextEdit* Memo1_ = nullptr;
+    TLogView* Memo1_ = nullptr;
     QPlainTextEdit* Memo2_ = nullptr;
     TUpDownControl* UpDown1_ = nullptr;
     std::map<std::string, TChartView*> charts_;
     std::map<std::string, TStringGridView*> grids_;
     std::map<std::string, QWidget*> pages_;
-    std::map<std::string, QPlainTextEdit*> memos_;
+    std::map<std::string, QWidget*> memos_;
     std::map<std::string, QWidget*> settingFields_;  // by setting name
 };

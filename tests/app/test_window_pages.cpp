@@ -16,7 +16,7 @@ private slots:
         TWorkspace& ws = window->Workspace();
         Open(*window, {RealPath(kRealWithDiameters)});
 
-        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
+        QVERIFY(Child<TLogView>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
         auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
         QCOMPARE(groups->count(), 1);
         QCOMPARE(groups->item(0)->checkState(), Qt::Checked);
