@@ -5,13 +5,13 @@
 // line: wall-clock seconds of each step, the page slowest to show, the
 // report's size and the peak resident memory before and after the report.
 //
-// "Run calculation" is measured against the calculation alone, run once
-// before on the same workspace: the rest is what the window adds to it.
+// "Run calculation" is measured against the calculation alone on the same
+// workspace: the rest is what the window adds to it.
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -122,9 +122,14 @@ int main(int argc, char** argv) {
     TWorkspace& ws = window.Workspace();
     const long long stems = static_cast<long long>(ws.hprData.stem.size());
 
-    t.start();
-    ws.bttnCalculateClick();
-    const double calcAlone = Seconds(t);
+    // The calculation alone, before and after "Run calculation" (the first
+    // run of a process is the slower): the faster of the two.
+    const auto calculate = [&ws, &t] {
+        t.start();
+        ws.bttnCalculateClick();
+        return Seconds(t);
+    };
+    double calcAlone = calculate();
 
     // The page the window shows after an open of stems: the scatter diagram.
     auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
@@ -133,6 +138,7 @@ int main(int argc, char** argv) {
     Paint(window);
     const double calcShown = Seconds(t);
     const long calcResident = ResidentKb();
+    calcAlone = std::min(calcAlone, calculate());
 
     double slowestPage = 0, pagesTotal = 0;
     QString slowestName;
