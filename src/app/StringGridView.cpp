@@ -52,7 +52,7 @@ void TStringGridModel::Thaw() {
     frozenRows_.clear();
 }
 
-const std::string& TStringGridModel::Shown(int col, int row) const {
+const std::string& TStringGridModel::ShownCell(int col, int row) const {
     static const std::string kNone;
     if (!frozen_) return grid_.Cell(col, row);
     const auto kept = frozenRows_.find(row);
@@ -68,10 +68,10 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // The tooltip shows a text that does not fit its column in full.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string& cell = Shown(index.column(), index.row() + 1);
+        const std::string& cell = ShownCell(index.column(), index.row() + 1);
         if (role == Qt::ToolTipRole && cell.empty()) return {};
         // A row's label in the interface language.
-        return index.column() == 0 ? ::Shown(cell) : Text(cell);
+        return index.column() == 0 ? Shown(cell) : Text(cell);
     }
     if (role == Qt::BackgroundRole && index.column() == 0) return QApplication::palette().button();
     return {};
@@ -79,7 +79,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const QString heading = ::Shown(Shown(section, 0));
+    const QString heading = Shown(ShownCell(section, 0));
     return wrapHeadings_ && role == Qt::DisplayRole ? TwoLines(heading) : heading;
 }
 
