@@ -52,11 +52,10 @@ void TStringGridModel::Thaw() {
     frozenRows_.clear();
 }
 
-const std::string& TStringGridModel::ShownCell(int col, int row) const {
-    static const std::string kNone;
+std::string TStringGridModel::ShownCell(int col, int row) const {
     if (!frozen_) return grid_.Cell(col, row);
     const auto kept = frozenRows_.find(row);
-    return kept == frozenRows_.end() || col >= static_cast<int>(kept->second.size()) ? kNone
+    return kept == frozenRows_.end() || col >= static_cast<int>(kept->second.size()) ? std::string()
                                                                                       : kept->second[size_t(col)];
 }
 
@@ -68,7 +67,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // The tooltip shows a text that does not fit its column in full.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string& cell = ShownCell(index.column(), index.row() + 1);
+        const std::string cell = ShownCell(index.column(), index.row() + 1);
         if (role == Qt::ToolTipRole && cell.empty()) return {};
         // A row's label in the interface language.
         return index.column() == 0 ? Shown(cell) : Text(cell);

@@ -36,7 +36,7 @@ public:
 
 private:
     // The text of cell (col, row) as shown, row 0 being the header row.
-    const std::string& ShownCell(int col, int row) const;
+    std::string ShownCell(int col, int row) const;
 
     const TStringGrid& grid_;
     bool frozen_ = false;
