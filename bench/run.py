@@ -1,6 +1,7 @@
 """Benchmarks side by side in one run, printed as one table.
 
     run.py --build DIR [--large] [--repeat N] [--regen] [--no-many] [--no-etree] [--no-fleet] [--no-dask] [--fleet-only]
+           [--no-window] [--fleet-dir DIR]
 
 Inputs are generated into bench/data/ (kept between runs, remade when the
 generator options change). Every measurement runs in its own process so that
@@ -89,6 +90,58 @@ def run_once(cmd, env=None):
     if result.get("error"):
         result["error"] = result["error"][:200]
     return result
+
+
+def run_peak(cmd):
+    """Runs a command for its peak memory alone (its output is not read)."""
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{' '.join(cmd[:2])} failed ({os.waitstatus_to_exitcode(status)})")
+    return usage.ru_maxrss
+
+
+def window_rows(table, build, files, failed):
+    """The main window offscreen over the fleet (bench/windowbench.cpp): the
+    open, "Run calculation" to the scatter painted, every page shown, the
+    report; its peak memory against the command line's calculation."""
+    window = os.path.join(build, "bench", "hprwindowbench")
+    cli = os.path.join(build, "src", "cli", "hprtrevald-cli")
+    if not os.path.exists(window):
+        table.add(input="window", measurement="not built (HPR_BUILD_GUI off)")
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "report.pdf")
+        granted = cores_granted()
+        w = run_once([window, "--report", report] + files)
+    peak_cli = run_peak([cli, "calc", "--no-stems"] + files)
+    label = f"{w['stems']} stems"
+    cores = fmt(granted)
+    beyond = w["calc_shown"] - w["calc_alone"]
+    memory = w["maxrss_kb"] / peak_cli
+    checks = [
+        ("window: open, longest time without painting", fmt(w["open_longest_gap"], 3), "≤ 0.5 s",
+         w["open_longest_gap"] <= 0.5),
+        ("window: Run calculation to the scatter painted / the calculation alone",
+         f"{fmt(w['calc_shown'], 2)}/{fmt(w['calc_alone'], 2)}", "difference ≤ 2 s", beyond <= 2),
+        (f"window: slowest page switch ({w['slowest_page_name']})", fmt(w["slowest_page"], 3), "≤ 1 s",
+         w["slowest_page"] <= 1),
+        (f"window: report, {fmt(w['report_bytes'] / 1e6, 2)} MB", fmt(w["report"], 2), "≤ 3 MB",
+         w["report_bytes"] <= 3e6),
+    ]
+    table.add(input=label, measurement="window: open, wall clock" + (" ERROR " + w["error"] if w.get("error") else ""),
+              MB=fmt(sum(os.path.getsize(f) for f in files) / 1e6, 0), seconds=fmt(w["open"], 1), cores=cores)
+    for what, seconds, target, ok in checks:
+        table.add(input=label, measurement=what, seconds=seconds, cores=cores, target=target, ok=verdict(ok))
+        if not ok:
+            failed.append(what)
+    table.add(input=label, measurement="window peak / hprtrevald-cli calc --no-stems peak",
+              peak_MB=f"{fmt(w['maxrss_kb'] / 1024, 0)}/{fmt(peak_cli / 1024, 0)}", ratio=fmt(memory),
+              target="≤ 1.3", ok=verdict(memory <= 1.3))
+    if memory > 1.3:
+        failed.append("window memory")
+    if w.get("error"):
+        failed.append("window")
 
 
 class Fastest:
@@ -198,6 +251,8 @@ def main():
     ap.add_argument("--fleet-only", action="store_true", help="only the fleet rows (with --large, the million too)")
     ap.add_argument("--no-dask", action="store_true", help="skip the fleet's season on Dask")
     ap.add_argument("--fleet-repeat", type=int, default=1, help="runs per fleet measurement (each takes minutes)")
+    ap.add_argument("--no-window", action="store_true", help="skip the main window over the fleet")
+    ap.add_argument("--fleet-dir", help="a folder holding the 400000-stem fleet already (instead of generating it)")
     args = ap.parse_args()
 
     # Other work on the machine shows in the wall clock: the load goes with the table.
@@ -340,7 +395,8 @@ def main():
         # against the bare walk of the same files, its wall clock on the cores
         # granted, and what every stem keeps resident once both are done.
         for name in ["fleet 400000"] + (["fleet 1000000"] if args.large else []):
-            files = generate(gen, args.data, name, args.regen)
+            given = args.fleet_dir if name == "fleet 400000" else None
+            files = files_of(given) if given else generate(gen, args.data, name, args.regen)
             size = sum(os.path.getsize(f) for f in files)
             jobs = {"libxml2": ("libxml2", files, None, False), "season": ("season", files, None, True)}
             print(f"{name} stems: {', '.join(jobs)} ...", file=sys.stderr, flush=True)
@@ -377,6 +433,9 @@ def main():
                     table.add(input=label, measurement="Dask season (2 workers) / open and calc, wall clock",
                               seconds=f"{fmt(d['wall'], 1)}/{fmt(season['wall'], 1)}", ratio=fmt(d["wall"] / season["wall"]),
                               peak_MB=fmt(d["peak_mb"], 0), cores=fmt(cores))
+            if name == "fleet 400000" and not args.no_window:
+                print(f"{name} stems: the window ...", file=sys.stderr, flush=True)
+                window_rows(table, args.build, files, failed)
 
     if not args.no_download:
         # A season of small files over one connection, against Python's ftplib, wall clock.

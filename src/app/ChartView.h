@@ -7,6 +7,7 @@
 // the largest bar position becomes one category: a bar added at x stands at
 // x with its label, and positions without bars stay as gaps.
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <QChartView>
 #include <QColor>
 #include <QList>
+#include <QRectF>
 #include <QStringList>
 
 #include "analysis/ChartData.h"
@@ -23,6 +25,7 @@
 
 class QAbstractBarSeries;
 class TChartLegend;
+class TBinnedPointsItem;
 class QBarCategoryAxis;
 class QBarSet;
 class QGraphicsLineItem;
@@ -38,6 +41,18 @@ struct TBarLayout {
     int firstX = 0;                    // x of the first category
 };
 TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series);
+
+// How many of a series' points fall in each cell of a grid of `columns` ×
+// `rows` cells laid over the axes' ranges: a scatter of many points is drawn
+// from these counts. Row 0 is the top of the plot (the largest y).
+struct TPointBins {
+    int columns = 0;
+    int rows = 0;
+    std::vector<uint32_t> counts;  // row by row, `columns` cells each
+    size_t outside = 0;            // points beyond the ranges, not drawn
+    uint32_t At(int column, int row) const { return counts[size_t(row) * size_t(columns) + size_t(column)]; }
+};
+TPointBins BinPoints(const QList<QPointF>& points, const QRectF& ranges, int columns, int rows);
 
 class TChartView : public QChartView {
     Q_OBJECT
@@ -78,6 +93,11 @@ public:
     QString LeftAxisTitle() const;
     const TChartLegend* Legend() const { return legend_; }
     bool ShowsZeroLine() const;
+    // Point series of many points are drawn binned, their Qt series left
+    // empty: the points the binned drawing holds of `name`, and the cells
+    // as last drawn (empty before the first paint). Nothing when not binned.
+    std::optional<size_t> BinnedPointCount(const QString& name) const;
+    TPointBins DrawnBins(const QString& name) const;
 
     bool SavePng(const QString& path);
     bool SaveSvg(const QString& path);
@@ -109,6 +129,7 @@ private:
     void SetAutoYRange(double minY, double maxY);
     void PlaceZeroLine();
     void PlaceSegments();
+    void PlaceBinnedPoints();
     void FitCategoryLabels();
     void FitLeftAxisTitle();
     void FitTitle();
@@ -124,6 +145,8 @@ private:
     // series (empty) giving the legend entry and the pen.
     std::map<std::string, QGraphicsPathItem*> segmentItems_;
     std::map<std::string, QList<QPointF>> segmentPoints_;
+    // Point series drawn binned (see BinnedPointCount); made at the first.
+    TBinnedPointsItem* binned_ = nullptr;
     QAbstractBarSeries* bars_ = nullptr;
     QValueAxis* xValueAxis_ = nullptr;
     QBarCategoryAxis* xCategoryAxis_ = nullptr;

@@ -56,6 +56,7 @@
 #include "app/CoreText.h"
 #include "app/FlowLayout.h"
 #include "app/HelpMenu.h"
+#include "app/LogView.h"
 #include "app/OpenRunner.h"
 #include "app/Report.h"
 #include "app/SettingField.h"
@@ -463,16 +464,19 @@ QTabWidget* TfrmMainFormTrevald::BuildPages() {
     const TOutputCatalogue& outputs = Outputs();
     for (const TChartDecl& chart : outputs.charts) charts_[chart.name] = new TChartView(chart);
     for (const TGridDecl& grid : outputs.grids) grids_[grid.name] = SizedGridView(ws_.Grid(grid.name));
+    // The log, a line or two per stem, is read from the workspace as it is painted.
+    Memo1_ = new TLogView(ws_.Memo1, QStringLiteral("Memo1"));
+    memos_["Memo1"] = Memo1_;
     for (const TMemoDecl& memo : outputs.memos) {
+        if (memos_.count(memo.name)) continue;
         auto* edit = Named(new QPlainTextEdit, memo.name.c_str());
         edit->setReadOnly(true);
+        edit->setTabChangesFocus(true);
         memos_[memo.name] = edit;
     }
-    Memo1_ = memos_.at("Memo1");
-    Memo2_ = memos_.at("Memo2");
+    Memo2_ = qobject_cast<QPlainTextEdit*>(memos_.at("Memo2"));
     Memo2_->setFixedWidth(330);
     Memo2_->setLineWrapMode(QPlainTextEdit::NoWrap);  // an equation a line, widened to fit (ShowWorkspace)
-    for (auto& [name, memo] : memos_) memo->setTabChangesFocus(true);
 
     for (const TPageDecl& page : outputs.pages) {
         auto* widget = Named(new QWidget, page.name.c_str());
@@ -836,6 +840,7 @@ void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
         // The grid views paint copies while the worker fills the grids.
         grids_.at("sgDataTriangle")->ShowSortOrder(-1, true);
         for (auto& [name, view] : grids_) view->Freeze();
+        Memo1_->Freeze();
         RunOffGuiThread(this, ui_, [this, &paths] {
             try {
                 ws_.bttnOpenClick(paths);
@@ -844,6 +849,7 @@ void TfrmMainFormTrevald::OpenFiles(const QStringList& files) {
             }
         });
         for (auto& [name, view] : grids_) view->Thaw();
+        Memo1_->Thaw();
     }
     // A run without a user at the screen (a report) leaves the user's list alone.
     if (!ui_.Unattended()) RememberRecentFiles(files);
@@ -1028,7 +1034,7 @@ void TfrmMainFormTrevald::ShowWorkspace() {
 
     ShowGroupList(CheckListBoxMachineName_, ws_.groups, &TGroup::text);
     ShowGroupList(CheckListBoxMachine_, ws_.groups, &TGroup::key);
-    ShowMemo(Memo1_, ws_.Memo1);
+    Memo1_->Reload();
     ShowMemo(Memo2_, ws_.Memo2);
     {  // The trend equations whole, one a line.
         const QFontMetrics metrics(Memo2_->font());

@@ -40,6 +40,7 @@ class QToolButton;
 class TChartView;
 class TSeasonLegend;
 class TSeasonView;
+class TLogView;
 class TStringGridView;
 class TUpDownControl;
 struct TSettingDecl;
@@ -173,7 +174,7 @@ private:
     QRadioButton* rbtnDBH_ = nullptr;
     QRadioButton* rbtnVol_ = nullptr;
     QCheckBox* CheckBox1_ = nullptr;
-    QPlainTextEdit* Memo1_ = nullptr;
+    TLogView* Memo1_ = nullptr;
     QPlainTextEdit* Memo2_ = nullptr;
     TUpDownControl* UpDown1_ = nullptr;
     TSeasonView* seasonView_ = nullptr;
@@ -185,6 +186,6 @@ private:
     std::map<std::string, TChartView*> charts_;
     std::map<std::string, TStringGridView*> grids_;
     std::map<std::string, QWidget*> pages_;
-    std::map<std::string, QPlainTextEdit*> memos_;
+    std::map<std::string, QWidget*> memos_;
     std::map<std::string, QWidget*> settingFields_;  // by setting name
 };

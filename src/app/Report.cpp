@@ -82,17 +82,25 @@ TChartTitles PrintedTitles(const TChartDecl& decl, TChartTitles titles) {
     return titles;
 }
 
-// The series as printed: the week charts' labels with their year, by the
-// week's place on the axis.
-std::map<std::string, TChartSeries> PrintedSeries(const TWorkspace& ws) {
-    std::map<std::string, TChartSeries> series = ws.series;
+constexpr const char* kWeekCharts[] = {"Chart9", "Chart10"};
+
+bool IsWeekChart(const std::string& chart) {
+    return std::any_of(std::begin(kWeekCharts), std::end(kWeekCharts), [&chart](const char* c) { return chart == c; });
+}
+
+// The week charts' series as printed: their labels with their year, by the
+// week's place on the axis. The other charts print the workspace's series as
+// they are (a season's scatter is not copied).
+std::map<std::string, TChartSeries> PrintedWeekSeries(const TWorkspace& ws) {
+    std::map<std::string, TChartSeries> series;
     const auto relabel = [&ws](double x, const std::string& label) {
         const auto at = static_cast<size_t>(x);
         return x >= 0 && at < ws.weekLabels.size() && static_cast<double>(at) == x ? ws.weekLabels[at] : label;
     };
-    for (const char* chart : {"Chart9", "Chart10"})
-        for (const TSeriesDecl* decl : Outputs().SeriesOf(chart)) {
-            TChartSeries& s = series[decl->name];
+    for (const char* chart : kWeekCharts)
+        for (const TSeriesDecl& decl : ws.SeriesOf(chart)) {
+            TChartSeries& s = series[decl.name];
+            if (const auto shown = ws.series.find(decl.name); shown != ws.series.end()) s = shown->second;
             std::vector<TSeriesPoint> points = s.Points();
             for (TSeriesPoint& p : points) p.label = relabel(p.x, p.label);
             TChartSeries relabelled;
@@ -583,13 +591,13 @@ QString WriteReport(const TWorkspace& ws, const QString& path) {
         TitlePage(report, ws);
         SummaryPages(report, ws);
         SeasonPage(report, ws);
-        const std::map<std::string, TChartSeries> series = PrintedSeries(ws);
+        const std::map<std::string, TChartSeries> weeks = PrintedWeekSeries(ws);
         for (const TChartDecl& chart : Outputs().charts) {
             // The class charts print on the calibration pages, one group at a time.
             if (!ws.Shows(chart.source) || !HasPoints(chart, ws) || chart.page == kCalibrationPage) continue;
             report.NewPage();
             ChartHeading(report, chart, ws);
-            report.Chart(chart, ws, series);
+            report.Chart(chart, ws, IsWeekChart(chart.name) ? weeks : ws.series);
         }
         report.NewPage();
         TablesPage(report, ws);

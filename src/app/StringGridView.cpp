@@ -33,16 +33,30 @@ QString TwoLines(const QString& heading) {
 }  // namespace
 
 TStringGridModel::TStringGridModel(const TStringGrid& grid, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid), shown_(&grid), rows_(DataRows(grid)), cols_(grid.ColCount()) {}
+    : QAbstractTableModel(parent), grid_(grid), rows_(DataRows(grid)), cols_(grid.ColCount()) {}
 
-void TStringGridModel::Freeze() {
-    frozen_ = grid_;
-    shown_ = &*frozen_;
+void TStringGridModel::Freeze(int first, int last) {
+    // A season's raw-data grid holds a row per stem: only what is in view is copied.
+    frozenRows_.clear();
+    std::vector<int> rows{0};
+    for (int r = std::max(first, 0) + 1; r <= last + 1 && r < grid_.RowCount(); ++r) rows.push_back(r);
+    for (int r : rows) {
+        std::vector<std::string>& cells = frozenRows_[r];
+        for (int c = 0; c < grid_.ColCount(); ++c) cells.push_back(grid_.Cell(c, r));
+    }
+    frozen_ = true;
 }
 
 void TStringGridModel::Thaw() {
-    shown_ = &grid_;
-    frozen_.reset();
+    frozen_ = false;
+    frozenRows_.clear();
+}
+
+std::string TStringGridModel::ShownCell(int col, int row) const {
+    if (!frozen_) return grid_.Cell(col, row);
+    const auto kept = frozenRows_.find(row);
+    return kept == frozenRows_.end() || col >= static_cast<int>(kept->second.size()) ? std::string()
+                                                                                      : kept->second[size_t(col)];
 }
 
 int TStringGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -53,7 +67,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // The tooltip shows a text that does not fit its column in full.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string& cell = shown_->Cell(index.column(), index.row() + 1);
+        const std::string cell = ShownCell(index.column(), index.row() + 1);
         if (role == Qt::ToolTipRole && cell.empty()) return {};
         // A row's label in the interface language.
         return index.column() == 0 ? Shown(cell) : Text(cell);
@@ -64,7 +78,7 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const QString heading = Shown(shown_->Cell(section, 0));
+    const QString heading = Shown(ShownCell(section, 0));
     return wrapHeadings_ && role == Qt::DisplayRole ? TwoLines(heading) : heading;
 }
 
@@ -205,6 +219,12 @@ void TStringGridView::Reload() {
         setColumnHidden(c, c > 0 && empty);  // the fixed column names the row
     }
     updateGeometry();
+}
+
+void TStringGridView::Freeze() {
+    // The user cannot scroll while the grid changes, so the rows in view are all it paints.
+    const int first = rowAt(0), last = rowAt(viewport()->height() - 1);
+    model_->Freeze(std::max(first, 0), last >= 0 ? last : model_->rowCount() - 1);
 }
 
 void TStringGridView::FitColumnsShown() {

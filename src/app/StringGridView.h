@@ -3,7 +3,9 @@
 // shaded as the grid's fixed column, every other cell is read-only text.
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -24,17 +26,21 @@ public:
     // Takes the grid's current size and cells. Rows and columns are added or
     // removed rather than reset, so the view keeps its column widths.
     void Reload();
-    // Shows a copy of the grid as it is now until Thaw, so that the view can
-    // paint while another thread changes the grid.
-    void Freeze();
+    // Shows a copy of the header and of data rows `first` to `last` as they
+    // are now, and nothing else, until Thaw: the view paints while another
+    // thread changes the grid.
+    void Freeze(int first, int last);
     void Thaw();
     // Long headings on two lines, so their columns need half the width.
     void WrapHeadings() { wrapHeadings_ = true; }
 
 private:
+    // The text of cell (col, row) as shown, row 0 being the header row.
+    std::string ShownCell(int col, int row) const;
+
     const TStringGrid& grid_;
-    std::optional<TStringGrid> frozen_;
-    const TStringGrid* shown_;
+    bool frozen_ = false;
+    std::map<int, std::vector<std::string>> frozenRows_;  // by grid row
     int rows_;  // data rows shown (the grid's rows below the header)
     int cols_;
     bool wrapHeadings_ = false;
@@ -68,8 +74,8 @@ public:
     // The header's arrow: column `col` sorted ascending or descending; -1 shows none.
     void ShowSortOrder(int col, bool ascending);
 
-    // See TStringGridModel::Freeze.
-    void Freeze() { model_->Freeze(); }
+    // See TStringGridModel::Freeze: the rows in view are kept.
+    void Freeze();
     void Thaw() { model_->Thaw(); }
 
 signals:

@@ -59,6 +59,7 @@
 #include "analysis/OutputCatalogue.h"
 #include "app/ChartView.h"
 #include "app/HelpMenu.h"
+#include "app/LogView.h"
 #include "app/MainWindow.h"
 #include "app/StringGridView.h"
 #include "app/UpDownControl.h"

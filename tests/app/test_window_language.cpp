@@ -21,6 +21,7 @@
 #include "WindowTest.h"
 #include "app/ChartView.h"
 #include "app/Language.h"
+#include "app/LogView.h"
 #include "app/MainWindow.h"
 #include "app/StringGridView.h"
 
@@ -60,7 +61,7 @@ TShownTexts ShownTexts(TfrmMainFormTrevald& window) {
     t.scatterLegend = Child<TChartView>(&window, "Chart1")->chart()->series().constFirst()->name();
     t.checkBox = Child<QCheckBox>(&window, "CheckBox1")->text();
     t.groupLabel = Child<QLabel>(&window, "lblGrpCategory")->text();
-    t.logLine = Child<QPlainTextEdit>(&window, "Memo1")->toPlainText();
+    t.logLine = Child<TLogView>(&window, "Memo1")->toPlainText();
     return t;
 }
 

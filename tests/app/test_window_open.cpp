@@ -46,7 +46,7 @@ private slots:
         Open(*window, {firstOnly});
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("5"));
-        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QStringLiteral("calibrated on averaged")));
+        QVERIFY(Child<TLogView>(window.get(), "Memo1")->toPlainText().contains(QStringLiteral("calibrated on averaged")));
         QCOMPARE(boxes.texts, QStringList({"12% of single tree processed stems without diameter vector\n"
                                            "Of these 5: 5 with only a \"First\" profile, 0 with none."}));
     }
@@ -102,7 +102,7 @@ private slots:
         Open(*window, {RealPath(kRealWithDiameters)});
         window->RunCalculation();
         QVERIFY(!AllSeriesEmpty(*window));
-        const QString log = Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText();
+        const QString log = Child<TLogView>(window.get(), "Memo1")->toPlainText();
         auto* memo2 = Child<QPlainTextEdit>(window.get(), "Memo2");
         const QString regressionAtStart = QStringLiteral("Regression lines");
         QVERIFY(memo2->toPlainText() != regressionAtStart);
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(!Child<QPushButton>(window.get(), "bttnReset")->isEnabled());
         QVERIFY(!Child<QPushButton>(window.get(), "bttnCalculate")->isEnabled());
         QVERIFY(Child<QGroupBox>(window.get(), "RadioGroup1")->isEnabled());
-        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
+        QCOMPARE(Child<TLogView>(window.get(), "Memo1")->toPlainText(), log);
         // The figures of the forgotten files go with them; the headings stay.
         QCOMPARE(memo2->toPlainText(), regressionAtStart);
         for (const char* name : grids) QVERIFY2(figures(name).isEmpty(), name);
@@ -286,11 +286,11 @@ private slots:
         auto* count = Child<TStringGridView>(window.get(), "sgAntStam");
         QStringList counts;
         for (int row = 1; row <= 3; ++row) counts << count->CellText(1, row);
-        const QString log = Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText();
+        const QString log = Child<TLogView>(window.get(), "Memo1")->toPlainText();
 
         window->SetFileChooser([] { return std::optional<QStringList>(); });
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnOpen"), Qt::LeftButton);
-        QCOMPARE(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText(), log);
+        QCOMPARE(Child<TLogView>(window.get(), "Memo1")->toPlainText(), log);
         window->RunCalculation();
         QStringList after;
         for (int row = 1; row <= 3; ++row) after << count->CellText(1, row);
@@ -407,7 +407,7 @@ private slots:
         QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
         QTRY_COMPARE(Child<QListWidget>(window.get(), "CheckListBoxMachineName")->count(), 1);
-        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
+        QVERIFY(Child<TLogView>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
     }
 
     // The menu bar: every entry with its keys, wired to what it names; the

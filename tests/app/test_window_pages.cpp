@@ -2,8 +2,16 @@
 // equal to the workspace, the group list, copying, sorting, the triangle
 // browser and the charts' axes.
 
+#include <numeric>
+
+#include <QLegendMarker>
+#include <QProcess>
+
 #include "WindowTest.h"
 #include "analysis/FlatSections.h"
+#include "analysis/UserInterface.h"
+#include "app/ChartLegend.h"
+#include "app/Report.h"
 #include "app/SeasonView.h"
 
 class TestWindowPages : public QObject {
@@ -17,7 +25,7 @@ private slots:
         TWorkspace& ws = window->Workspace();
         Open(*window, {RealPath(kRealWithDiameters)});
 
-        QVERIFY(Child<QPlainTextEdit>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
+        QVERIFY(Child<TLogView>(window.get(), "Memo1")->toPlainText().contains(QLatin1String(kRealWithDiameters)));
         auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
         QCOMPARE(groups->count(), 1);
         QCOMPARE(groups->item(0)->checkState(), Qt::Checked);
@@ -87,6 +95,137 @@ private slots:
         TBarLayout oddLayout = LayOutBars({&odd});
         QCOMPARE(oddLayout.categories, QStringList({"a", "c"}));
         QCOMPARE(oddLayout.values[0], QList<qreal>({0, 0}));
+    }
+
+    // A scatter of a season's stems is drawn from counts per cell: every
+    // stem falls in a drawn cell, a lone outlier shows as its marker, and
+    // the report prints the same drawing, not a mark per stem.
+
+    void binnedScatterAccountsForEveryStem() {
+        // Cells over x 0..10 and y 0..4: the far edges belong to the last
+        // cells, points beyond the ranges and non-numbers are outside.
+        const TPointBins bins =
+            BinPoints({{0, 0}, {10, 4}, {5, 2}, {9.99, 0.01}, {-1, 1}, {3, 4.5}, {NAN, 1}}, QRectF(0, 0, 10, 4), 5, 2);
+        QCOMPARE(bins.outside, size_t(3));
+        QCOMPARE(bins.At(0, 1), 1u);  // row 0 is the top
+        QCOMPARE(bins.At(4, 0), 1u);
+        QCOMPARE(bins.At(2, 1), 1u);
+        QCOMPARE(bins.At(4, 1), 1u);
+        QCOMPARE(std::accumulate(bins.counts.begin(), bins.counts.end(), 0u), 4u);
+
+        // A band of stems and one far above it (the value axis ends at 8).
+        std::map<std::string, TChartSeries> series;
+        std::vector<TSeriesPoint> band;
+        for (int i = 0; i < 20000; ++i) {
+            const double dbh = 150 + i % 400;
+            band.push_back({dbh, 1 + dbh / 150 + 0.002 * (i % 97), ""});
+        }
+        const QPointF outlier(600, 7.5);
+        band.push_back({outlier.x(), outlier.y(), ""});
+        series["Series1"].SetPoints(band);
+        series["Series2"].SetPoints({{300, 3, ""}, {300, 3, ""}, {420, 4.1, ""}});
+        const TChartDecl& decl = *Outputs().Chart("Chart1");
+        TChartView view(decl);
+        view.ShowData(decl.titles, series);
+        view.resize(900, 580);
+        view.show();
+        QApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage();
+
+        // Qt Charts holds none of the points; the drawing all of them, each in a cell.
+        for (const auto& [name, points] : {std::pair{"Series1", size_t(20001)}, std::pair{"Series2", size_t(3)}}) {
+            QCOMPARE(view.XYSeries(QString::fromLatin1(name))->count(), 0);
+            QCOMPARE(view.BinnedPointCount(QString::fromLatin1(name)), std::optional<size_t>(points));
+            const TPointBins drawn = view.DrawnBins(QString::fromLatin1(name));
+            QCOMPARE(drawn.outside, size_t(0));
+            QCOMPARE(size_t(std::accumulate(drawn.counts.begin(), drawn.counts.end(), uint64_t(0))), points);
+        }
+        // The outlier's marker, red, where the chart places it.
+        const QPoint at = view.mapFromScene(
+            view.chart()->mapToScene(view.chart()->mapToPosition(outlier, view.XYSeries(QStringLiteral("Series1")))));
+        int red = 0;
+        for (int y = at.y() - 4; y <= at.y() + 4; ++y)
+            for (int x = at.x() - 4; x <= at.x() + 4; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+            }
+        QVERIFY2(red >= 6, qPrintable(QString::number(red)));
+        // Legend entries stay for the binned series.
+        QVERIFY(view.Legend()->ShownNames().contains(view.XYSeries(QStringLiteral("Series1"))->name()));
+
+        // The report: the scatter page holds one picture of the cells, and
+        // the document stays small whatever the number of stems.
+        TCollectingUserInterface ui;
+        TWorkspace ws(ui);
+        for (const auto& [name, points] : series) ws.series.at(name) = points;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(WriteReport(ws, pdf), QString());
+        QVERIFY2(QFileInfo(pdf).size() < 400 * 1024, qPrintable(QString::number(QFileInfo(pdf).size())));
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished(60000));
+        const QString listed = QString::fromUtf8(images.readAllStandardOutput());
+        int pictures = 0, markers = 0;
+        for (const QString& line : listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2)) {
+            const QStringList fields = line.simplified().split(QLatin1Char(' '));
+            if (fields.value(2) != QStringLiteral("image")) continue;  // transparency masks
+            // Beside the picture only the legend's markers.
+            ++(fields.value(3).toInt() > 100 ? pictures : markers);
+        }
+        QVERIFY2(pictures == 1 && markers <= 3, qPrintable(listed));
+    }
+
+    // While an open fills the grids and the log on another thread, their
+    // views paint the rows in view as they were, from copies of those rows
+    // alone (a season's raw data is not copied whole); the log's lines copy
+    // as text.
+
+    void frozenViewsKeepTheRowsInView() {
+        TStringGrid grid("sgData", 2, 1001);
+        std::vector<std::string> lines;
+        for (int r = 0; r < 1001; ++r) {
+            grid.SetCell(0, r, "row " + std::to_string(r));
+            lines.push_back("line " + std::to_string(r));
+        }
+        TStringGridView gridView(grid);
+        TLogView logView(lines, QStringLiteral("Memo1"));
+        for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{&gridView, &logView}) {
+            view->resize(300, 200);
+            view->show();
+        }
+        QApplication::processEvents();
+        gridView.Freeze();
+        logView.Freeze();
+        grid.SetCell(0, 1, "changed");
+        grid.SetRowCount(2);
+        lines.assign(1, "changed");
+        const auto logLine = [&logView](int row) { return logView.model()->index(row, 0).data().toString(); };
+        QCOMPARE(gridView.CellText(0, 0), QStringLiteral("row 0"));
+        QCOMPARE(gridView.CellText(0, 1), QStringLiteral("row 1"));
+        QCOMPARE(gridView.CellText(0, 900), QString());  // out of view
+        QCOMPARE(logLine(1), QStringLiteral("line 1"));
+        QCOMPARE(logLine(900), QString());
+        gridView.grab();
+        logView.grab();
+
+        gridView.Thaw();
+        logView.Thaw();
+        gridView.Reload();
+        logView.Reload();
+        QCOMPARE(gridView.model()->rowCount(), 1);
+        QCOMPARE(gridView.CellText(0, 1), QStringLiteral("changed"));
+        QCOMPARE(logView.model()->rowCount(), 1);
+        QCOMPARE(logView.toPlainText(), QStringLiteral("changed"));
+
+        lines = {"first", "second", "third"};
+        logView.Reload();
+        logView.selectionModel()->select(QItemSelection(logView.model()->index(2, 0), logView.model()->index(2, 0)),
+                                         QItemSelectionModel::Select);
+        logView.selectionModel()->select(QItemSelection(logView.model()->index(0, 0), logView.model()->index(0, 0)),
+                                         QItemSelectionModel::Select);
+        QTest::keySequence(&logView, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first\nthird"));
     }
 
     // Right after the first calculation the scatter legend stands beside the
