@@ -44,9 +44,8 @@ namespace {
 py::object HprError;
 
 std::string SpeciesName(const THprData& d, int32_t spGrKey) {
-    if (!d.spGrIndexDict) return {};
-    const auto it = d.spGrIndexDict->find(spGrKey);
-    if (it == d.spGrIndexDict->end() || it->second < 0 || static_cast<size_t>(it->second) >= d.spGrDef.size())
+    const auto it = d.spGrIndexDict.find(spGrKey);
+    if (it == d.spGrIndexDict.end() || it->second < 0 || static_cast<size_t>(it->second) >= d.spGrDef.size())
         return {};
     return d.spGrDef[static_cast<size_t>(it->second)].spGrName;
 }
@@ -70,7 +69,6 @@ py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector
         throw py::error_already_set();
     }
     THprData d;
-    CreateReadHpr(d);
     std::vector<std::string> messages;
     std::string error;
     {
@@ -83,7 +81,6 @@ py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector
         }
     }
     if (!error.empty()) {
-        CloseReadHpr(d);
         PyErr_SetString(HprError.ptr(), error.c_str());
         throw py::error_already_set();
     }
@@ -127,14 +124,14 @@ py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector
         stems.Num<int32_t>("spGrKey").push_back(s.spGrKey);
         species.push_back(SpeciesName(d, s.spGrKey));
         stems.Num<int32_t>("objKey").push_back(s.objKey);
-        stems.Num<int32_t>("subObjKey").push_back(s.subObjKey);
+        stems.Num<int32_t>("subObjKey").push_back(0);  // the reader fills neither
         stems.Num<int32_t>("opKey").push_back(s.opKey);
         stems.Num<int32_t>("dbh").push_back(s.dbh);
         harvDate.push_back(s.harvDate);
         creationDate.push_back(s.creationDate);
         stems.Num<double>("m3sob").push_back(s.m3sob);
         stems.Num<double>("m3sub").push_back(s.m3sub);
-        stems.Num<double>("m3sk").push_back(s.m3sk);
+        stems.Num<double>("m3sk").push_back(0.0);
         processCat.push_back(s.ProcessCat);
         stems.Num<bool>("mth").push_back(s.mth);
         int32_t count = 0;
@@ -228,7 +225,6 @@ py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector
     out["objects"] = objs.Dict();
     out["messages"] = messages;
     AddDocumentTables(out, d, openSettings);
-    CloseReadHpr(d);
     return out;
 }
 

@@ -33,18 +33,6 @@ auto& Find(Map& map, const std::string& name, const char* what) {
     return it->second;
 }
 
-// The wait cursor is off again however the calculation ends.
-class TBusy {
-public:
-    explicit TBusy(IUserInterface& ui) : ui_(ui) { ui_.SetBusy(true); }
-    ~TBusy() { ui_.SetBusy(false); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    IUserInterface& ui_;
-};
-
 }  // namespace
 
 int FindGroup(const std::vector<TGroup>& groups, std::string_view key) {
@@ -69,7 +57,6 @@ TWorkspace::TWorkspace(IUserInterface& ui)
     SetDefaultSettings(*this);
     DatePickStart = EncodeDateTime(2010, 10, 5);
     DatePickEnd = NowDateTime();
-    CreateReadHpr(hprData);
 
     const TOutputCatalogue& outputs = Outputs();
     for (const TSeriesDecl& s : outputs.series) series[s.name].SetTitle(s.title);
@@ -80,7 +67,7 @@ TWorkspace::TWorkspace(IUserInterface& ui)
         if (kind.outputs) ClearOutputs(*kind.outputs);
 }
 
-TWorkspace::~TWorkspace() { CloseReadHpr(hprData); }
+TWorkspace::~TWorkspace() = default;
 
 TStringGrid& TWorkspace::Grid(const std::string& name) { return Find(grids, name, "grid"); }
 const TStringGrid& TWorkspace::Grid(const std::string& name) const { return Find(grids, name, "grid"); }
@@ -195,7 +182,7 @@ void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
 }
 
 void TWorkspace::bttnCalculateClick() {
-    TBusy busy(ui());
+    const TBusyScope busy(ui());
     lastError.clear();
     lastCalc.reset();
     ReplaceDecSep(edtUpperLimitFactor);
