@@ -16,6 +16,7 @@
 #include "grid/GridOperations.h"
 #include "hpr/Errors.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -36,12 +37,8 @@ auto& Find(Map& map, const std::string& name, const char* what) {
 }  // namespace
 
 int FindGroup(const std::vector<TGroup>& groups, std::string_view key) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto equal = [&](std::string_view a) {
-        return std::ranges::equal(a, key, [&](char x, char y) { return fold(x) == fold(y); });
-    };
     for (size_t k = 0; k < groups.size(); ++k)
-        if (equal(groups[k].key)) return static_cast<int>(k);
+        if (EqualsIgnoringAsciiCase(groups[k].key, key)) return static_cast<int>(k);
     return -1;
 }
 
