@@ -10,6 +10,7 @@
 #include "hpr/Utf8.h"
 #include "hpr/WholeFile.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/NumberText.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::string ParseOptions(const std::vector<std::string>& args, TDownloadParams& 
             p.Machines.push_back(value);
         } else if (opt == "--max-unpacked-mb") {
             int megabytes = 0;
-            if (!ParseIntArg(value, megabytes) || megabytes < 1) {
+            if (!ParseInteger(value, megabytes) || megabytes < 1) {
                 return std::string("--max-unpacked-mb takes a whole number of megabytes from 1, not \"") + value + "\"";
             }
             p.Unpack.maxBytes = static_cast<uint64_t>(megabytes) << 20;

@@ -8,13 +8,14 @@
 #include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
+#include "hpr/NumberText.h"
 
 int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TWorkspaceArgs parsed;
     std::string usageError;
     int browse = 0;
     if (!ParseWorkspaceArgs(args, {"--browse"}, parsed, usageError) ||
-        (parsed.Extra("--browse") && !ParseIntArg(*parsed.Extra("--browse"), browse))) {
+        (parsed.Extra("--browse") && !ParseInteger(*parsed.Extra("--browse"), browse))) {
         if (usageError.empty()) usageError = "--browse takes a whole number, not '" + *parsed.Extra("--browse") + "'";
         return UsageError(err, "open", usageError);
     }

@@ -7,23 +7,9 @@
 
 namespace {
 
-const char* FormWord(TSettingForm form) {
-    switch (form) {
-        case TSettingForm::Line: return "line";
-        case TSettingForm::Choice: return "choice";
-        case TSettingForm::List: return "list";
-    }
-    return "";
-}
-
-const char* NumberWord(TSettingNumber number) {
-    switch (number) {
-        case TSettingNumber::None: return "none";
-        case TSettingNumber::Integer: return "integer";
-        case TSettingNumber::Decimal: return "decimal";
-    }
-    return "";
-}
+// The words of TSettingForm and TSettingNumber, in their order.
+constexpr const char* kFormWords[] = {"line", "choice", "list"};
+constexpr const char* kNumberWords[] = {"none", "integer", "decimal"};
 
 }  // namespace
 
@@ -40,8 +26,8 @@ int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::os
         json.Field("option", s.option);
         json.Field("caption", s.caption);
         json.Field("default", s.defaultText);
-        json.Field("form", FormWord(s.form));
-        json.Field("number", NumberWord(s.number));
+        json.Field("form", kFormWords[static_cast<int>(s.form)]);
+        json.Field("number", kNumberWords[static_cast<int>(s.number)]);
         json.Field("choices", s.choices);
         json.EndObject();
     });

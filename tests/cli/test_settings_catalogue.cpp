@@ -73,10 +73,17 @@ TEST(SettingsCatalogue, SettingsCommandListsEveryDeclaration) {
         EXPECT_EQ(listed[i].at("default"), s.defaultText);
         EXPECT_EQ(listed[i].at("choices"), s.choices);
     }
-    const auto& factor = listed.at(3);  // one row as the window shows it
-    EXPECT_EQ(factor.at("option"), "--factor");
-    EXPECT_EQ(factor.at("number"), "decimal");
-    EXPECT_EQ(factor.at("form"), "line");
+    const auto row = [&](const char* option) {
+        for (const auto& s : listed)
+            if (s.at("option") == option) return s;
+        return clitest::json();
+    };
+    EXPECT_EQ(row("--factor").at("number"), "decimal");
+    EXPECT_EQ(row("--factor").at("form"), "line");
+    EXPECT_EQ(row("--start-h").at("number"), "integer");
+    EXPECT_EQ(row("--profile-fallback").at("form"), "choice");
+    EXPECT_EQ(row("--pine").at("form"), "list");
+    EXPECT_EQ(row("--pine").at("number"), "none");
     EXPECT_EQ(r.doc.at("error"), nullptr);
     EXPECT_EQ(clitest::RunCommand("settings", {"--factor"}).rc, 2);
 }
