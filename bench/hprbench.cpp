@@ -129,7 +129,6 @@ TResult Read(const std::vector<std::string>& files) {
     TResult r;
     r.bytes = FileBytes(files);
     THprData data;
-    CreateReadHpr(data);
     const auto t0 = Clock::now();
     try {
         for (const auto& f : files) {

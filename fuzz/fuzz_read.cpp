@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const bool includeFelled : {false, true}) {
         THprData hpr;
-        CreateReadHpr(hpr);
         try {
             const std::string text = DecodeHprText(bytes);
             TXMLSeqParser parser(TextBeforeNul(text), "fuzz.hpr");
@@ -27,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const ERangeError&) {
         } catch (const EReadError&) {
         }
-        CloseReadHpr(hpr);
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "cli/WorkspaceArgs.h"
 #include "export/ExportFacts.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/PlainText.h"
 
 namespace py = pybind11;
 
@@ -86,20 +87,15 @@ std::string Snake(const std::string& text) {
 class TGroupNames {
 public:
     explicit TGroupNames(const TWorkspace& ws) {
-        for (const TGroup& group : ws.groups) names_.emplace(Lower(group.key), group.text);
+        for (const TGroup& group : ws.groups) names_.emplace(LowerAscii(group.key), group.text);
     }
     // Empty when no group has the key.
     std::string Of(const std::string& key) const {
-        const auto it = names_.find(Lower(key));
+        const auto it = names_.find(LowerAscii(key));
         return it != names_.end() ? it->second : std::string();
     }
 
 private:
-    static std::string Lower(std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    }
     std::map<std::string, std::string> names_;
 };
 

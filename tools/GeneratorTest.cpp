@@ -477,7 +477,6 @@ namespace {
 
 THprData ReadWithReader(const std::string& path, bool includeFelled) {
     THprData data;
-    CreateReadHpr(data);
     ReadHprFile(data, path, includeFelled, [](const std::string&) {});
     return data;
 }

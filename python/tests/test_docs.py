@@ -58,6 +58,7 @@ def written(tmp_path_factory):
         ["calc", "--no-stems", "--end-date", "2026-01-01", *SAMPLES, *HQC],
         ["hqc", *HQC],
         ["hqc", "--no-stems", *HQC],
+        ["settings"],
         ["download", "--server", "127.0.0.1:1", "--user", "me", "--password-file", str(password),
          "--dest", str(tmp / "d"), "--machine", "1", "--start-date", "2024-01-01", "--end-date", "2024-01-02"],
     ]
@@ -133,8 +134,7 @@ def test_examples_run_as_written(workdir):
     env["PYTHONPATH"] = os.pathsep.join(os.path.abspath(p) for p in env.get("PYTHONPATH", "").split(os.pathsep) if p)
     for document, index, language, code in examples():
         name = f"{document.replace('/', '_')}-{index}"
-        if language == "r" and not shutil.which("Rscript"):
-            pytest.skip("Rscript is not installed (scripts/deps installs r-base-core)")
+        assert language != "r" or shutil.which("Rscript"), "Rscript is not installed (scripts/deps installs r-base-core)"
         script = workdir / (name + {"python": ".py", "sh": ".sh", "r": ".R"}[language])
         script.write_text(code, encoding="utf-8")
         command = {"python": ["/usr/bin/python3", str(script)], "sh": ["bash", "-e", str(script)],

@@ -306,7 +306,7 @@ void TPresenter::TrendLines() {
         line.SetLegendTitle(name);
         if (fit.count <= 0) continue;
         if (fit.Finite())
-            ws_.Memo2.push_back(name + " = " + Fixed(fit.a, 7, 4) + "+" + Fixed(fit.b, 7, 5) + "*DBH");
+            ws_.Memo2.push_back(name + " = " + TrendEquation(fit.a, fit.b, sep_));
         else if (fit.count == 1)
             ws_.Memo2.push_back(name + ": " + Tr("hpr", "för få observationer för en trendlinje"));
         else
@@ -342,6 +342,11 @@ void TPresenter::SeasonTable() {
 }
 
 }  // namespace
+
+std::string TrendEquation(double a, double b, char decimalSeparator, const std::string& plus,
+                          const std::string& times) {
+    return FormatFixed(a, 7, 4, decimalSeparator) + plus + FormatFixed(b, 7, 5, decimalSeparator) + times;
+}
 
 void PresentCalcResult(const TCalcResult& result, const TPresentOptions& options, TWorkspace& ws) {
     TPresenter(result, options, ws).Run();

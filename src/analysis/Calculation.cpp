@@ -141,7 +141,6 @@ bool TTrendFit::Finite() const { return std::isfinite(a) && std::isfinite(b); }
 
 namespace {
 
-
 class TCalculation {
 public:
     TCalculation(const THprData& hpr, const TCalcSelection& selection, const TCalcSettings& settings,
@@ -218,9 +217,8 @@ void TCalculation::ProcessStem(int index) {
 }
 
 void TCalculation::AnalyseStem(const TStem& st, TStemRow& row) {
-    if (!hpr_.spGrIndexDict) throw ERangeError("no species group dictionary");
-    const auto found = hpr_.spGrIndexDict->find(st.spGrKey);
-    if (found == hpr_.spGrIndexDict->end()) throw ERangeError("Item not found");
+    const auto found = hpr_.spGrIndexDict.find(st.spGrKey);
+    if (found == hpr_.spGrIndexDict.end()) throw ERangeError("Item not found");
     const int spGrIndex = found->second;
     if (spGrIndex < 0 || static_cast<size_t>(spGrIndex) >= hpr_.spGrDef.size())
         throw ERangeError("species group index out of range");

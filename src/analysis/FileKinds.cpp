@@ -67,8 +67,7 @@ const std::vector<TFileKindDecl>& FileKinds() {
                     TFileReadAhead* ahead) { ws.OpenOneFile(path, run, ahead); },
          .loaded = [](const TWorkspace& ws) { return !ws.hprData.stem.empty(); },
          .reset = [](TWorkspace& ws) {
-             NollstallReadHpr(ws.hprData);
-             CreateReadHpr(ws.hprData);
+             ws.hprData.Clear();
          },
          .outputs = std::nullopt},
         // Control measurements are small: read in turn.

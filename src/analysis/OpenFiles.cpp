@@ -47,7 +47,7 @@ void ForgetStemsFrom(THprData& data, size_t first) {
         }
     };
     for (auto& [machine, keys] : data.stemKeysByMachine) forget(keys);
-    if (data.stemKeyIndexDict) forget(*data.stemKeyIndexDict);
+    forget(data.stemKeyIndexDict);
     if (first < data.stem.size()) data.stem.erase(data.stem.begin() + static_cast<std::ptrdiff_t>(first), data.stem.end());
 }
 
@@ -299,7 +299,6 @@ void TWorkspace::SummariseOpen(size_t chosen, size_t read, const TOpenRun& run) 
 }
 
 void TWorkspace::OpenOneFile(const std::string& path, TOpenRun& run, TFileReadAhead* ahead) {
-    hprData.fallda = 0;
     std::optional<TTextTurn> turn;  // while this thread holds the file's text
     std::optional<TOpenText> text;
     const auto load = [&] {

@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::string_view kContactRepair = "<ContactInformation> <FirstName>-</FirstName> </ContactInformation>";
 
-bool EqualsIgnoreCaseAscii(std::string_view text, size_t at, std::string_view lowerWord) {
-    if (at > text.size() || text.size() - at < lowerWord.size()) return false;
-    for (size_t i = 0; i < lowerWord.size(); ++i)
-        if (LowerAscii(text[at + i]) != lowerWord[i]) return false;
-    return true;
-}
-
 // The first "/>" at or after `from`, npos when there is none. Sixteen bytes
 // are compared at once: an empty-element tag is rare in a production file,
 // while stopping at each of its millions of '<' cost a pass of its own.
@@ -54,9 +47,10 @@ struct Found {
 };
 Found EmptyContactElementEndingAt(std::string_view text, size_t end) {
     constexpr std::string_view word = "<contactinformation";
-    if (end >= word.size() && EqualsIgnoreCaseAscii(text, end - word.size(), word))
+    if (end >= word.size() && EqualsIgnoringAsciiCase(text.substr(end - word.size(), word.size()), word))
         return {end - word.size(), word.size() + 2};
-    if (end >= word.size() + 1 && text[end - 1] == ' ' && EqualsIgnoreCaseAscii(text, end - 1 - word.size(), word))
+    if (end >= word.size() + 1 && text[end - 1] == ' ' &&
+        EqualsIgnoringAsciiCase(text.substr(end - 1 - word.size(), word.size()), word))
         return {end - 1 - word.size(), word.size() + 3};
     return {end, 0};
 }

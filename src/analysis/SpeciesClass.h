@@ -2,10 +2,12 @@
 // The species classes of a species group: the built-in rules, widened by the
 // user's own lists of pine and spruce names.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/Translation.h"
 #include "hpr/HprData.h"
 
 // Entries name species groups: a group's user ID exactly, or the start of its
@@ -18,6 +20,11 @@ struct TSpeciesLists {
 
 // Whether `entry` names the group with this user ID and name.
 bool SpeciesEntryMatches(std::string_view entry, std::string_view spGrUserID, std::string_view spGrName);
+
+// The selection classes 1, 2 and 3 as the species list names them (the
+// scatter diagram's legend spells the third "Övrigt/Muu/Other").
+constexpr std::array<const char*, 3> kSpeciesClassNames{"Tall/Mänty/SPF", "Gran/Kuusi/Cedar",
+                                                        TrMark("hpr", "Övr/Muu/Other")};
 
 struct TSpeciesClasses {
     int selection = 3;  // species filter and per-class stem count (from the user ID)

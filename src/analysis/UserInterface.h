@@ -23,6 +23,23 @@ public:
     virtual bool CancelRequested() { return false; }
 };
 
+// The wait cursor for one scope, off again however the scope ends.
+class TBusyScope {
+public:
+    explicit TBusyScope(IUserInterface& ui, bool busy = true) : ui_(ui), busy_(busy) {
+        if (busy_) ui_.SetBusy(true);
+    }
+    ~TBusyScope() {
+        if (busy_) ui_.SetBusy(false);
+    }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    IUserInterface& ui_;
+    bool busy_;
+};
+
 struct TUserMessage {
     std::string kind;  // "message", "warning", "error", "dialog"
     std::string text;

@@ -16,6 +16,7 @@
 #include "grid/GridOperations.h"
 #include "hpr/Errors.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -33,27 +34,11 @@ auto& Find(Map& map, const std::string& name, const char* what) {
     return it->second;
 }
 
-// The wait cursor is off again however the calculation ends.
-class TBusy {
-public:
-    explicit TBusy(IUserInterface& ui) : ui_(ui) { ui_.SetBusy(true); }
-    ~TBusy() { ui_.SetBusy(false); }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    IUserInterface& ui_;
-};
-
 }  // namespace
 
 int FindGroup(const std::vector<TGroup>& groups, std::string_view key) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto equal = [&](std::string_view a) {
-        return std::ranges::equal(a, key, [&](char x, char y) { return fold(x) == fold(y); });
-    };
     for (size_t k = 0; k < groups.size(); ++k)
-        if (equal(groups[k].key)) return static_cast<int>(k);
+        if (EqualsIgnoringAsciiCase(groups[k].key, key)) return static_cast<int>(k);
     return -1;
 }
 
@@ -70,7 +55,6 @@ TWorkspace::TWorkspace(IUserInterface& ui)
     SetDefaultSettings(*this);
     DatePickStart = EncodeDateTime(2010, 10, 5);
     DatePickEnd = NowDateTime();
-    CreateReadHpr(hprData);
 
     const TOutputCatalogue& outputs = Outputs();
     for (const TSeriesDecl& s : outputs.series) series[s.name].SetTitle(s.title);
@@ -81,7 +65,7 @@ TWorkspace::TWorkspace(IUserInterface& ui)
         if (kind.outputs) ClearOutputs(*kind.outputs);
 }
 
-TWorkspace::~TWorkspace() { CloseReadHpr(hprData); }
+TWorkspace::~TWorkspace() = default;
 
 TStringGrid& TWorkspace::Grid(const std::string& name) { return Find(grids, name, "grid"); }
 const TStringGrid& TWorkspace::Grid(const std::string& name) const { return Find(grids, name, "grid"); }
@@ -198,7 +182,7 @@ void TWorkspace::sgDataFixedCellClick(TStringGrid& grid, int col) {
 }
 
 void TWorkspace::bttnCalculateClick() {
-    TBusy busy(ui());
+    const TBusyScope busy(ui());
     lastError.clear();
     lastCalc.reset();
     ReplaceDecSep(edtUpperLimitFactor);

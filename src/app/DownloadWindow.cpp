@@ -185,7 +185,7 @@ void TForm1::BuildLayout() {
 }
 
 void TForm1::RestoreSettings() {
-    QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    QSettings store = StoredSettings();
     store.beginGroup(QStringLiteral("Settings"));
     // The home folder stands in where the stored folder does not exist (the
     // first start, or a folder of another system such as "c:\\").

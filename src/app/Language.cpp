@@ -6,6 +6,7 @@
 
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Translation.h"
+#include "app/SettingsStore.h"
 #include "i18n/EnglishTranslation.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool InstallLanguage(const QString& language) {
 }
 
 QString StoredLanguage() {
-    QSettings store(QStringLiteral("Kelvra"), QStringLiteral("Lumvik"));
+    QSettings store = StoredSettings();
     store.beginGroup(QStringLiteral("Settings"));
     const TSettingDecl& setting = LanguageSetting();
     return store.value(QLatin1String(setting.key), QString::fromUtf8(setting.defaultText)).toString();

@@ -50,6 +50,7 @@
 #include "analysis/FileKinds.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
+#include "analysis/SpeciesClass.h"
 #include "analysis/Translation.h"
 #include "app/AcceptanceSplitter.h"
 #include "app/ChartView.h"
@@ -82,7 +83,7 @@ constexpr int kRecentFiles = 8;
 // The window's own state, kept apart from the analysis settings.
 const char* const kWindowGroup = "Window";
 
-QSettings WindowStore() { return QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")); }
+QSettings WindowStore() { return StoredSettings(); }
 
 char LocaleDecimalSeparator() {
     const QString point = QLocale().decimalPoint();
@@ -442,7 +443,7 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
 
     auto* speciesLabel = Named(new QLabel(QStringLiteral("Species:")), "Label2");
     chkbxSpecies_ = Named(new QListWidget, "chkbxSpecies");
-    for (const char* species : {"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", "Övr/Muu/Other"})
+    for (const char* species : kSpeciesClassNames)
         chkbxSpecies_->addItem(CheckItem(Shown(species), true));
     chkbxSpecies_->setFixedHeight(3 * chkbxSpecies_->sizeHintForRow(0) + 2 * chkbxSpecies_->frameWidth() + 4);
     layout->addWidget(speciesLabel);

@@ -65,20 +65,3 @@ private:
     int busyDepth_ = 0;
     bool unattended_ = false;
 };
-
-// Wait cursor for one scope.
-class TBusyScope {
-public:
-    TBusyScope(IUserInterface& ui, bool busy) : ui_(ui), busy_(busy) {
-        if (busy_) ui_.SetBusy(true);
-    }
-    ~TBusyScope() {
-        if (busy_) ui_.SetBusy(false);
-    }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    IUserInterface& ui_;
-    bool busy_;
-};

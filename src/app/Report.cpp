@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "analysis/CalcPresenter.h"
 #include "analysis/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
@@ -23,6 +24,7 @@
 #include "app/CoreText.h"
 #include "app/SeasonView.h"
 #include "export/ExportFacts.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -411,7 +413,7 @@ QString Fixed(double value, int decimals) { return QString::number(value, 'f', d
 // them, or a week label); nullopt when the group has no control stems.
 std::optional<double> ControlShare(const TWorkspace& ws, const std::string& key) {
     for (const THqcFigures& g : ws.hqcResult.groups)
-        if (QString::fromStdString(g.key).compare(QString::fromStdString(key), Qt::CaseInsensitive) == 0)
+        if (EqualsIgnoringAsciiCase(g.key, key))
             return g.shareDiameterWithin;
     return std::nullopt;
 }
@@ -432,8 +434,7 @@ void SummaryPages(TReport& report, const TWorkspace& ws) {
         table.push_back({QStringLiteral("Key figure: ") + Text(Tr("hpr", "Avvikelse fr stam utan stamhack (mm)")),
                          g.keyFigure ? Fixed(*g.keyFigure, 2) : QStringLiteral("-")});
         table.push_back({QStringLiteral("Trend line: predicted stdev (mm) ="),
-                         g.trend ? Fixed((*g.trend)[0], 4) + QStringLiteral(" + ") + Fixed((*g.trend)[1], 5) +
-                                       QStringLiteral(" × DBH (mm)")
+                         g.trend ? Text(TrendEquation((*g.trend)[0], (*g.trend)[1], '.', " + ", " × DBH (mm)"))
                                  : QStringLiteral("- (too few DBH values)")});
         if (ws.Shows(TOutputSource::ControlMeasurements)) {
             const auto share = ControlShare(ws, g.key);

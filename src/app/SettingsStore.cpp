@@ -23,12 +23,14 @@ std::string StoredText(const QVariant& value) {
     return value.toString().toStdString();
 }
 
-QSettings Store() { return QSettings(QStringLiteral("Kelvra"), QStringLiteral("Lumvik")); }
-
 }  // namespace
 
+QSettings StoredSettings() {
+    return QSettings(QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication));
+}
+
 QSettings WritableSettings() {
-    const std::string file = Store().fileName().toStdString();
+    const std::string file = StoredSettings().fileName().toStdString();
     const std::string folder = std::filesystem::path(file).parent_path().string();
     CreateOwnerOnlyFolders(folder);
     // Made empty before QSettings writes it, which then keeps its mode.
@@ -40,11 +42,11 @@ QSettings WritableSettings() {
             (st.st_mode & 077) != 0)
             chmod(path.c_str(), st.st_mode & 0700);
     }
-    return Store();
+    return StoredSettings();
 }
 
 void LoadSettings(TWorkspace& ws) {
-    QSettings store = Store();
+    QSettings store = StoredSettings();
     store.beginGroup(QStringLiteral("Settings"));
     for (const TSettingDecl& s : SettingsCatalogue())
         s.set(ws, StoredText(store.value(QLatin1String(s.key), QString::fromUtf8(s.defaultText))));

@@ -7,6 +7,10 @@
 
 class TWorkspace;
 
+// The program's settings file (the window's state, the download window's
+// fields and the analysis settings), to read.
+QSettings StoredSettings();
+
 // The store, to write to: its folder (700) and file (600) are made readable by
 // their owner alone first, whatever the umask (QSettings would make them as
 // the umask allows), and closed to others where an earlier run left them open.

@@ -5,6 +5,7 @@
 
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/NumberText.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool ParseIntList(const std::string& text, std::vector<int>& values) {
     std::string item;
     while (std::getline(in, item, ',')) {
         int v = 0;
-        if (!ParseIntArg(item, v)) return false;
+        if (!ParseInteger(item, v)) return false;
         values.push_back(v);
     }
     return text.back() != ',';

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Version.h"
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/KindCommand.h"
 #include "cli/WorkspaceArgs.h"
@@ -28,6 +29,7 @@ const std::string& UsageText() {
         "  hprtrevald-cli calc [SETTINGS] [SELECTION] [--no-stems] [--xlsx FILE] [--csv DIR] FILES [+ FILES]...\n" +
         KindCommandsUsage() +
         "  hprtrevald-cli download [DOWNLOAD OPTIONS]\n"
+        "  hprtrevald-cli settings\n"
         "  hprtrevald-cli --help | --version\n"
         "\n"
         "SETTINGS:\n  " +
@@ -68,8 +70,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (command == "calc") return RunCalc(rest, out, err);
     if (const TKindCommandDecl* kind = FindKindCommand(command)) return RunKindCommand(*kind, rest, out, err);
     if (command == "download") return RunDownload(rest, out, err);
-    err << "Unknown command: " << command << "\n" << UsageText();
-    return 2;
+    if (command == "settings") return RunSettings(rest, out, err);
+    return UsageError(err, command, "unknown command");
 }
 
 }  // namespace

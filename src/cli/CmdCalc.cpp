@@ -8,20 +8,12 @@
 #include "analysis/Workspace.h"
 #include "cli/CalcSelection.h"
 #include "cli/Commands.h"
+#include "cli/CommandOutput.h"
 #include "cli/ExportLanguage.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
 #include "export/Csv.h"
 #include "export/Workbook.h"
-
-namespace {
-
-int Usage(std::ostream& err, const std::string& error) {
-    err << "hprtrevald-cli calc: " << error << "\n" << UsageText();
-    return 2;
-}
-
-}  // namespace
 
 int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TWorkspaceArgs parsed;
@@ -32,7 +24,7 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     options.push_back("--csv");
     if (!ParseWorkspaceArgs(args, options, parsed, usageError) ||
         !ParseSelection(parsed, selection, usageError))
-        return Usage(err, usageError);
+        return UsageError(err, "calc", usageError);
 
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
@@ -40,7 +32,7 @@ int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     // The selection is made after opening, which checks every species and
     // group; the calculation needs files opened (opening enables its button).
     if (RunOpenClicks(ws, parsed)) {
-        if (!ApplySelection(ws, selection, usageError)) return Usage(err, usageError);
+        if (!ApplySelection(ws, selection, usageError)) return UsageError(err, "calc", usageError);
         if (ws.bttnCalculateEnabled) ws.bttnCalculateClick();
     }
 

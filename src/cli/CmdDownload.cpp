@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/WorkspaceArgs.h"
@@ -9,6 +10,7 @@
 #include "hpr/Utf8.h"
 #include "hpr/WholeFile.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/NumberText.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password) {
     return true;
 }
 
-// Fills `p` from the options; false with a message on `err` for wrong usage.
-bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std::ostream& err) {
+// Fills `p` from the options; empty, or what is wrong with the usage.
+std::string ParseOptions(const std::vector<std::string>& args, TDownloadParams& p) {
     const double today = static_cast<double>(DayStartSeconds(NowDateTime()) / 86400);
     p.UserName = "-";
     p.Password = "-";
@@ -55,17 +57,14 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
         // Only an option's name is ever repeated in a message: what follows "=" may be a secret.
         const std::string opt = args[i].substr(0, args[i].find('='));
         if (opt == "--password") {
-            err << "A password is never given on the command line: use --password-file FILE or "
-                   "HPRTREVALD_FTP_PASSWORD\n";
-            return false;
+            return "A password is never given on the command line: use --password-file FILE or "
+                   "HPRTREVALD_FTP_PASSWORD";
         }
         if (opt.rfind("--", 0) != 0) {
-            err << "Unexpected argument " << i + 1 << " (options begin with \"--\")\n";
-            return false;
+            return "Unexpected argument " + std::to_string(i + 1) + " (options begin with \"--\")";
         }
         if (opt != args[i]) {
-            err << "Option " << opt << ": its value is given as the next argument, not after \"=\"\n";
-            return false;
+            return std::string("Option ") + opt + ": its value is given as the next argument, not after \"=\"";
         }
         if (opt == "--require-encryption") {
             p.Connection.requireEncryption = true;
@@ -76,8 +75,7 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
             continue;
         }
         if (i + 1 >= args.size()) {
-            err << "Missing value after " << opt << "\n";
-            return false;
+            return std::string("Missing value after ") + opt;
         }
         const std::string& value = args[++i];
         if (opt == "--server") {
@@ -86,16 +84,14 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
             p.UserName = value;
         } else if (opt == "--password-file") {
             if (!ReadPasswordFile(value, p.Password)) {
-                err << "Cannot read the password file \"" << value << "\"\n";
-                return false;
+                return std::string("Cannot read the password file \"") + value + "\"";
             }
         } else if (opt == "--dest") {
             p.Destination = value;
         } else if (opt == "--start-date" || opt == "--end-date") {
             double& target = opt == "--start-date" ? p.DatePickStart : p.DatePickEnd;
             if (!ParseDateOption(value, target)) {
-                err << "Invalid date for " << opt << ": \"" << value << "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)\n";
-                return false;
+                return std::string("Invalid date for ") + opt + ": \"" + value + "\" (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)";
             }
         } else if (opt == "--type") {
             p.FileType = value;
@@ -103,49 +99,34 @@ bool ParseOptions(const std::vector<std::string>& args, TDownloadParams& p, std:
             p.Machines.push_back(value);
         } else if (opt == "--max-unpacked-mb") {
             int megabytes = 0;
-            if (!ParseIntArg(value, megabytes) || megabytes < 1) {
-                err << "--max-unpacked-mb takes a whole number of megabytes from 1, not \"" << value << "\"\n";
-                return false;
+            if (!ParseInteger(value, megabytes) || megabytes < 1) {
+                return std::string("--max-unpacked-mb takes a whole number of megabytes from 1, not \"") + value + "\"";
             }
             p.Unpack.maxBytes = static_cast<uint64_t>(megabytes) << 20;
         } else if (opt == "--ca-file") {
             p.Connection.caFile = value;
         } else {
-            err << "Unknown option: " << opt << "\n";
-            return false;
+            return std::string("Unknown option: ") + opt;
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
 int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TDownloadParams params;
-    if (!ParseOptions(args, params, err)) {
-        err << UsageText();
-        return 2;
-    }
+    if (const std::string usage = ParseOptions(args, params); !usage.empty()) return UsageError(err, "download", usage);
     TCollectingListener listener;
     const TDownloadResult result = DownloadFiles(params, listener);
 
     TJsonWriter json;
     json.BeginObject();
     json.Field("MemoLogg", result.MemoLogg);
-    json.Key("messages");
-    json.BeginArray();
-    for (const auto& text : listener.messages) {
-        json.BeginObject();
-        json.Field("kind", "message");
-        json.Field("text", text);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("error");
-    if (result.error)
-        json.String(*result.error);
-    else
-        json.Null();
+    std::vector<TUserMessage> messages;
+    for (const auto& text : listener.messages) messages.push_back({"message", text});
+    const std::string error = result.error.value_or("");
+    WriteMessagesAndError(json, messages, error);
     json.Key("failedFiles");
     json.BeginArray();
     for (const TFailedFile& f : result.failedFiles) {
@@ -156,10 +137,8 @@ int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::os
         json.EndObject();
     }
     json.EndArray();
-    json.EndObject();
-    out << json.str() << "\n";
     for (const TFailedFile& f : result.failedFiles)
         err << PrintableText(f.folder + "/" + f.file) << ": " << f.error << "\n";
-    if (result.error) err << *result.error << "\n";
-    return result.error || !result.failedFiles.empty() ? 1 : 0;
+    const int status = EndDocument(json, out, err, error);
+    return result.failedFiles.empty() ? status : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "analysis/Workspace.h"
 #include "cli/CalcJson.h"
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/HqcJson.h"
 #include "cli/WorkspaceArgs.h"
@@ -44,10 +45,7 @@ int RunKindCommand(const TKindCommandDecl& kind, const std::vector<std::string>&
     TWorkspaceArgs parsed;
     std::string usageError;
     if (ParseWorkspaceArgs(args, {}, parsed, usageError)) usageError = FileOfOtherKind(parsed, kind.kind);
-    if (!usageError.empty()) {
-        err << "hprtrevald-cli " << kind.command << ": " << usageError << "\n" << UsageText();
-        return 2;
-    }
+    if (!usageError.empty()) return UsageError(err, kind.command, usageError);
 
     TCollectingUserInterface ui;
     TWorkspace ws(ui);
@@ -59,16 +57,6 @@ int RunKindCommand(const TKindCommandDecl& kind, const std::vector<std::string>&
     kind.writeFields(json, ws, !parsed.noStems);
     const TOutputSource source = *FileKind(kind.kind).outputs;
     WriteChartFields(json, ws, [source](TOutputSource s) { return s == source; });
-    json.Key("messages");
-    WriteMessages(json, ui.messages);
-    json.Key("error");
-    if (ws.lastError.empty())
-        json.Null();
-    else
-        json.String(ws.lastError);
-    json.EndObject();
-    out << json.str() << "\n";
-    if (ws.lastError.empty()) return 0;
-    err << ws.lastError << "\n";
-    return 1;
+    WriteMessagesAndError(json, ui.messages, ws.lastError);
+    return EndDocument(json, out, err, ws.lastError);
 }

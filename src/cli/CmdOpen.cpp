@@ -4,19 +4,20 @@
 #include <ostream>
 
 #include "analysis/Workspace.h"
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
+#include "hpr/NumberText.h"
 
 int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TWorkspaceArgs parsed;
     std::string usageError;
     int browse = 0;
     if (!ParseWorkspaceArgs(args, {"--browse"}, parsed, usageError) ||
-        (parsed.Extra("--browse") && !ParseIntArg(*parsed.Extra("--browse"), browse))) {
+        (parsed.Extra("--browse") && !ParseInteger(*parsed.Extra("--browse"), browse))) {
         if (usageError.empty()) usageError = "--browse takes a whole number, not '" + *parsed.Extra("--browse") + "'";
-        err << "hprtrevald-cli open: " << usageError << "\n" << UsageText();
-        return 2;
+        return UsageError(err, "open", usageError);
     }
 
     TCollectingUserInterface ui;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/HprDataJson.h"
 #include "cli/Json.h"
@@ -20,8 +21,8 @@ struct TReadOptions {
     std::vector<std::string> files;
 };
 
-// False (with a message on err) for wrong usage.
-bool ParseReadArgs(const std::vector<std::string>& args, TReadOptions& opt, std::ostream& err) {
+// Empty, or what is wrong with the usage.
+std::string ParseReadArgs(const std::vector<std::string>& args, TReadOptions& opt) {
     bool optionsDone = false;
     for (const std::string& a : args) {
         if (!optionsDone && a == "--") {
@@ -31,32 +32,27 @@ bool ParseReadArgs(const std::vector<std::string>& args, TReadOptions& opt, std:
         } else if (!optionsDone && a == "--no-stems") {
             opt.includeStems = false;
         } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            err << "read: unknown option " << a << "\n" << UsageText();
-            return false;
+            return "unknown option " + a;
         } else {
             opt.files.push_back(a);
         }
     }
-    if (opt.files.empty()) {
-        err << "read: no file given\n" << UsageText();
-        return false;
-    }
-    return true;
+    if (opt.files.empty()) return "no file given";
+    return {};
 }
 
 }  // namespace
 
 int RunRead(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TReadOptions opt;
-    if (!ParseReadArgs(args, opt, err)) return 2;
+    if (const std::string usage = ParseReadArgs(args, opt); !usage.empty()) return UsageError(err, "read", usage);
 
     THprData data;
-    CreateReadHpr(data);
-    std::vector<std::string> messages;
+    std::vector<TUserMessage> messages;
     std::string error;
     for (const std::string& path : opt.files) {
         try {
-            ReadHprFile(data, path, opt.includeFelled, [&](const std::string& m) { messages.push_back(m); });
+            ReadHprFile(data, path, opt.includeFelled, [&](const std::string& m) { messages.push_back({"message", m}); });
         } catch (const std::exception& e) {
             const std::string message = e.what();
             error = message.find(path) != std::string::npos ? message : path + ": " + message;
@@ -68,26 +64,6 @@ int RunRead(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     json.BeginObject();
     json.Key("hprData");
     WriteHprData(json, data, opt.includeStems);
-    json.Key("messages");
-    json.BeginArray();
-    for (const std::string& m : messages) {
-        json.BeginObject();
-        json.Field("kind", "message");
-        json.Field("text", m);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("error");
-    if (error.empty())
-        json.Null();
-    else
-        json.String(error);
-    json.EndObject();
-    out << json.str() << "\n";
-    CloseReadHpr(data);
-    if (!error.empty()) {
-        err << error << "\n";
-        return 1;
-    }
-    return 0;
+    WriteMessagesAndError(json, messages, error);
+    return EndDocument(json, out, err, error);
 }

@@ -9,6 +9,7 @@
 int RunRead(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunOpen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCalc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunSettings(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Runs a whole command line (without the program name).

@@ -11,14 +11,12 @@
 namespace {
 
 // Keys in ascending order, so the output does not depend on hashing.
-void WriteDict(TJsonWriter& json, std::string_view name, const TIndexDict* dict) {
+void WriteDict(TJsonWriter& json, std::string_view name, const TIndexDict& dict) {
     json.Key(name);
     json.BeginObject();
-    if (dict) {
-        std::vector<std::pair<int32_t, int32_t>> entries(dict->begin(), dict->end());
-        std::sort(entries.begin(), entries.end());
-        for (const auto& [key, index] : entries) json.Field(std::to_string(key), index);
-    }
+    std::vector<std::pair<int32_t, int32_t>> entries(dict.begin(), dict.end());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [key, index] : entries) json.Field(std::to_string(key), index);
     json.EndObject();
 }
 
@@ -57,7 +55,7 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("stemNo", S.stemNo);
     json.Field("trsl", S.trsl);
     json.Field("objKey", S.objKey);
-    json.Field("subObjKey", S.subObjKey);
+    json.Field("subObjKey", int32_t{0});  // the reader fills none of these
     json.Field("spGrKey", S.spGrKey);
     json.Field("opKey", S.opKey);
     json.Field("machKey", S.machKey.str());
@@ -67,10 +65,10 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("refDiam", S.refDiam);
     json.Key("forestFuel");
     json.BeginObject();
-    json.Field("tradhojd", S.forestFuel.tradhojd);
-    json.Field("topplos", S.forestFuel.topplos);
-    json.Field("sammanslagen", S.forestFuel.sammanslagen);
-    json.Field("estTop", S.forestFuel.estTop);
+    json.Field("tradhojd", 0.0);
+    json.Field("topplos", false);
+    json.Field("sammanslagen", false);
+    json.Field("estTop", 0.0);
     json.EndObject();
     json.Field("mth", S.mth);
     json.Field("ProcessCat", S.ProcessCat.str());
@@ -78,7 +76,7 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
     json.Field("diamLastCutUb", S.diamLastCutUb);
     json.Field("m3sob", S.m3sob);
     json.Field("m3sub", S.m3sub);
-    json.Field("m3sk", S.m3sk);
+    json.Field("m3sk", 0.0);
     json.Key("stemGrade");
     json.BeginArray();
     for (size_t i = 0; i < S.stemGrade.size(); ++i) {
@@ -131,11 +129,11 @@ void WriteStem(TJsonWriter& json, const TStem& S, const std::string& status) {
 
 void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems, const TCalcResult* calc) {
     json.BeginObject();
-    WriteDict(json, "spGrIndexDict", D.spGrIndexDict.get());
-    WriteDict(json, "prodIndexDict", D.prodIndexDict.get());
-    WriteDict(json, "opIndexDict", D.opIndexDict.get());
-    WriteDict(json, "objIndexDict", D.objIndexDict.get());
-    WriteDict(json, "stemKeyIndexDict", D.stemKeyIndexDict.get());
+    WriteDict(json, "spGrIndexDict", D.spGrIndexDict);
+    WriteDict(json, "prodIndexDict", D.prodIndexDict);
+    WriteDict(json, "opIndexDict", D.opIndexDict);
+    WriteDict(json, "objIndexDict", D.objIndexDict);
+    WriteDict(json, "stemKeyIndexDict", D.stemKeyIndexDict);
 
     json.ArrayField("opDef", D.opDef, [&](const auto& op) {
         json.BeginObject();
@@ -195,7 +193,7 @@ void WriteHprData(TJsonWriter& json, const THprData& D, bool includeStems, const
         json.Field("stemCount", static_cast<int64_t>(D.stem.size()));
     }
     json.Field("LastHarvDate", D.LastHarvDate);
-    json.Field("fallda", D.fallda);
+    json.Field("fallda", int32_t{0});  // felled stems are counted in fileAccount
     json.Field("machineKey", D.machineKey);
     json.Field("machineUserID", D.machineUserID);
     json.Field("machineManufacturer", D.machineManufacturer);

@@ -58,8 +58,6 @@ std::string SettingsUsage() {
     return usage;
 }
 
-bool ParseIntArg(const std::string& text, int& value) { return ParseInteger(text, value); }
-
 bool ParseWorkspaceArgs(const std::vector<std::string>& args, const std::vector<std::string>& extraOptions,
                         TWorkspaceArgs& out, std::string& error) {
     out = TWorkspaceArgs{};

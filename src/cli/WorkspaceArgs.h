@@ -50,5 +50,3 @@ void ApplySettings(TWorkspace& ws, const TWorkspaceArgs& args);
 // them could be read (the workspace's lastError says so).
 bool RunOpenClicks(TWorkspace& ws, const TWorkspaceArgs& args);
 
-// A whole number given on the command line (plain decimal, optional sign).
-bool ParseIntArg(const std::string& text, int& value);

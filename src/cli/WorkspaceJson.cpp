@@ -3,6 +3,7 @@
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/CalcJson.h"
+#include "cli/CommandOutput.h"
 #include "cli/HprDataJson.h"
 #include "cli/KindCommand.h"
 
@@ -38,17 +39,6 @@ void WriteGrid(TJsonWriter& json, const TStringGrid& grid) {
     for (int r = 0; r <= last; ++r) json.Value(grid.Row(r));
     json.EndArray();
     json.EndObject();
-}
-
-void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages) {
-    json.BeginArray();
-    for (const auto& m : messages) {
-        json.BeginObject();
-        json.Field("kind", m.kind);
-        json.Field("text", m.text);
-        json.EndObject();
-    }
-    json.EndArray();
 }
 
 void WriteWorkspaceFields(TJsonWriter& json, const TWorkspace& ws) {
@@ -101,20 +91,9 @@ int PrintWorkspaceResult(std::ostream& out, std::ostream& err, const TWorkspace&
     json.BeginObject();
     json.Key("hprData");
     WriteHprData(json, ws.hprData, includeStems, ws.lastCalc.get());
-    json.Key("messages");
-    WriteMessages(json, messages);
-    json.Key("error");
-    if (ws.lastError.empty())
-        json.Null();
-    else
-        json.String(ws.lastError);
+    WriteMessagesAndError(json, messages, ws.lastError);
     WriteWorkspaceFields(json, ws);
     if (withCalcFields) WriteCalcFields(json, ws);
     WriteKindFields(json, ws, includeStems);
-    json.EndObject();
-    out << json.str() << "\n";
-
-    if (ws.lastError.empty()) return 0;
-    err << ws.lastError << "\n";
-    return 1;
+    return EndDocument(json, out, err, ws.lastError);
 }

@@ -14,9 +14,6 @@ class TWorkspace;
 // cell, each with ColCount texts.
 void WriteGrid(TJsonWriter& json, const TStringGrid& grid);
 
-// [{"kind", "text"}, ...] in the order shown.
-void WriteMessages(TJsonWriter& json, const std::vector<TUserMessage>& messages);
-
 // The fields every workspace command prints, as keys of the open object:
 // Memo1, CheckListBoxMachine, CheckListBoxMachineName, strListMchnKey (the
 // group list by key, by text, keys alone), sgDataTriangle, UpDown1, bttnCalculate, bttnReset, RadioGroup1, flagChangeGrouping,

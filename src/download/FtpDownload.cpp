@@ -17,6 +17,7 @@
 #include "download/PartFile.h"
 #include "download/UnzipGZ.h"
 #include "hpr/Calendar.h"
+#include "hpr/PlainText.h"
 #include "hpr/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -24,12 +25,6 @@ namespace fs = std::filesystem;
 std::string IDownloadListener::NowText() { return NowLocalText(); }
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Where a compressed file whose unpacking failed is kept: "a.hpr.gz" becomes "a.hpr.damaged.gz".
 std::string DamagedName(const std::string& path) {
@@ -276,7 +271,7 @@ private:
         std::vector<std::string> fields;
         Split(';', facts, fields);
         for (const std::string& fact : fields) {
-            if (fact.size() <= 5 || !EqualsIgnoreCase(fact.substr(0, 5), "size=")) continue;
+            if (fact.size() <= 5 || !EqualsIgnoringAsciiCase(fact.substr(0, 5), "size=")) continue;
             uint64_t size = 0;
             const char* end = fact.data() + fact.size();
             const auto [ptr, ec] = std::from_chars(fact.data() + 5, end, size);

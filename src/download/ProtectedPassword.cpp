@@ -101,7 +101,7 @@ std::string SettingsFolderPath() {
         const char* home = std::getenv("HOME");
         base = std::string(home ? home : "") + "/.config";
     }
-    return base + "/Kelvra";
+    return base + "/" + kSettingsOrganisation;
 }
 
 void CreateOwnerOnlyFolders(const std::string& path) {
@@ -113,7 +113,7 @@ void CreateOwnerOnlyFolders(const std::string& path) {
     }
 }
 
-std::string DefaultPasswordKeyPath() { return SettingsFolderPath() + "/Lumvik.key"; }
+std::string DefaultPasswordKeyPath() { return SettingsFolderPath() + "/" + kSettingsApplication + ".key"; }
 
 bool IsProtectedPassword(const std::string& stored) { return stored.rfind(kPrefix, 0) == 0; }
 

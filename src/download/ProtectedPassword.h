@@ -12,6 +12,11 @@ struct EPasswordProtectionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whose settings they are: the folder is named for the organisation, the
+// settings file (Qt's QSettings) and the key file for the application.
+constexpr const char* kSettingsOrganisation = "Kelvra";
+constexpr const char* kSettingsApplication = "Lumvik";
+
 // $XDG_CONFIG_HOME/Kelvra, else ~/.config/Kelvra: the folder of the settings and the key.
 std::string SettingsFolderPath();
 
@@ -19,7 +24,7 @@ std::string SettingsFolderPath();
 // the umask; folders that exist are left as they are.
 void CreateOwnerOnlyFolders(const std::string& path);
 
-// SettingsFolderPath() + "/Lumvik.key".
+// SettingsFolderPath() + "/Lumvik.key": the application's name, ".key".
 std::string DefaultPasswordKeyPath();
 
 // Is `stored` in the protected form?

@@ -13,6 +13,7 @@
 #include "analysis/Calculation.h"
 #include "analysis/FlatSections.h"
 #include "analysis/SettingsCatalogue.h"
+#include "analysis/SpeciesClass.h"
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"
 #include "hpr/DatesAndRounding.h"
@@ -21,7 +22,6 @@
 namespace {
 
 // The species list of the left panel, in class order.
-constexpr std::array<const char*, 3> kSpecies{"Tall/Mänty/SPF", "Gran/Kuusi/Cedar", TrMark("hpr", "Övr/Muu/Other")};
 
 // The items of a list fact; "-" for none.
 std::string ListFact(const std::vector<std::string>& items) {
@@ -63,8 +63,8 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
     for (const TGroup& group : ws.groups)
         if (group.ticked) groups.push_back(group.text);
     std::vector<std::string> species;
-    for (size_t i = 0; i < kSpecies.size(); ++i)
-        if (ws.chkbxSpecies[i]) species.push_back(Tr("hpr", kSpecies[i]));
+    for (size_t i = 0; i < kSpeciesClassNames.size(); ++i)
+        if (ws.chkbxSpecies[i]) species.push_back(Tr("hpr", kSpeciesClassNames[i]));
 
     TExportFacts out;
     out.facts.push_back({"Program", "hprTrevald " HPRTREVALD_VERSION});

@@ -19,7 +19,7 @@ void AppendStemKeys(THprData& data, const THprData& part, size_t base) {
         TIndexDict& delivered = data.stemKeysByMachine[machine];
         for (const auto& [key, index] : keys) delivered[key] = index + offset;
     }
-    for (const auto& [key, index] : *part.stemKeyIndexDict) data.stemKeyIndexDict->emplace(key, index + offset);
+    for (const auto& [key, index] : part.stemKeyIndexDict) data.stemKeyIndexDict.emplace(key, index + offset);
     data.felledStemsPassedOver += part.felledStemsPassedOver;
     data.stemsDeliveredBefore += part.stemsDeliveredBefore;
 }

@@ -255,6 +255,9 @@ std::string PadNumber(int64_t v, int width) {
     return v < 0 ? "-" + digits : digits;
 }
 
+bool IsPosInf(double AValue) { return std::isinf(AValue) && AValue > 0; }
+bool IsNegInf(double AValue) { return std::isinf(AValue) && AValue < 0; }
+
 }  // namespace
 
 int32_t CountOccurrences(std::string_view SubText, std::string_view Text) {
@@ -303,8 +306,6 @@ bool RealGreaterThanOrEqualTo(double R1, double R2) {
     return R1 - R2 > -EPSILON;
 }
 
-bool IsPosInf(double AValue) { return std::isinf(AValue) && AValue > 0; }
-bool IsNegInf(double AValue) { return std::isinf(AValue) && AValue < 0; }
 
 double XMLTimeStamp2DateTime(std::string_view TimeStamp) {
     std::string text(TimeStamp);

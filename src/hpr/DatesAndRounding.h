@@ -22,8 +22,6 @@ int32_t RealFloorInt(double R);    // throws ERangeError outside 32 bits
 double RealFloor(double R);
 bool RealLessThan(double R1, double R2);
 bool RealGreaterThanOrEqualTo(double R1, double R2);
-bool IsPosInf(double AValue);
-bool IsNegInf(double AValue);
 
 // Calendar helpers on date-time values.
 double EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);

@@ -41,28 +41,3 @@ std::array<int32_t, 2> TGradeRows::operator[](size_t i) const {
     if (2 * i + 2 > values_.size()) return {0, 0};
     return {values_[2 * i], values_[2 * i + 1]};
 }
-
-void CreateReadHpr(THprData& HprData) {
-    HprData.spGrIndexDict = std::make_unique<TIndexDict>();
-    HprData.prodIndexDict = std::make_unique<TIndexDict>();
-    HprData.opIndexDict = std::make_unique<TIndexDict>();
-    HprData.objIndexDict = std::make_unique<TIndexDict>();
-    HprData.subObjIndexDict = std::make_unique<TIndexDict>();
-    HprData.stemKeyIndexDict = std::make_unique<TIndexDict>();
-}
-
-void CloseReadHpr(THprData& HprData) {
-    HprData.spGrIndexDict.reset();
-    HprData.prodIndexDict.reset();
-    HprData.opIndexDict.reset();
-    HprData.objIndexDict.reset();
-    HprData.subObjIndexDict.reset();
-    HprData.stemKeyIndexDict.reset();
-}
-
-void NollstallReadHpr(THprData& HprData) {
-    for (auto* dict : {HprData.spGrIndexDict.get(), HprData.prodIndexDict.get(), HprData.opIndexDict.get(),
-                       HprData.objIndexDict.get(), HprData.subObjIndexDict.get(), HprData.stemKeyIndexDict.get()})
-        if (dict) dict->clear();
-    HprData.Clear();
-}

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,14 +19,6 @@ constexpr int maxDiameterCount = 500;
 constexpr int maxGradeCount = 20;
 constexpr int maxIndikCount = 15;
 constexpr int maxLogCount = 30;
-
-// Written with fixed values by the reader, so held once for every stem.
-struct TForestFuel {
-    double tradhojd = 0;        // tree height
-    bool topplos = false;       // top missing
-    bool sammanslagen = false;  // merged stem
-    double estTop = 0;          // estimated top
-};
 
 struct INDIKREC {
     int16_t start = 0;  // defect start position
@@ -150,10 +141,6 @@ struct TStem {
     float FlatTriangleArea = 0;
     int32_t SumLength = 0;
     std::vector<TLog> log;
-
-    static constexpr int32_t subObjKey = 0;
-    static constexpr double m3sk = 0;
-    static constexpr TForestFuel forestFuel{};
 };
 
 struct TOpDef {
@@ -191,13 +178,12 @@ struct TObjDef {
 };
 
 struct THprData {
-    // The six dictionaries; null when the record holds none (after Clear or before CreateReadHpr).
-    std::unique_ptr<TIndexDict> spGrIndexDict;
-    std::unique_ptr<TIndexDict> prodIndexDict;
-    std::unique_ptr<TIndexDict> opIndexDict;
-    std::unique_ptr<TIndexDict> objIndexDict;
-    std::unique_ptr<TIndexDict> subObjIndexDict;
-    std::unique_ptr<TIndexDict> stemKeyIndexDict;
+    // Each definition's key to its index in its list; a stem's key to the index before it.
+    TIndexDict spGrIndexDict;
+    TIndexDict prodIndexDict;
+    TIndexDict opIndexDict;
+    TIndexDict objIndexDict;
+    TIndexDict stemKeyIndexDict;
 
     std::vector<TOpDef> opDef;
     std::vector<TSpGrDef> spGrDef;
@@ -206,7 +192,6 @@ struct THprData {
     std::string creationDate;
     std::vector<TStem> stem;
     std::string LastHarvDate;
-    int32_t fallda = 0;
     // Felled-stem elements the reader passed over without storing a stem.
     int32_t felledStemsPassedOver = 0;
     // Stem keys each machine delivered, by machine key: stem keys are unique
@@ -223,7 +208,7 @@ struct THprData {
     std::string machineHeadModel;
     std::string machineApplicationVersion;
 
-    // Every field to its empty value, the dictionary references included.
+    // Every field to its empty value.
     void Clear();
 };
 
@@ -233,7 +218,3 @@ struct THprData {
 std::vector<int32_t> ProfileOrZeros(const TStem& stem, const TPackedInts& v);
 // The same into `out`, which keeps its room.
 void ProfileOrZerosInto(const TStem& stem, const TPackedInts& v, std::vector<int32_t>& out);
-
-void CreateReadHpr(THprData& HprData);
-void CloseReadHpr(THprData& HprData);
-void NollstallReadHpr(THprData& HprData);

@@ -9,6 +9,9 @@
 // cheap enough for each character of a whole file.
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerAscii(std::string text);
+// Equal but for the case of ASCII letters: how machine keys, group keys,
+// file endings and protocol words compare.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The items with `separator` after each text so far that is not empty.
 std::string Joined(const std::vector<std::string>& items, std::string_view separator);

@@ -71,7 +71,6 @@ int32_t SpeciesPlace(const TIndexDict& dict, const TIndexDict& partDict, const T
 }  // namespace
 
 void PrepareReadAhead(THprData& part) {
-    CreateReadHpr(part);
     for (auto field : HeaderFields()) part.*field = kNotRead;
 }
 
@@ -88,11 +87,11 @@ bool AppendReadAhead(THprData& data, THprData& part, std::string* why) {
     const TDefMerge<TSpGrDef> species = PlanDefs(data.spGrDef, part.spGrDef, spGrID);
     const TDefMerge<TProdDef> products = PlanDefs(data.prodDef, part.prodDef, prodID);
     for (const TStem& s : part.stem) {
-        const auto own = part.spGrIndexDict->find(s.spGrKey);
+        const auto own = part.spGrIndexDict.find(s.spGrKey);
         // A stem whose species index does not come from its key (none read yet).
-        if (own == part.spGrIndexDict->end() || own->second != s.trsl)
+        if (own == part.spGrIndexDict.end() || own->second != s.trsl)
             return refuse("a stem's species was not read from its own key");
-        const int32_t place = SpeciesPlace(*data.spGrIndexDict, *part.spGrIndexDict, species, s.spGrKey);
+        const int32_t place = SpeciesPlace(data.spGrIndexDict, part.spGrIndexDict, species, s.spGrKey);
         if (place < 0 || place > 255) return refuse("a species index beyond 255 after the merge");
     }
 
@@ -103,15 +102,15 @@ bool AppendReadAhead(THprData& data, THprData& part, std::string* why) {
     if (data.LastHarvDate.empty()) data.LastHarvDate = part.LastHarvDate;
 
     for (const TOpDef& d : part.opDef)
-        if (data.opIndexDict->emplace(d.opKey, static_cast<int32_t>(data.opDef.size())).second) data.opDef.push_back(d);
+        if (data.opIndexDict.emplace(d.opKey, static_cast<int32_t>(data.opDef.size())).second) data.opDef.push_back(d);
     for (const TObjDef& d : part.objDef)
-        if (data.objIndexDict->emplace(d.objKey, static_cast<int32_t>(data.objDef.size())).second)
+        if (data.objIndexDict.emplace(d.objKey, static_cast<int32_t>(data.objDef.size())).second)
             data.objDef.push_back(d);
     for (TStem& s : part.stem)
-        s.trsl = static_cast<uint8_t>(SpeciesPlace(*data.spGrIndexDict, *part.spGrIndexDict, species, s.spGrKey));
-    ApplyDefs(data.spGrDef, *data.spGrIndexDict, part.spGrDef, species,
+        s.trsl = static_cast<uint8_t>(SpeciesPlace(data.spGrIndexDict, part.spGrIndexDict, species, s.spGrKey));
+    ApplyDefs(data.spGrDef, data.spGrIndexDict, part.spGrDef, species,
               [](TSpGrDef& d) -> std::vector<int32_t>& { return d.spGrKeyArr; });
-    ApplyDefs(data.prodDef, *data.prodIndexDict, part.prodDef, products,
+    ApplyDefs(data.prodDef, data.prodIndexDict, part.prodDef, products,
               [](TProdDef& d) -> std::vector<int32_t>& { return d.prodKeyArr; });
 
     AppendStemKeys(data, part, base);

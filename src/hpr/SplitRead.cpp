@@ -40,7 +40,7 @@ bool SameHead(const THprData& a, const TReaderState& sa, const THead& head) {
     const TReaderState& sb = head.state;
     return sa.intMachKey == sb.intMachKey && sa.machKey == sb.machKey && sa.createDateStr == sb.createDateStr &&
            sa.createDateTime == sb.createDateTime && a.creationDate == head.data.creationDate &&
-           *a.spGrIndexDict == *head.data.spGrIndexDict;
+           a.spGrIndexDict == head.data.spGrIndexDict;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -85,10 +85,9 @@ struct TPart {
     void Read(std::string_view text, const THead& head, const std::string& docName, bool includeFelled,
               const TPartsReadOptions& options) {
         try {
-            CreateReadHpr(data);
             // What a stem reads from the data around it.
             data.creationDate = head.data.creationDate;
-            *data.spGrIndexDict = *head.data.spGrIndexDict;
+            data.spGrIndexDict = head.data.spGrIndexDict;
             std::vector<std::string_view> pieces = {head.context, text.substr(begin, end - begin)};
             if (!last) pieces.push_back(kCloseMachine);
             TXMLSeqParser parser(std::move(pieces), docName);

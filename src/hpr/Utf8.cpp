@@ -138,3 +138,46 @@ std::string PrintableText(std::string_view s) {
         out += kHex[c & 0xF];
     });
 }
+
+namespace {
+
+// Lower case of the letters the grids hold: Latin (ASCII, Latin-1, Latin
+// Extended-A), basic Greek and Cyrillic. Anything else stays as it is.
+char32_t FoldCodePoint(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130) return U'i';
+        if (c == 0x178) return 0xFF;
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        const bool evenUpper = (c <= 0x137 && c != 0x131) || (c >= 0x14A && c <= 0x177);
+        if (oddUpper && (c & 1)) return c + 1;
+        if (evenUpper && !(c & 1)) return c + 1;
+        return c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+            ++i;
+        } else if (Utf8SequenceAt(text, i) == 2) {
+            AppendUtf8(out, FoldCodePoint(DecodeUtf8(text, i)));
+        } else {
+            out += static_cast<char>(b);
+            ++i;
+        }
+    }
+    return out;
+}

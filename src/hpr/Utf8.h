@@ -25,3 +25,8 @@ std::string ValidUtf8(std::string_view s);
 // as above, and control characters (C0, DEL, C1) written as \xNN so that none
 // reaches a terminal or a log line raw.
 std::string PrintableText(std::string_view s);
+
+// The text in lower case, as every case-blind comparison of a name or a cell
+// takes it: the letters of Latin (ASCII, Latin-1, Latin Extended-A), basic
+// Greek and Cyrillic; every other byte, invalid ones included, as it is.
+std::string FoldCase(std::string_view text);

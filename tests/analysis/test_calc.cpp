@@ -108,11 +108,9 @@ TEST_F(CalcTest, DecimalCommaLimitsAreWrittenBackAndUsed) {
     Calculate();
     EXPECT_EQ(ws.edtUpperLimitFactor, "1.40");
     EXPECT_EQ(ws.edtUpperLimitIntercept, "0.3");
-    const double x1 = 305, x2 = 295;
-    EXPECT_TRUE(SamePoints(Points("Series7"), {{x1, static_cast<float>(0.3 + 1.4 * (x1 * 0.0097 - 0.0806)), ""},
-                                                {x2, static_cast<float>(0.3 + 1.4 * (x2 * 0.0097 - 0.0806)), ""}}));
-    EXPECT_TRUE(SamePoints(Points("Series8"), {{x1, static_cast<float>(x1 * 0.0097 - 0.0806), ""},
-                                                {x2, static_cast<float>(x2 * 0.0097 - 0.0806), ""}}));
+    // Limit 0.3 + 1.4 × reference, reference 0.0097 × DBH − 0.0806, at DBH 305 and 295.
+    EXPECT_TRUE(SamePoints(Points("Series7"), {{305, 4.32906f, ""}, {295, 4.19326f, ""}}));
+    EXPECT_TRUE(SamePoints(Points("Series8"), {{305, 2.8779f, ""}, {295, 2.7809f, ""}}));
     EXPECT_EQ(ws.lastError, "");
 }
 

@@ -123,7 +123,7 @@ TEST(CalcFiles, RealFileWithProfiles) {
     // Its species groups are not the two named ones: all in the third selection class.
     EXPECT_EQ(ws.sgAntStam.Cell(1, 3), "37");
     for (const auto& st : ws.hprData.stem)
-        EXPECT_EQ(ws.lastCalc->selectionClasses.at(static_cast<size_t>(ws.hprData.spGrIndexDict->at(st.spGrKey))), 3);
+        EXPECT_EQ(ws.lastCalc->selectionClasses.at(static_cast<size_t>(ws.hprData.spGrIndexDict.at(st.spGrKey))), 3);
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -15,7 +15,7 @@ int32_t CalcTest::AddSpecies(int32_t key, const std::string& userID, const std::
     def.spGrName = name;
     def.spGrInfo = "as read";
     def.spGrKeyArr = {key};
-    (*ws.hprData.spGrIndexDict)[key] = static_cast<int32_t>(ws.hprData.spGrDef.size());
+    ws.hprData.spGrIndexDict[key] = static_cast<int32_t>(ws.hprData.spGrDef.size());
     ws.hprData.spGrDef.push_back(def);
     return key;
 }

@@ -150,7 +150,7 @@ THqcData ReadReal(const std::vector<std::string>& files) {
 
 // Per class: points, mean and sd as an independent reading of the XML
 // (Python's xml.etree with the same rules) gives them; the interval from
-// those and the t quantile checked above.
+// those and the t quantile of the tables.
 TEST(ControlClasses, RealFiles) {
     const THqcResult r = AnalyseControlMeasurements(
         ReadReal({"HQC_V0201_Rottne_Forester_H70_20170505.hqc", "HQC_V0201_Vimek_ForesterH70.hqc"}), THqcSettings{});
@@ -159,21 +159,21 @@ TEST(ControlClasses, RealFiles) {
         size_t group;
         bool diameter;
         int index, n;
-        double mean, sd;
+        double mean, sd, low, high;  // the interval from the t tables: mean ± t(0.975, n − 1)·sd/√n
         bool marked;
         int32_t correction;
     };
     const Case cases[] = {
-        {0, true, 3, 1, -5, kNaN, false, 0},
-        {0, true, 6, 8, 1.125, 5.330170, false, 0},
-        {0, true, 15, 2, -7.5, 0.707107, false, 0},  // far off, but two points
-        {0, false, 5, 11, -0.090909, 2.256304, false, 0},
-        {1, true, 4, 20, -5.05, 1.986136, true, 5},
-        {1, true, 5, 23, -4.043478, 3.183455, true, 4},
-        {1, true, 6, 29, -2, 3.605551, false, 0},  // exactly at the threshold
-        {1, true, 9, 3, -1, 3, false, 0},
-        {1, false, 3, 15, 0.6, 2.028370, false, 0},
-        {1, false, 4, 6, 0.333333, 1.505545, false, 0},
+        {0, true, 3, 1, -5, kNaN, kNaN, kNaN, false, 0},
+        {0, true, 6, 8, 1.125, 5.330170, -3.331134, 5.581134, false, 0},
+        {0, true, 15, 2, -7.5, 0.707107, -13.853104, -1.146896, false, 0},  // far off, but two points
+        {0, false, 5, 11, -0.090909, 2.256304, -1.606715, 1.424897, false, 0},
+        {1, true, 4, 20, -5.05, 1.986136, -5.979540, -4.120460, true, 5},
+        {1, true, 5, 23, -4.043478, 3.183455, -5.420107, -2.666849, true, 4},
+        {1, true, 6, 29, -2, 3.605551, -3.371478, -0.628522, false, 0},  // exactly at the threshold
+        {1, true, 9, 3, -1, 3, -8.452413, 6.452413, false, 0},
+        {1, false, 3, 15, 0.6, 2.028370, -0.523274, 1.723274, false, 0},
+        {1, false, 4, 6, 0.333333, 1.505545, -1.246640, 1.913306, false, 0},
     };
     const size_t classCounts[2][2] = {{14, 2}, {7, 2}};
     for (size_t g = 0; g < 2; ++g) {
@@ -194,9 +194,8 @@ TEST(ControlClasses, RealFiles) {
             EXPECT_TRUE(std::isnan(d.sd) && std::isnan(d.low) && std::isnan(d.high));
         } else {
             EXPECT_NEAR(d.sd, c.sd, 1e-6);
-            const double half = StudentT975(c.n - 1) * c.sd / std::sqrt(double(c.n));
-            EXPECT_NEAR(d.low, c.mean - half, 1e-5);
-            EXPECT_NEAR(d.high, c.mean + half, 1e-5);
+            EXPECT_NEAR(d.low, c.low, 1e-5);
+            EXPECT_NEAR(d.high, c.high, 1e-5);
         }
         EXPECT_EQ(found->marked, c.marked);
         EXPECT_EQ(found->correction, c.correction);

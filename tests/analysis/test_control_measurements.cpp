@@ -194,7 +194,7 @@ TEST(ControlMeasurements, ProfileMeasureOfTheStem) {
         }
     }
     const THqcResult r = AnalyseControlMeasurements(data, THqcSettings{});
-    const double reference = static_cast<float>(300 * 0.0097 - 0.0806);
+    const double reference = 2.8294f;  // 0.0097 × 300 − 0.0806, in single precision
     EXPECT_DOUBLE_EQ(r.stems[0].predictedSd, reference);
     EXPECT_GT(r.stems[1].FlatTriangleArea, 0);
     EXPECT_GT(r.stems[1].predictedSd, reference);

@@ -19,7 +19,7 @@ protected:
         TStem s;
         s.stemKey = 1;
         ws.hprData.stem.push_back(s);
-        (*ws.hprData.stemKeyIndexDict)[1] = -1;
+        ws.hprData.stemKeyIndexDict[1] = -1;
         ws.groups = {{"K1", "Maker M / H"}};
         ws.bttnCalculateEnabled = ws.bttnResetEnabled = true;
         ws.sgData.SetCell(0, 0, "StemKey");
@@ -79,8 +79,7 @@ TEST_F(GroupingTest, ResetEmptiesDataListsGridsSeriesAndFigures) {
     Loaded();
     ws.bttnResetClick();
     EXPECT_TRUE(ws.hprData.stem.empty());
-    ASSERT_TRUE(ws.hprData.stemKeyIndexDict);
-    EXPECT_TRUE(ws.hprData.stemKeyIndexDict->empty()) << "dictionaries exist again, empty";
+    EXPECT_TRUE(ws.hprData.stemKeyIndexDict.empty());
     EXPECT_FALSE(ws.bttnCalculateEnabled);
     EXPECT_FALSE(ws.bttnResetEnabled);
     EXPECT_TRUE(ws.groups.empty());

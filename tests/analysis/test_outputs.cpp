@@ -153,8 +153,8 @@ TEST_F(CalcResultTest, LinesAndFitsFollowTheStems) {
     // The reference line runs 5 mm inside the DBH range, in single precision.
     EXPECT_EQ(r.referenceLine[0].x, 205);
     EXPECT_EQ(r.referenceLine[1].x, 295);
-    EXPECT_EQ(r.referenceLine[0].y, static_cast<float>(ReferenceLevel(205)));
-    EXPECT_EQ(r.limitLine[1].y, static_cast<float>(0.3 + 1.4 * ReferenceLevel(295)));
+    EXPECT_EQ(r.referenceLine[0].y, 1.9079f);  // 205 × 0.0097 − 0.0806
+    EXPECT_EQ(r.limitLine[1].y, 4.19326f);  // 0.3 + 1.4 × (295 × 0.0097 − 0.0806)
     EXPECT_EQ(r.fits[0].count, 2);
     EXPECT_TRUE(r.fits[0].Finite());
     EXPECT_NEAR(r.fits[0].b, 0.0097, 1e-6);  // equal triangle areas: the slope of the reference

@@ -30,6 +30,7 @@ TEST(SpeciesLists, EntryNamesGroupByUserIdOrNameStart) {
         {"URU", "A", "FURU", false},              // not inside the name
         {"FURUSKOG", "A", "FURU", false},         // not longer than the name
         {"bjør", "A", "BJØRK", true},             // letters beyond A-Z too
+        {"świerk", "A", "ŚWIERK", true},          // ... as the grids' sorting folds them
         {"  gran ", "A", "GRAN", true},           // blanks around the entry
         {"", "", "", false},                      // an empty entry names nothing
         {"   ", "A", "   x", false},              //

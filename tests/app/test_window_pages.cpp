@@ -316,14 +316,14 @@ private slots:
 
     void groupListClickMirrorsChecksAndRecalculates() {
         const QStringList samples = SamplePaths();
-        if (samples.size() < 2) QSKIP("the sample files are not there");
+        QVERIFY2(samples.size() >= 2, "the sample files are not there");
         auto window = ShownWindow();
         TWorkspace& ws = window->Workspace();
         TBoxAnswerer boxes;  // samples may hold stems without diameters
         Open(*window, samples);
         window->RunCalculation();
         auto* groups = Child<QListWidget>(window.get(), "CheckListBoxMachineName");
-        if (groups->count() < 2) QSKIP("the samples hold a single machine");
+        QVERIFY2(groups->count() >= 2, "the samples hold a single machine");
         auto* chart = Child<TChartView>(window.get(), "Chart3");
         QVERIFY(!ws.series["SeriesMachine2"].Points().empty());
 

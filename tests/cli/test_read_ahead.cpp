@@ -71,7 +71,6 @@ void ReadDoc(THprData& data, const std::string& doc, std::vector<std::string>& m
 TOutcome ReadInTurn(const std::vector<std::string>& docs) {
     TOutcome out;
     THprData data;
-    CreateReadHpr(data);
     try {
         for (const auto& doc : docs) ReadDoc(data, doc, out.messages);
     } catch (const std::exception& e) {
@@ -85,7 +84,6 @@ TOutcome ReadInTurn(const std::vector<std::string>& docs) {
 TOutcome ReadAheadEach(const std::vector<std::string>& docs) {
     TOutcome out;
     THprData data;
-    CreateReadHpr(data);
     try {
         for (const auto& doc : docs) {
             THprData part;
@@ -166,7 +164,6 @@ TEST(ReadAhead, AppendingGivesWhatReadingInTurnGives) {
 // No number of stems before refuses a file read ahead: stems are bounded by memory alone.
 TEST(ReadAhead, StemsBeyondAHundredThousandAreAppended) {
     THprData data;
-    CreateReadHpr(data);
     data.stem.resize(99999);
     THprData part;
     PrepareReadAhead(part);

@@ -27,7 +27,6 @@ TRead ReadText(std::string text) {
     TRead out;
     RepairContactInformation(text);
     THprData data;
-    CreateReadHpr(data);
     try {
         TXMLSeqParser parser(text, "test.hpr");
         ReadHpr_Oxml(data, parser, false, [&](const std::string& m) { out.messages.push_back(m); });

@@ -107,8 +107,8 @@ class Workbook:
 
 def catalogue():
     """(flag, caption) of every setting, as the settings catalogue declares them."""
-    with open(os.path.join(ROOT, "src/analysis/SettingsCatalogue.cpp"), encoding="utf-8") as f:
-        return re.findall(r'\{"\w+",\s*"\w+",\s*"(--[\w-]+)",\s*"([^"]+)"', f.read())
+    done = subprocess.run([CLI, "settings"], capture_output=True, text=True, check=True)
+    return [(s["option"], s["caption"]) for s in json.loads(done.stdout)["settings"]]
 
 
 # A value other than the default for every setting, and how the settings sheet records it.

@@ -150,10 +150,7 @@ TEST(DatesAndRounding, TolerantComparisons) {
     EXPECT_FALSE(RealGreaterThanOrEqualTo(-inf, 0));
     EXPECT_FALSE(RealLessThan(nan, 1));
     EXPECT_FALSE(RealGreaterThanOrEqualTo(nan, 1));
-    EXPECT_TRUE(IsPosInf(inf));
-    EXPECT_FALSE(IsPosInf(-inf));
-    EXPECT_TRUE(IsNegInf(-inf));
-    EXPECT_FALSE(IsNegInf(nan));
+    EXPECT_FALSE(RealLessThan(1, nan));
 }
 
 TEST(DatesAndRounding, LocalTimeToUtcTime) {

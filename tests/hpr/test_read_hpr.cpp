@@ -50,8 +50,6 @@ std::string Volume(const char* cat, const char* value) {
 struct Reading {
     THprData data;
     std::vector<std::string> messages;
-    Reading() { CreateReadHpr(data); }
-    ~Reading() { CloseReadHpr(data); }
     void Read(const std::string& doc, bool includeFelled = false) {
         TXMLSeqParser parser(doc, "test.hpr");
         ReadHpr_Oxml(data, parser, includeFelled, [this](const std::string& m) { messages.push_back(m); });
@@ -114,7 +112,7 @@ TEST(ReadHprRealFiles, ValuesMatchTheFiles) {
         EXPECT_NEAR(s.m3sub, c.m3sub, 1e-9);
         EXPECT_NEAR(s.m3sob, c.m3sob, 1e-9);
         EXPECT_EQ(s.stemGrade.size(), 20u);
-        EXPECT_EQ(r.data.stemKeyIndexDict->at(static_cast<int32_t>(c.stemKey)), static_cast<int32_t>(c.index) - 1);
+        EXPECT_EQ(r.data.stemKeyIndexDict.at(static_cast<int32_t>(c.stemKey)), static_cast<int32_t>(c.index) - 1);
     }
 }
 
@@ -156,7 +154,7 @@ TEST(ReadHprRealFiles, HeaderDefinitionsAndStemDetails) {
     m.Read(ReadRealFile("HPR_V0306_TimberMaticH_021015_20241119.hpr"));
     // Multi-tree processed stems come in pairs of one bunch.
     for (int32_t key : {24749600, 24749601, 24753100}) {
-        const TStem& t = m.data.stem[static_cast<size_t>(m.data.stemKeyIndexDict->at(key) + 1)];
+        const TStem& t = m.data.stem[static_cast<size_t>(m.data.stemKeyIndexDict.at(key) + 1)];
         EXPECT_TRUE(t.mth);
         EXPECT_EQ(t.NoMTHStems, 2) << key;
     }
@@ -169,7 +167,7 @@ TEST(ReadHprRealFiles, SecondReadOfSameFileAddsNoStems) {
     r.Read(text);
     EXPECT_EQ(r.data.stem.size(), 9u);
     EXPECT_EQ(r.data.spGrDef.size(), 4u);
-    EXPECT_EQ(r.data.spGrIndexDict->size(), 4u);
+    EXPECT_EQ(r.data.spGrIndexDict.size(), 4u);
 }
 
 // ---- Document, header and definitions ----------------------------------------
@@ -188,7 +186,6 @@ TEST(ReadHprDefinitions, HeadersOfLaterDocumentsWinExceptLastHarvDate) {
     EXPECT_EQ(r.data.LastHarvDate, "2024-01-17T11:33:41+01:00");
     EXPECT_EQ(r.data.machineKey, "X");
     r.data.Clear();
-    CreateReadHpr(r.data);
     r.Read(Doc("", "<HarvestedProductionHeader><CreationDate>2025-01-01</CreationDate></HarvestedProductionHeader>"));
     EXPECT_EQ(r.data.LastHarvDate, "2025-01-01");
 }
@@ -206,8 +203,8 @@ TEST(ReadHprDefinitions, SpeciesGroupsMergeByUserIdAcrossMachines) {
     r.Read(Doc("<MachineKey></MachineKey>" + sg));  // number 0: the key stays as written
     ASSERT_EQ(r.data.spGrDef.size(), 1u);
     EXPECT_EQ(r.data.spGrDef[0].spGrKeyArr, (std::vector<int32_t>{56913, 124, 1}));
-    EXPECT_EQ(r.data.spGrIndexDict->at(56913), 0);
-    EXPECT_EQ(r.data.spGrIndexDict->at(124), 0);
+    EXPECT_EQ(r.data.spGrIndexDict.at(56913), 0);
+    EXPECT_EQ(r.data.spGrIndexDict.at(124), 0);
     EXPECT_EQ(r.data.spGrDef[0].barkFuncCat, "Swedish Zacco");
     EXPECT_EQ(r.data.spGrDef[0].BuppExtrapolationCat, "Linear");
 }
@@ -245,8 +242,8 @@ TEST(ReadHprDefinitions, ProductsKeepTheirFirstMapping) {
     r.Read(Doc(kMachine + product("7", "A", "Saw") + product("8", "A", "Saw2")));
     r.Read(Doc(kMachine + product("7", "B", "Pulp")));
     ASSERT_EQ(r.data.prodDef.size(), 2u);
-    EXPECT_EQ(r.data.prodIndexDict->at(7), 0);
-    EXPECT_EQ(r.data.prodIndexDict->at(8), 0);
+    EXPECT_EQ(r.data.prodIndexDict.at(7), 0);
+    EXPECT_EQ(r.data.prodIndexDict.at(8), 0);
     EXPECT_EQ(r.data.prodDef[0].prodKeyArr, (std::vector<int32_t>{7, 8}));
     EXPECT_EQ(r.data.prodDef[0].prodName, "Saw");
     EXPECT_EQ(r.data.prodDef[0].spGrKey, 2);
@@ -273,7 +270,7 @@ TEST(ReadHprDefinitions, UnclassifiedProductsHaveAnEmptyDefinitionOfTheirOwn) {
     r.Read(Doc(kMachine + classified("7", "A", "Massev_FSC") + unclassified("2147483647")));
     ASSERT_EQ(r.data.prodDef.size(), 3u);
     for (int32_t key : {999999, 2147483647}) {
-        const TProdDef& d = r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict->at(key)));
+        const TProdDef& d = r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict.at(key)));
         EXPECT_EQ(d.prodName, "") << key;
         EXPECT_EQ(d.prodUserID, "") << key;
         EXPECT_EQ(d.prodInfo, "") << key;
@@ -281,10 +278,10 @@ TEST(ReadHprDefinitions, UnclassifiedProductsHaveAnEmptyDefinitionOfTheirOwn) {
         EXPECT_EQ(d.prodKeyArr, (std::vector<int32_t>{999999, 2147483647}));
     }
     // Products defined after it keep what the file gives them.
-    const TProdDef& saw = r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict->at(8)));
+    const TProdDef& saw = r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict.at(8)));
     EXPECT_EQ(saw.prodName, "Saw");
     EXPECT_EQ(saw.prodUserID, "B");
-    EXPECT_EQ(r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict->at(7))).prodName, "Massev_FSC");
+    EXPECT_EQ(r.data.prodDef.at(static_cast<size_t>(r.data.prodIndexDict.at(7))).prodName, "Massev_FSC");
 }
 
 TEST(ReadHprDefinitions, OperatorsAndObjects) {
@@ -335,15 +332,14 @@ TEST(ReadHprDefinitions, ExtractNumbers) {
     EXPECT_THROW(ExtractNumbers("AB\xD9\xA1", nullptr), EConvertError);
 }
 
-TEST(ReadHprDefinitions, ResetRecordCannotBeReadIntoUntilRecreated) {
+TEST(ReadHprDefinitions, ClearedRecordReadsAsNew) {
     Reading r;
     r.Read(Doc(kMachine + Stem(1, "<DBH>100</DBH>")));
-    NollstallReadHpr(r.data);
+    r.data.Clear();
     EXPECT_TRUE(r.data.stem.empty());
     EXPECT_TRUE(r.data.LastHarvDate.empty());
-    EXPECT_EQ(r.data.spGrIndexDict, nullptr);
-    EXPECT_THROW(r.Read(Doc(kMachine)), EReadError);
-    CreateReadHpr(r.data);
+    EXPECT_TRUE(r.data.spGrIndexDict.empty());
+    EXPECT_TRUE(r.data.stemKeyIndexDict.empty());
     r.Read(Doc(kMachine + Stem(1, "<DBH>100</DBH>")));  // the old key is gone with the reset
     EXPECT_EQ(r.data.stem.size(), 1u);
     EXPECT_EQ(r.data.LastHarvDate, "2024-01-17T11:33:41+01:00");
@@ -361,7 +357,7 @@ TEST(ReadHprDefinitions, DocumentsWithoutProductionAreRefusedAndAddNothing) {
                                "(line 1)");
     }
     EXPECT_EQ(r.data.stem.size(), 1u);
-    EXPECT_EQ(r.data.stemKeyIndexDict->size(), 1u);
+    EXPECT_EQ(r.data.stemKeyIndexDict.size(), 1u);
 }
 
 // ---- Stems ------------------------------------------------------------------------
@@ -398,8 +394,8 @@ TEST(ReadHprStems, FelledStemsAreRegisteredButStoredOnlyOnRequest) {
     without.Read(doc);
     ASSERT_EQ(without.data.stem.size(), 1u);
     EXPECT_EQ(without.data.stem[0].stemKey, 7);
-    EXPECT_EQ(without.data.stemKeyIndexDict->count(5), 1u);
-    EXPECT_EQ(without.data.stemKeyIndexDict->count(6), 1u);
+    EXPECT_EQ(without.data.stemKeyIndexDict.count(5), 1u);
+    EXPECT_EQ(without.data.stemKeyIndexDict.count(6), 1u);
 
     Reading with;
     with.Read(doc, true);
