@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "JsonText.h"
 #include "analysis/UserInterface.h"
 #include "analysis/Workspace.h"
 #include "hpr/ProductionText.h"
@@ -169,16 +170,6 @@ TResult Open(const std::vector<std::string>& files, bool calc, unsigned workers,
     r.error = ws.lastError;
     r.serial = ws.openInTurn;
     return r;
-}
-
-std::string JsonText(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
 }
 
 }  // namespace

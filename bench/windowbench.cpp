@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "JsonText.h"
 #include "app/MainWindow.h"
 
 namespace {
@@ -52,15 +53,7 @@ void Paint(QWidget& window) {
     window.repaint();
 }
 
-std::string JsonText(const QString& s) {
-    std::string out = "\"";
-    for (char c : s.toStdString()) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
-}
+std::string JsonText(const QString& s) { return ::JsonText(s.toStdString()); }
 
 }  // namespace
 
