@@ -76,10 +76,6 @@ int ChartClass(std::string_view spGrName) {
     return 3;
 }
 
-double StrToFloatFS(const std::string& text) { return StrToFloat(text); }
-
-int32_t StrToIntSetting(const std::string& text) { return StrToInt(text); }
-
 template <typename T>
 T TParsedSetting<T>::Get() const {
     if (!value_) throw EConvertError(error_);
@@ -91,24 +87,20 @@ template class TParsedSetting<double>;
 
 namespace {
 
-// The error names the field by the caption the window shows it with.
-template <typename T, typename Parse>
-TParsedSetting<T> ParseSetting(const std::string& text, Parse parse, const char* caption) {
-    try {
-        return {parse(text), {}};
-    } catch (const EConvertError& e) {
-        return {std::nullopt, std::string(e.what()) + " (" + caption + ")"};
-    }
+// Read by the setting's declared rule; the error names the field by its caption.
+template <typename T>
+TParsedSetting<T> ParseSetting(const char* name, const std::string& text) {
+    const TSettingDecl& setting = *FindSetting(name);
+    const std::optional<double> value = SettingNumber(setting, text);
+    if (!value) return {std::nullopt, SettingError(setting, text)};
+    return {static_cast<T>(*value), {}};
 }
 
 }  // namespace
 
 TCalcSettings ReadCalcSettings(const std::string& maxDbh, const std::string& factor, const std::string& intercept) {
-    const auto caption = [](const char* name) { return FindSetting(name)->caption; };
-    return {ParseSetting<int32_t>(maxDbh, [](const std::string& t) { return StrToIntSetting(t); },
-                                  caption("lbledtMaxDBH")),
-            ParseSetting<double>(factor, StrToFloatFS, caption("edtUpperLimitFactor")),
-            ParseSetting<double>(intercept, StrToFloatFS, caption("edtUpperLimitIntercept"))};
+    return {ParseSetting<int32_t>("lbledtMaxDBH", maxDbh), ParseSetting<double>("edtUpperLimitFactor", factor),
+            ParseSetting<double>("edtUpperLimitIntercept", intercept)};
 }
 
 const std::string& StatusText(TStemStatus status) {

@@ -44,8 +44,6 @@ int ChartClass(std::string_view spGrName);
 
 // Limit settings as typed: decimal numbers with "." (after the commas were
 // replaced), whole numbers in plain decimal. Both throw EConvertError.
-double StrToFloatFS(const std::string& text);
-int32_t StrToIntSetting(const std::string& text);
 
 class EConvertError;
 

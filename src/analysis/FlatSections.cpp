@@ -71,10 +71,6 @@ void SortingDiameters(TStem& stem) {
     if (stem.stemDiamPos_2nd.size() > 1) OrderPacked(stem.stemDiamPos_2nd, stem.stemDiam_2nd);
 }
 
-int32_t StrToIntSetting(const std::string& text, const std::string& fieldCaption) {
-    return IntegerOfText<int32_t>(text, [&] { return " (" + fieldCaption + ")"; });
-}
-
 int32_t StartIndexOf(int32_t StartH) { return RoundHalfEven(StartH / 10.0); }
 
 std::vector<TFlatSections> FindFlatSections(const std::vector<int32_t>& stemDiam,
@@ -297,8 +293,8 @@ void WriteGridRow(TStringGrid& grid, int row, const std::vector<TGridCell>& cell
 
 TFlatSettings TWorkspace::ReadFlatSettings() const {
     TFlatSettings settings;
-    settings.StartH = StrToIntSetting(lbledtStartH, FindSetting("lbledtStartH")->caption);
-    settings.MinDia = StrToIntSetting(lbledtMinDia, FindSetting("lbledtMinDia")->caption);
+    settings.StartH = SettingInteger(*this, "lbledtStartH");
+    settings.MinDia = SettingInteger(*this, "lbledtMinDia");
     return settings;
 }
 

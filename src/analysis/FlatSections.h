@@ -23,10 +23,6 @@ int32_t FindOrder(const std::vector<int32_t>& stemDiamPos, int32_t n);
 // what stood there before.
 void SortingDiameters(TStem& stem);
 
-// A whole-number setting as typed: plain decimal digits with an optional sign,
-// fitting 32 bits. Throws EConvertError naming the field otherwise.
-int32_t StrToIntSetting(const std::string& text, const std::string& fieldCaption);
-
 // The flat-section settings, in cm and mm.
 struct TFlatSettings {
     int32_t StartH = 250;

@@ -68,18 +68,14 @@ void TWorkspace::ShowControlClasses(int index) {
 void TWorkspace::CalculateControlMeasurements() {
     try {
         THqcSettings settings;
-        const auto number = [](std::string text) {
-            ReplaceDecSep(text);
-            return StrToFloatFS(text);
-        };
-        settings.diameterLimit = number(edtHqcDiameterLimit);
-        settings.lengthLow = number(edtHqcLengthLow);
-        settings.lengthHigh = number(edtHqcLengthHigh);
+        settings.diameterLimit = SettingDecimal(*this, "edtHqcDiameterLimit");
+        settings.lengthLow = SettingDecimal(*this, "edtHqcLengthLow");
+        settings.lengthHigh = SettingDecimal(*this, "edtHqcLengthHigh");
         settings.perWeek = PerWeek();
         settings.flat = ReadFlatSettings();
-        const int minPoints = StrToIntSetting(edtHqcMinPoints, FindSetting("edtHqcMinPoints")->caption);
-        settings.diameterClassRule = {number(edtHqcDiaThreshold), minPoints};
-        settings.lengthClassRule = {number(edtHqcLenThreshold), minPoints};
+        const int minPoints = SettingInteger(*this, "edtHqcMinPoints");
+        settings.diameterClassRule = {SettingDecimal(*this, "edtHqcDiaThreshold"), minPoints};
+        settings.lengthClassRule = {SettingDecimal(*this, "edtHqcLenThreshold"), minPoints};
         hqcResult = AnalyseControlMeasurements(hqcData, settings);
         PresentControlMeasurements(hqcResult, settings, settings.perWeek, decimalSeparator,
                                    {Grid(TGridId::ControlStems), Grid(TGridId::ControlPerGroup),

@@ -1,8 +1,10 @@
 #include "analysis/SettingsCatalogue.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "analysis/Workspace.h"
+#include "hpr/Errors.h"
 #include "hpr/NumberText.h"
 #include "hpr/PlainText.h"
 
@@ -187,21 +189,42 @@ std::optional<double> SettingNumber(const TSettingDecl& setting, const std::stri
         int32_t value;
         if (ParseInteger(text, value)) return value;
     } else if (setting.number == TSettingNumber::Decimal) {
-        std::string dotted = text;
-        std::replace(dotted.begin(), dotted.end(), ',', '.');
         double value;
-        if (ParseDecimal(dotted, value)) return value;
+        if (ParseDecimal(DecimalPointed(text), value)) return value;
     }
     return std::nullopt;
 }
+
+std::string DecimalPointed(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+}
+
+namespace {
+
+double NumericSetting(const TWorkspace& ws, std::string_view name) {
+    const TSettingDecl* setting = FindSetting(name);
+    if (!setting || setting->number == TSettingNumber::None)
+        throw std::logic_error("no numeric setting named " + std::string(name));
+    const std::string text = setting->get(ws);
+    const std::optional<double> value = SettingNumber(*setting, text);
+    if (!value) throw EConvertError(SettingError(*setting, text));
+    return *value;
+}
+
+}  // namespace
+
+int32_t SettingInteger(const TWorkspace& ws, std::string_view name) {
+    return static_cast<int32_t>(NumericSetting(ws, name));
+}
+
+double SettingDecimal(const TWorkspace& ws, std::string_view name) { return NumericSetting(ws, name); }
 
 std::string SettingError(const TSettingDecl& setting, const std::string& text) {
     if (setting.number == TSettingNumber::None || SettingNumber(setting, text)) return {};
     if (setting.number == TSettingNumber::Integer)
         return "'" + text + "' is not a valid integer value (" + setting.caption + ")";
-    std::string dotted = text;
-    std::replace(dotted.begin(), dotted.end(), ',', '.');
-    return "'" + dotted + "' is not a valid floating point value (" + setting.caption + ")";
+    return "'" + DecimalPointed(text) + "' is not a valid floating point value (" + setting.caption + ")";
 }
 
 std::vector<std::string> SettingEntries(const std::string& text) {

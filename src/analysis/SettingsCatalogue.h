@@ -78,6 +78,12 @@ std::string SettingTooltip(const TSettingDecl& setting);
 // The number a setting's text reads as, by its rule; nullopt when it is none
 // (or the setting is no number).
 std::optional<double> SettingNumber(const TSettingDecl& setting, const std::string& text);
+// The value of the numeric setting `name` in `ws`, in its declared unit, read
+// by its rule; throws EConvertError with SettingError's text when it is none.
+int32_t SettingInteger(const TWorkspace& ws, std::string_view name);
+double SettingDecimal(const TWorkspace& ws, std::string_view name);
+// The one decimal-comma rule of the settings: "," reads as ".".
+std::string DecimalPointed(std::string text);
 // The error for a text that is no number of the setting's kind, naming the
 // field by its caption; empty when the text reads.
 std::string SettingError(const TSettingDecl& setting, const std::string& text);

@@ -185,8 +185,9 @@ void TWorkspace::bttnCalculateClick() {
     const TBusyScope busy(ui());
     lastError.clear();
     lastCalc.reset();
-    ReplaceDecSep(edtUpperLimitFactor);
-    ReplaceDecSep(edtUpperLimitIntercept);
+    // The decimal comma of the two limit fields is shown as the point it reads as.
+    edtUpperLimitFactor = DecimalPointed(edtUpperLimitFactor);
+    edtUpperLimitIntercept = DecimalPointed(edtUpperLimitIntercept);
     try {
         // Settings that take effect at open and changed since: the stems
         // again with them, as Reset and a new open would give.
@@ -194,7 +195,7 @@ void TWorkspace::bttnCalculateClick() {
             ReanalyseStems();
         // A Max DBH that is no whole number would select no stem: refused, as
         // the start height is.
-        StrToIntSetting(lbledtMaxDBH, FindSetting("lbledtMaxDBH")->caption);
+        SettingInteger(*this, "lbledtMaxDBH");
         const TCalcSettings settings = ReadCalcSettings(lbledtMaxDBH, edtUpperLimitFactor, edtUpperLimitIntercept);
         const TCalcSelection selection{groups, PerWeek(), DatePickStart, DatePickEnd, chkbxSpecies, speciesLists};
         SizeGroupSeries();
@@ -315,7 +316,4 @@ std::string TWorkspace::bttnCopyRawDataText() const { return CopyAllStrGrd(sgDat
 
 std::string TWorkspace::bttnCopyRawTrianlgeText() const { return CopyAllStrGrd(sgDataTriangle, decimalSeparator); }
 
-void ReplaceDecSep(std::string& text) {
-    for (char& c : text)
-        if (c == ',') c = '.';
-}
+

@@ -334,5 +334,3 @@ private:
     std::vector<TStemAnalysisLog> stemLogs_;
 };
 
-// Replaces every "," in `text` by ".", in place.
-void ReplaceDecSep(std::string& text);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "analysis/Calculation.h"
+#include "analysis/SettingsCatalogue.h"
 #include "hpr/Errors.h"
 #include "hpr/DatesAndRounding.h"
 #include "test_calc_support.h"
@@ -68,17 +69,21 @@ TEST(ClassRules, SelectionClassFromTheUserID) {
     EXPECT_STREQ(SelectionClassText("1"), "3");
 }
 
-TEST(Settings, NumbersAsTyped) {
-    EXPECT_EQ(StrToFloatFS("1.40"), 1.4);
-    EXPECT_EQ(StrToFloatFS(" -0.3"), -0.3);
-    EXPECT_EQ(StrToFloatFS("2"), 2.0);
-    EXPECT_EQ(StrToFloatFS("1e-1"), 0.1);
-    for (const char* bad : {"", "abc", "1.4.0", "1,4", "0x10", ".", "1.4x", "nan", "inf", "-0.3 "})
-        EXPECT_THROW(StrToFloatFS(bad), EConvertError) << bad;
-    EXPECT_EQ(StrToIntSetting("999"), 999);
-    EXPECT_EQ(StrToIntSetting("-5"), -5);
-    for (const char* bad : {"", "999.5", "abc", "99999999999", "12 3"})
-        EXPECT_THROW(StrToIntSetting(bad), EConvertError) << bad;
+// Every decimal setting reads a decimal comma as a point, and nothing else loosely.
+TEST(Settings, DecimalsAsTyped) {
+    for (const TSettingDecl& setting : SettingsCatalogue()) {
+        if (setting.number != TSettingNumber::Decimal) continue;
+        const auto value = [&](const char* text) { return SettingNumber(setting, text); };
+        EXPECT_EQ(value("1.40"), 1.4) << setting.name;
+        EXPECT_EQ(value("1,40"), 1.4) << setting.name;
+        EXPECT_EQ(value(" -0.3"), -0.3) << setting.name;
+        EXPECT_EQ(value("2"), 2.0) << setting.name;
+        EXPECT_EQ(value("1e-1"), 0.1) << setting.name;
+        for (const char* bad : {"", "abc", "1.4.0", "1,4,0", "0x10", ".", "1.4x", "nan", "inf", "-0.3 "})
+            EXPECT_FALSE(value(bad)) << setting.name << " '" << bad << "'";
+    }
+    EXPECT_EQ(SettingError(*FindSetting("edtHqcDiameterLimit"), "4,x"),
+              "'4.x' is not a valid floating point value (Control: diameter within ± (mm))");
 }
 
 // ---- one stem through the whole calculation ------------------------------------

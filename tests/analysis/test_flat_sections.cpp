@@ -7,6 +7,8 @@
 
 #include "analysis/Calculation.h"
 #include "analysis/FlatSections.h"
+#include "analysis/SettingsCatalogue.h"
+#include "analysis/UserInterface.h"
 #include "analysis/Workspace.h"
 #include "hpr/Errors.h"
 #include "hpr/NumberText.h"
@@ -84,26 +86,33 @@ TEST(SortingDiameters, SecondPairOnlyWithMoreThanOneElement) {
 // ---- whole-number settings ------------------------------------------------------
 
 // Every whole-number setting reads its text as the document reader does.
-TEST(StrToIntSetting, StartHeightAndMaxDbhFollowTheOneNumberRule) {
+TEST(NumericSettings, WholeNumbersFollowTheOneNumberRule) {
     const struct {
         const char* text;
         bool valid;
     } cases[] = {{"250", true}, {" 250", true}, {"+7", true}, {"-5", true}, {"2147483647", true},
                  {"250 ", false}, {"", false}, {"abc", false}, {"12.5", false}, {"2147483648", false},
                  {"1e3", false}, {"0x10", false}, {"$10", false}, {"+-1", false}, {"+", false}, {"-", false}};
-    for (const auto& c : cases) {
-        int32_t expected = 0;
-        ASSERT_EQ(ParseInteger(c.text, expected), c.valid) << "'" << c.text << "'";
-        if (c.valid) {
-            EXPECT_EQ(StrToIntSetting(c.text, "Start height (cm)"), expected);
-            EXPECT_EQ(StrToIntSetting(c.text), expected) << "max DBH '" << c.text << "'";
-        } else {
-            EXPECT_THROW(StrToIntSetting(c.text, "Start height (cm)"), EConvertError) << "'" << c.text << "'";
-            EXPECT_THROW(StrToIntSetting(c.text), EConvertError) << "max DBH '" << c.text << "'";
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    int integers = 0;
+    for (const TSettingDecl& setting : SettingsCatalogue()) {
+        if (setting.number != TSettingNumber::Integer) continue;
+        ++integers;
+        for (const auto& c : cases) {
+            int32_t expected = 0;
+            ASSERT_EQ(ParseInteger(c.text, expected), c.valid) << "'" << c.text << "'";
+            setting.set(ws, c.text);
+            if (c.valid)
+                EXPECT_EQ(SettingInteger(ws, setting.name), expected) << setting.name << " '" << c.text << "'";
+            else
+                EXPECT_THROW(SettingInteger(ws, setting.name), EConvertError) << setting.name << " '" << c.text << "'";
         }
     }
+    EXPECT_EQ(integers, 4) << "start height, minimum diameter, max DBH, control points";
+    ws.lbledtStartH = "abc";
     try {
-        StrToIntSetting("abc", "Start height (cm)");
+        SettingInteger(ws, "lbledtStartH");
         ADD_FAILURE();
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value (Start height (cm))");
