@@ -12,8 +12,8 @@
 
 // When a class calls for a correction.
 struct TClassRule {
-    double threshold = 2;  // |mean| beyond this (mm or cm)
-    int minPoints = 10;
+    double threshold = 0;  // |mean| beyond this (mm or cm)
+    int minPoints = 0;
 };
 
 // Mean, sample standard deviation and the 95 % interval of the mean

@@ -15,14 +15,16 @@
 #include "hpr/HqcData.h"
 
 struct THqcSettings {
-    double diameterLimit = 4;  // |machine − operator| ≤ this, mm
-    double lengthLow = -1;     // machine − operator length within [low, high], cm
-    double lengthHigh = 2;
+    // At their declared defaults unless set.
+    double diameterLimit = SettingDefault("edtHqcDiameterLimit");  // |machine − operator| ≤ this, mm
+    double lengthLow = SettingDefault("edtHqcLengthLow");  // machine − operator length within [low, high], cm
+    double lengthHigh = SettingDefault("edtHqcLengthHigh");
     bool perWeek = false;  // group by the week of harvest instead of by machine
     TFlatSettings flat;
     // When a diameter class (mm) or a length class (cm) calls for a correction.
-    TClassRule diameterClassRule{2, 10};
-    TClassRule lengthClassRule{1, 10};
+    TClassRule diameterClassRule{SettingDefault("edtHqcDiaThreshold"),
+                                 static_cast<int>(SettingDefault("edtHqcMinPoints"))};
+    TClassRule lengthClassRule{SettingDefault("edtHqcLenThreshold"), static_cast<int>(SettingDefault("edtHqcMinPoints"))};
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

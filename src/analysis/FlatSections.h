@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/SettingsCatalogue.h"
 #include "grid/StrGrid.h"
 #include "hpr/HprData.h"
 
@@ -23,10 +24,10 @@ int32_t FindOrder(const std::vector<int32_t>& stemDiamPos, int32_t n);
 // what stood there before.
 void SortingDiameters(TStem& stem);
 
-// The flat-section settings, in cm and mm.
+// The flat-section settings, in cm and mm; at their declared defaults unless set.
 struct TFlatSettings {
-    int32_t StartH = 250;
-    int32_t MinDia = 120;
+    int32_t StartH = static_cast<int32_t>(SettingDefault("lbledtStartH"));
+    int32_t MinDia = static_cast<int32_t>(SettingDefault("lbledtMinDia"));
 };
 
 // Index from which points count towards the analysed length: StartH / 10

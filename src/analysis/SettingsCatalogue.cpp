@@ -54,8 +54,10 @@ const char* const kSpeciesHelp = "One entry a line: a species group's user ID, o
 // In the order they are stored, listed and exported. Each row: name, key,
 // option, caption, label, default; form, number, when, group, recorded with;
 // help, choices; how the workspace holds it.
-// clang-format off
-const std::vector<TSettingDecl> kSettings = {
+// Made at first use, so that the defaults can be read while other files' statics are made.
+const std::vector<TSettingDecl>& Declared() {
+    // clang-format off
+    static const std::vector<TSettingDecl> kSettings = {
     {"lbledtStartH", "StartH", "--start-h",
      "Start height (cm)", "Start height (cm)", "250",
      F::Line, N::Integer, T::Open, G::Stems, S::Calculation,
@@ -141,27 +143,29 @@ const std::vector<TSettingDecl> kSettings = {
      F::Line, N::Integer, T::Calculation, G::Control, S::ControlMeasurements,
      "A class with fewer points is never marked for a correction", {},
      GetLine<&TWorkspace::edtHqcMinPoints>, SetLine<&TWorkspace::edtHqcMinPoints>},
-};
-// clang-format on
+    };
+    // clang-format on
+    return kSettings;
+}
 
 }  // namespace
 
-const std::vector<TSettingDecl>& SettingsCatalogue() { return kSettings; }
+const std::vector<TSettingDecl>& SettingsCatalogue() { return Declared(); }
 
 const TSettingDecl* FindSetting(std::string_view name) {
-    for (const TSettingDecl& s : kSettings)
+    for (const TSettingDecl& s : Declared())
         if (name == s.name) return &s;
     return nullptr;
 }
 
 const TSettingDecl* FindSettingOption(std::string_view option) {
-    for (const TSettingDecl& s : kSettings)
+    for (const TSettingDecl& s : Declared())
         if (option == s.option) return &s;
     return nullptr;
 }
 
 void SetDefaultSettings(TWorkspace& ws) {
-    for (const TSettingDecl& s : kSettings) s.set(ws, s.defaultText);
+    for (const TSettingDecl& s : Declared()) s.set(ws, s.defaultText);
 }
 
 std::string SettingTooltip(const TSettingDecl& setting) {
@@ -213,6 +217,13 @@ double NumericSetting(const TWorkspace& ws, std::string_view name) {
 }
 
 }  // namespace
+
+double SettingDefault(std::string_view name) {
+    const TSettingDecl* setting = FindSetting(name);
+    const std::optional<double> value = setting ? SettingNumber(*setting, setting->defaultText) : std::nullopt;
+    if (!value) throw std::logic_error("no numeric setting named " + std::string(name));
+    return *value;
+}
 
 int32_t SettingInteger(const TWorkspace& ws, std::string_view name) {
     return static_cast<int32_t>(NumericSetting(ws, name));

@@ -82,6 +82,8 @@ std::optional<double> SettingNumber(const TSettingDecl& setting, const std::stri
 // by its rule; throws EConvertError with SettingError's text when it is none.
 int32_t SettingInteger(const TWorkspace& ws, std::string_view name);
 double SettingDecimal(const TWorkspace& ws, std::string_view name);
+// The declared default of the numeric setting `name`, as a number.
+double SettingDefault(std::string_view name);
 // The one decimal-comma rule of the settings: "," reads as ".".
 std::string DecimalPointed(std::string text);
 // The error for a text that is no number of the setting's kind, naming the
