@@ -109,9 +109,11 @@ TEST(CalcFiles, AClickInTheGroupListRecalculatesWithoutTheUncheckedGroup) {
     ASSERT_EQ(ws.Memo2.size(), 1u);
     EXPECT_EQ(ws.Memo2[0].rfind(ws.groups[0].text + " = ", 0), 0u);
     EXPECT_EQ(ws.sgKeyFigure.Cell(0, 2), "-");
-    for (size_t i = 0; i < ws.hprData.stem.size(); ++i)
-        if (ws.hprData.stem[i].machKey == ws.GroupKeys()[1])
+    for (size_t i = 0; i < ws.hprData.stem.size(); ++i) {
+        if (ws.hprData.stem[i].machKey == ws.groups[1].key) {
             EXPECT_EQ(ws.lastCalc->stems[i].status, TStemStatus::NotAnalyzed);
+        }
+    }
 }
 
 TEST(CalcFiles, RealFileWithProfiles) {
