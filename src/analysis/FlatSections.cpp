@@ -203,9 +203,8 @@ std::vector<TFlatSections> FlatSectionsOf(const TStem& stem) {
     thread_local std::vector<int32_t> dia, pos;
     ProfileOrZerosInto(stem, stem.stemDiam, dia);
     ProfileOrZerosInto(stem, stem.stemDiamPos, pos);
-    TFlatSettings settings;
-    settings.StartH = stem.flatStartH;
-    settings.MinDia = stem.flatMinDia;
+    // Given whole: a default would look each setting up in the catalogue, once a stem.
+    const TFlatSettings settings{stem.flatStartH, stem.flatMinDia};
     float total = 0;
     return MeasuredSections(dia, pos, settings, total);
 }
@@ -292,10 +291,7 @@ void WriteGridRow(TStringGrid& grid, int row, const std::vector<TGridCell>& cell
 }  // namespace
 
 TFlatSettings TWorkspace::ReadFlatSettings() const {
-    TFlatSettings settings;
-    settings.StartH = SettingInteger(*this, "lbledtStartH");
-    settings.MinDia = SettingInteger(*this, "lbledtMinDia");
-    return settings;
+    return {SettingInteger(*this, "lbledtStartH"), SettingInteger(*this, "lbledtMinDia")};
 }
 
 void TWorkspace::CalculateStemTriangleArea(THprData& myMachine) {
