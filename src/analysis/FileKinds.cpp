@@ -59,9 +59,13 @@ std::string RootElementOf(std::string_view text) {
 const std::vector<TFileKindDecl>& FileKinds() {
     static const std::vector<TFileKindDecl> kinds = {
         {.kind = TFileKind::Production,
-         .extension = ".hpr",
+         .type = "hpr",
          .rootElement = "HarvestedProduction",
          .what = "production",
+         .mimeType = "application/x-stanford2010-hpr",
+         .description = "StanForD 2010 production file",
+         .descriptionSv = "Produktionsfil enligt StanForD 2010",
+         .expandedAcronym = "Harvested Production",
          .readAhead = true,
          .open = [](TWorkspace& ws, const std::string& path, TOpenRun& run,
                     TFileReadAhead* ahead) { ws.OpenOneFile(path, run, ahead); },
@@ -72,9 +76,13 @@ const std::vector<TFileKindDecl>& FileKinds() {
          .outputs = std::nullopt},
         // Control measurements are small: read in turn.
         {.kind = TFileKind::ControlMeasurements,
-         .extension = ".hqc",
+         .type = "hqc",
          .rootElement = "HarvestingQualityControl",
          .what = "control-measurement",
+         .mimeType = "application/x-stanford2010-hqc",
+         .description = "StanForD 2010 control-measurement file",
+         .descriptionSv = "Kontrollmätningsfil enligt StanForD 2010",
+         .expandedAcronym = "Harvesting Quality Control",
          .open = [](TWorkspace& ws, const std::string& path, TOpenRun&, TFileReadAhead*) { ws.OpenHqcFile(path); },
          .loaded = [](const TWorkspace& ws) { return !ws.hqcData.empty(); },
          .reset = [](TWorkspace& ws) {
@@ -99,7 +107,7 @@ TFileKind KindOfFileName(const std::string& path) {
     std::string name = LowerAscii(std::filesystem::path(path).filename().string());
     if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
     for (const TFileKindDecl& kind : FileKinds())
-        if (name.size() >= std::string_view(kind.extension).size() && name.ends_with(kind.extension)) return kind.kind;
+        if (name.ends_with(kind.Extension())) return kind.kind;
     return TFileKind::Unknown;
 }
 

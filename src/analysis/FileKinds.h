@@ -27,9 +27,17 @@ enum class TFileKind {
 
 struct TFileKindDecl {
     TFileKind kind;
-    const char* extension;    // the name's ending, also under ".gz", any case
+    // "hqc": the name's ending after its dot (also under ".gz", any case), the
+    // download's file type and the command-line tool's command for the kind.
+    const char* type;
     const char* rootElement;  // the document's root element, without a prefix
     const char* what;         // how messages call such a file, without "file"
+    // How the desktop knows such files: the package's file types and the
+    // desktop entry's MimeType line are written from these.
+    const char* mimeType;         // "application/x-stanford2010-hqc"
+    const char* description;      // "StanForD 2010 control-measurement file"
+    const char* descriptionSv;    // the same in Swedish
+    const char* expandedAcronym;  // "Harvesting Quality Control"; the acronym is the type in capitals
     // Read ahead on the open's workers while earlier files are taken in; else
     // read when its turn comes.
     bool readAhead = false;
@@ -45,6 +53,8 @@ struct TFileKindDecl {
     // The outputs only its files fill, shown while some are open; none: the
     // window's own outputs, always shown.
     std::optional<TOutputSource> outputs;
+
+    std::string Extension() const { return std::string(".") + type; }  // ".hqc"
 };
 
 const std::vector<TFileKindDecl>& FileKinds();

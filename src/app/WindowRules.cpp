@@ -15,7 +15,7 @@
 std::string OpenDialogFilter() {
     std::string all, allPatterns, others;
     for (const TFileKindDecl& kind : FileKinds()) {
-        const std::string ext = kind.extension;
+        const std::string ext = kind.Extension();
         all += " *" + ext + " *" + ext + ".gz";
         allPatterns += ";*" + ext + ";*" + ext + ".gz";
         if (kind.kind == TFileKind::Production) continue;

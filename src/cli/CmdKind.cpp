@@ -31,7 +31,7 @@ std::string FileOfOtherKind(const TWorkspaceArgs& parsed, TFileKind kind) {
     for (const auto& click : parsed.clicks)
         for (const auto& file : click.value_or(std::vector<std::string>{}))
             if (KindOfFileName(file) != kind)
-                return std::string("not a ") + decl.what + " file (" + decl.extension + "): " + file;
+                return std::string("not a ") + decl.what + " file (" + decl.Extension() + "): " + file;
     return {};
 }
 

@@ -27,9 +27,9 @@ const std::map<TFileKind, std::string> kSampleOf = {
 
 TEST(FileKinds, EveryKindIsRecognisedReadResetAndShown) {
     for (const TFileKindDecl& kind : FileKinds()) {
-        SCOPED_TRACE(kind.extension);
+        SCOPED_TRACE(kind.type);
         ASSERT_TRUE(kind.open && kind.loaded && kind.reset);
-        std::string upper = std::string("A") + kind.extension;
+        std::string upper = "A" + kind.Extension();
         std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
         EXPECT_EQ(KindOfFileName("/d/" + upper + ".gz"), kind.kind);
         TempDir dir;
@@ -53,7 +53,7 @@ TEST(FileKinds, EveryKindIsRecognisedReadResetAndShown) {
 TEST(FileKinds, AKindWithOutputsOfItsOwnHasAPageAndACommand) {
     for (const TFileKindDecl& kind : FileKinds()) {
         if (!kind.outputs) continue;
-        SCOPED_TRACE(kind.extension);
+        SCOPED_TRACE(kind.type);
         EXPECT_TRUE(std::any_of(Outputs().pages.begin(), Outputs().pages.end(),
                                 [&](const TPageDecl& p) { return p.source == *kind.outputs; }));
         const auto row = std::find_if(KindCommands().begin(), KindCommands().end(),
@@ -62,7 +62,7 @@ TEST(FileKinds, AKindWithOutputsOfItsOwnHasAPageAndACommand) {
         EXPECT_EQ(clitest::RunCommand(row->command, {kSampleOf.at(kind.kind)}).rc, 0);
         const auto other = clitest::RunCommand(row->command, {"/d/a.txt"});
         EXPECT_EQ(other.rc, 2);
-        EXPECT_NE(other.err.find(std::string("not a ") + kind.what + " file (" + kind.extension + "): /d/a.txt"),
+        EXPECT_NE(other.err.find(std::string("not a ") + kind.what + " file (" + kind.Extension() + "): /d/a.txt"),
                   std::string::npos) << other.err;
     }
     for (const TKindCommandDecl& row : KindCommands()) EXPECT_TRUE(FileKind(row.kind).outputs) << row.command;
