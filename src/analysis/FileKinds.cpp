@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "analysis/Workspace.h"
 #include "hpr/Gzip.h"
 #include "hpr/PlainText.h"
 
@@ -55,45 +54,8 @@ std::string RootElementOf(std::string_view text) {
 
 }  // namespace
 
-// A friend of the workspace: the rows reach the readers and resets of their kind.
 const std::vector<TFileKindDecl>& FileKinds() {
-    static const std::vector<TFileKindDecl> kinds = {
-        {.kind = TFileKind::Production,
-         .type = "hpr",
-         .rootElement = "HarvestedProduction",
-         .what = "production",
-         .mimeType = "application/x-stanford2010-hpr",
-         .description = "StanForD 2010 production file",
-         .descriptionSv = "Produktionsfil enligt StanForD 2010",
-         .expandedAcronym = "Harvested Production",
-         .readAhead = true,
-         .open = [](TWorkspace& ws, const std::string& path, TOpenRun& run,
-                    TFileReadAhead* ahead) { ws.OpenOneFile(path, run, ahead); },
-         .loaded = [](const TWorkspace& ws) { return !ws.hprData.stem.empty(); },
-         .reset = [](TWorkspace& ws) {
-             ws.hprData.Clear();
-         },
-         .outputs = std::nullopt},
-        // Control measurements are small: read in turn.
-        {.kind = TFileKind::ControlMeasurements,
-         .type = "hqc",
-         .rootElement = "HarvestingQualityControl",
-         .what = "control-measurement",
-         .mimeType = "application/x-stanford2010-hqc",
-         .description = "StanForD 2010 control-measurement file",
-         .descriptionSv = "Kontrollmätningsfil enligt StanForD 2010",
-         .expandedAcronym = "Harvesting Quality Control",
-         .open = [](TWorkspace& ws, const std::string& path, TOpenRun&, TFileReadAhead*) { ws.OpenHqcFile(path); },
-         .loaded = [](const TWorkspace& ws) { return !ws.hqcData.empty(); },
-         .reset = [](TWorkspace& ws) {
-             ws.hqcData = {};
-             ws.hqcResult = {};
-             ws.hqcClassGroup = 0;
-             ws.ClearOutputs(TOutputSource::ControlMeasurements);
-         },
-         .analyse = [](TWorkspace& ws) { ws.CalculateControlMeasurements(); },
-         .outputs = TOutputSource::ControlMeasurements},
-    };
+    static const std::vector<TFileKindDecl> kinds = {ProductionKind(), ControlMeasurementKind()};
     return kinds;
 }
 

@@ -57,7 +57,11 @@ struct TFileKindDecl {
     std::string Extension() const { return std::string(".") + type; }  // ".hqc"
 };
 
+// Every kind, in the order the open dialog and the messages list them.
 const std::vector<TFileKindDecl>& FileKinds();
+// Each kind's row, in its module under src/kinds/<type>/.
+const TFileKindDecl& ProductionKind();
+const TFileKindDecl& ControlMeasurementKind();
 // The row of a kind other than Unknown.
 const TFileKindDecl& FileKind(TFileKind kind);
 

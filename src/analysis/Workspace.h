@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/ChartData.h"
-#include "analysis/ControlMeasurements.h"
+#include "kinds/hqc/ControlMeasurements.h"
 #include "analysis/FlatSections.h"
 #include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
@@ -284,7 +284,8 @@ public:
 
 private:
     // The file kinds' rows run their kind's reader and reset.
-    friend const std::vector<TFileKindDecl>& FileKinds();
+    friend const TFileKindDecl& ProductionKind();
+    friend const TFileKindDecl& ControlMeasurementKind();
 
     void OpenFiles(const std::vector<std::string>& files, TOpenRun& run);
     // The status line's account of an open: files chosen, read and not read.

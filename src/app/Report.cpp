@@ -16,7 +16,7 @@
 #include <QPdfWriter>
 
 #include "analysis/CalcPresenter.h"
-#include "analysis/HqcPresenter.h"
+#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"

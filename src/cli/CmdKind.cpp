@@ -9,7 +9,7 @@
 #include "cli/CalcJson.h"
 #include "cli/CommandOutput.h"
 #include "cli/Commands.h"
-#include "cli/HqcJson.h"
+#include "kinds/hqc/HqcJson.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
 

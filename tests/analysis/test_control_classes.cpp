@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "analysis/ControlClasses.h"
-#include "analysis/ControlMeasurements.h"
-#include "analysis/HqcPresenter.h"
+#include "kinds/hqc/ControlClasses.h"
+#include "kinds/hqc/ControlMeasurements.h"
+#include "kinds/hqc/HqcPresenter.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/ReadHqc.h"
 #include "hpr/TextDecode.h"

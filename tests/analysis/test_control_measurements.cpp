@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "analysis/ControlMeasurements.h"
-#include "analysis/HqcPresenter.h"
+#include "kinds/hqc/ControlMeasurements.h"
+#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "hpr/ReadHqc.h"
 #include "hpr/XmlSeqParser.h"

@@ -1,4 +1,4 @@
-#include "analysis/ControlClasses.h"
+#include "kinds/hqc/ControlClasses.h"
 
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/ChartData.h"
-#include "analysis/ControlMeasurements.h"
+#include "kinds/hqc/ControlMeasurements.h"
 #include "grid/StrGrid.h"
 
 struct THqcOutputs {

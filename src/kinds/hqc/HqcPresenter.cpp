@@ -1,4 +1,4 @@
-#include "analysis/HqcPresenter.h"
+#include "kinds/hqc/HqcPresenter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Control measurements as JSON: the documents read, and their figures.
 
-#include "analysis/ControlMeasurements.h"
+#include "kinds/hqc/ControlMeasurements.h"
 #include "cli/Json.h"
 #include "hpr/HqcData.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/ControlMeasurements.h"
+#include "kinds/hqc/ControlMeasurements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,15 @@
-// Control-measurement files opened beside the production files, and their figures.
+// Control-measurement ("hqc") files: the operator's caliper and tape
+// measurements of some stems, opened beside the production files, and their
+// figures. The kind's row, how its files are read and reset, its analysis.
 
 #include <algorithm>
 #include <filesystem>
 
 #include "analysis/Calculation.h"
+#include "analysis/FileKinds.h"
 #include "analysis/FlatSections.h"
 #include "analysis/SettingsCatalogue.h"
-#include "analysis/HqcPresenter.h"
+#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "hpr/MachineHeader.h"
 #include "grid/DisplayFormat.h"
@@ -95,4 +98,31 @@ void TWorkspace::CalculateControlMeasurements() {
         lastError = e.what();
         ui_.ShowError(lastError);
     }
+}
+
+// A friend of the workspace: it reaches the reader and the kind's figures.
+const TFileKindDecl& ControlMeasurementKind() {
+    // Control measurements are small: read in turn.
+    static const TFileKindDecl kind = {
+        .kind = TFileKind::ControlMeasurements,
+        .type = "hqc",
+        .rootElement = "HarvestingQualityControl",
+        .what = "control-measurement",
+        .mimeType = "application/x-stanford2010-hqc",
+        .description = "StanForD 2010 control-measurement file",
+        .descriptionSv = "Kontrollmätningsfil enligt StanForD 2010",
+        .expandedAcronym = "Harvesting Quality Control",
+        .open = [](TWorkspace& ws, const std::string& path, TOpenRun&, TFileReadAhead*) { ws.OpenHqcFile(path); },
+        .loaded = [](const TWorkspace& ws) { return !ws.hqcData.empty(); },
+        .reset =
+            [](TWorkspace& ws) {
+                ws.hqcData = {};
+                ws.hqcResult = {};
+                ws.hqcClassGroup = 0;
+                ws.ClearOutputs(TOutputSource::ControlMeasurements);
+            },
+        .analyse = [](TWorkspace& ws) { ws.CalculateControlMeasurements(); },
+        .outputs = TOutputSource::ControlMeasurements,
+    };
+    return kind;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/ControlClasses.h"
+#include "kinds/hqc/ControlClasses.h"
 #include "analysis/FlatSections.h"
 #include "hpr/HqcData.h"
 

@@ -1,8 +1,8 @@
-#include "cli/HqcJson.h"
+#include "kinds/hqc/HqcJson.h"
 
 #include <optional>
 
-#include "analysis/HqcPresenter.h"
+#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/WorkspaceJson.h"
