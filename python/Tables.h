@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/FileKinds.h"
 #include "analysis/FlatSections.h"
 #include "analysis/ProfileChoice.h"
 #include "hpr/HprData.h"
@@ -29,3 +30,8 @@ void AddDocumentTables(pybind11::dict& out, THprData& data, const TOpenSettings&
 // After "Run calculation": "stems", "groups", "flat_sections" and a table per
 // output of the calculation in the output catalogue.
 pybind11::dict CalcTables(const TWorkspace& ws);
+
+// A file kind's own tables, after its command has opened its files: "stems",
+// "points", "groups" and "classes" of the control measurements.
+pybind11::dict ControlMeasurementTables(const TWorkspace& ws);
+pybind11::dict KindTables(TFileKind kind, const TWorkspace& ws);

@@ -32,9 +32,11 @@ std::string SpeciesName(const THprData& d, int32_t spGrKey) {
 py::dict ReadFile(const std::string& path, bool includeFelled, const std::vector<std::string>& args) {
     RefuseNulByte(path, "the path");
     const TOpenSettings openSettings = OpenSettingsOf(args);
-    // A control-measurement file read as a production file would give an empty document.
-    if (KindOfFile(path) == TFileKind::ControlMeasurements) {
-        const std::string message = path + ": a control-measurement (hqc) file: read it with hqc()";
+    // A file of another kind read as a production file would give an empty document.
+    if (const TFileKind kind = KindOfFile(path); kind != TFileKind::Production && kind != TFileKind::Unknown) {
+        const TFileKindDecl& decl = FileKind(kind);
+        const std::string message =
+            path + ": a " + decl.what + " (" + decl.type + ") file: read it with " + decl.type + "()";
         PyErr_SetString(HprError.ptr(), message.c_str());
         throw py::error_already_set();
     }

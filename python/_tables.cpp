@@ -398,3 +398,11 @@ py::dict CalcTables(const TWorkspace& ws) {
             tables[Snake(SheetName(chart.sheet, perWeek)).c_str()] = ChartTable(ws, chart).Dict();
     return tables;
 }
+
+// One line per file kind with tables of its own (its module's Python part).
+py::dict KindTables(TFileKind kind, const TWorkspace& ws) {
+    switch (kind) {
+        case TFileKind::ControlMeasurements: return ControlMeasurementTables(ws);
+        default: return {};
+    }
+}
