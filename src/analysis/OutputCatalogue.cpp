@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr TRgb kRed{255, 0, 0};
-constexpr TRgb kLime{0, 255, 0};
-constexpr TRgb kGreen{0, 160, 0};
-constexpr TRgb kOrange{255, 140, 0};
-constexpr TRgb kDarkRed{128, 0, 0};
-constexpr TRgb kGray{128, 128, 128};
-constexpr TRgb kBlue{0, 90, 200};
+// Each file kind's outputs, in the order of the kinds (src/kinds/<type>/).
+const std::vector<TKindOutputs>& KindOutputs() {
+    static const std::vector<TKindOutputs> kinds = {ControlMeasurementOutputs()};
+    return kinds;
+}
 
 const std::pair<double, double> kStdDevRange{0, 8};
 
@@ -28,10 +26,14 @@ std::vector<TPageDecl> Pages() {
             {"TabSheet5", "Trend line per ", L::Beside, grouped},
             {"TabSheet7", "Diagram deviation per species", L::Stacked, !grouped},
             {"TabSheet8", "Diagram deviation per ", L::Stacked, grouped},
-            {"TabSheetSeason", TrMark("hpr", "Säsong"), L::Controls, !grouped},
-            {"TabSheetHqc", "Control measurements", L::Row, !grouped, TOutputSource::ControlMeasurements},
-            {"TabSheetHqcCalibration", "Calibration", L::Row, !grouped, TOutputSource::ControlMeasurements},
-            {"TabSheet11", "Settings", L::Controls, !grouped},
+            {"TabSheetSeason", TrMark("hpr", "Säsong"), L::Controls, !grouped}};
+}
+
+// The window's own pages, after those of the file kinds.
+std::vector<TPageDecl> ToolPages() {
+    using L = TPageLayout;
+    const bool grouped = true;
+    return {{"TabSheet11", "Settings", L::Controls, !grouped},
             {"TabSheet6", TrMark("hpr", "Logg"), L::Controls, !grouped},
             {"TabSheet2", "Raw data", L::Controls, !grouped},
             {"TabSheet12", "Raw data per Triangle", L::Controls, !grouped}};
@@ -45,13 +47,7 @@ std::vector<TGridDecl> Grids() {
             {TGridId::StemsPerGroupAndClass, "sgNoOfStmsPerMachine", "TabSheet4", 28, 7, 64, S::Calculation, "Stems per {group} and class"},
             {TGridId::KeyFigures, "sgKeyFigure", "TabSheet8", 3, 7, 250, S::Calculation, "Key figures per {group}"},
             {TGridId::Season, "sgSeason", "TabSheetSeason", 8, 2, 64, S::Calculation, "Season overview"},
-            {TGridId::Triangles, "sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"},
-            {TGridId::ControlPerGroup, "sgHqcMachines", "TabSheetHqc", 13, 2, 40, S::ControlMeasurements, "Control per {group}"},
-            {TGridId::ControlStems, "sgHqcStems", "TabSheetHqc", 12, 2, 40, S::ControlMeasurements, "Control stems"},
-            {TGridId::None, "sgHqcProfile", "TabSheetHqc", 8, 2, 40, S::ControlMeasurements, "Profile vs caliper per {group}"},
-            {TGridId::None, "sgHqcFleet", "TabSheetHqcCalibration", 10, 2, 40, S::ControlMeasurements, "Calibration need per {group}"},
-            {TGridId::None, "sgHqcDiaClasses", "TabSheetHqcCalibration", 9, 2, 40, S::ControlMeasurements, "Diameter classes per {group}"},
-            {TGridId::None, "sgHqcLenClasses", "TabSheetHqcCalibration", 9, 2, 40, S::ControlMeasurements, "Length classes per {group}"}};
+            {TGridId::Triangles, "sgDataTriangle", "TabSheet12", 12, 2000, 79, S::Browser, "Triangles of analysed stems"}};
 }
 
 // Predicted standard deviations, on a fixed scale so that heads compare at a glance.
@@ -88,29 +84,6 @@ TChartDecl VolumeChart(const char* name, const char* page, int place, TChartTitl
     return chart;
 }
 
-// Control measurements: shown only while hqc files are open.
-TChartDecl HqcChart(const char* name, int place, TChartTitles titles, std::optional<std::pair<double, double>> yRange,
-                    bool legendShown, const char* hint) {
-    TChartDecl chart;
-    chart.name = name;
-    chart.page = "TabSheetHqc";
-    chart.place = place;
-    chart.titles = std::move(titles);
-    chart.fixedYRange = yRange;
-    chart.legendShown = legendShown;
-    chart.emptyHint = hint;
-    chart.source = TOutputSource::ControlMeasurements;
-    return chart;
-}
-
-// Deviations per class of the calibration page: either side of zero.
-TChartDecl ClassChart(const char* name, int place, TChartTitles titles, const char* hint) {
-    TChartDecl chart = HqcChart(name, place, std::move(titles), std::nullopt, true, hint);
-    chart.page = "TabSheetHqcCalibration";
-    chart.signedY = true;
-    return chart;
-}
-
 std::vector<TChartDecl> Charts() {
     const std::string stdavv = TrMark("hpr", "Predikterad stdavv diameter");
     const std::string devSub = TrMark("hpr", "(predikterad stdavv för maskin - predikterad stdavvikelse utan stamhack)");
@@ -134,18 +107,6 @@ std::vector<TChartDecl> Charts() {
         VolumeChart("Chart10", "TabSheet10", 1, {"Mean stem volume per week (m3sub)", "", "Week", ""},
                     "Total volume per week (m3sub)", false,
                     "The volume of the analysed stems per week"),
-        HqcChart("ChartHqcSd", 0,
-                 {"Measured against predicted stdev diameter (mm)", "", "Predicted stdev (flat sections)",
-                  "Measured stdev"},
-                 std::nullopt, true, "A point per control stem whose profile has a length to measure over"),
-        HqcChart("ChartHqcShare", 1, {"Diameter points within the limit (%)", "", "Machine", "%"},
-                 std::pair<double, double>{0, 100}, false, "A bar per group with measured diameter points, then all"),
-        ClassChart("ChartHqcDiaClass", 0,
-                   {"Diameter deviation per 2-cm class (mm)", "", "Operator's diameter (cm)", "Deviation (mm)"},
-                   "A point per 2-cm class of the operator's diameter with measured points"),
-        ClassChart("ChartHqcLenClass", 1,
-                   {"Length deviation per 1-m class (cm)", "", "Operator's log length (m)", "Deviation (cm)"},
-                   "A point per 1-m class of the operator's log length with both lengths measured"),
     };
 }
 
@@ -180,17 +141,7 @@ std::vector<TSeriesDecl> AllSeries(size_t groups) {
     s.push_back({TSeriesId::SdDeviationSpruce, "Series2GranDev", "Chart5", K::Bars, TrMark("hpr", "Gran"), 0, {kGreen}});
     s.push_back({TSeriesId::SdDeviationOther, "Series3OvrDev", "Chart5", K::Bars, TrMark("hpr", "Övr"), 0, {kOrange}});
     perGroup(TGroupSeries::DeviationBars, "Chart6", K::Bars);
-    s.push_back({TSeriesId::ControlSd, "SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
-    s.push_back({TSeriesId::ControlOneToOne, "SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
-    s.push_back({TSeriesId::ControlShare, "SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});
-    for (const std::string what : {"Dia", "Len"}) {
-        const std::string chart = "ChartHqc" + what + "Class";
-        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Mean", chart, K::Points, "Mean", 0, {kBlue, M::HollowSquare}});
-        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Marked", chart, K::Points, "Mean, marked", 0, {kRed, M::HollowSquare}});
-        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Interval", chart, K::Segments, "95 % interval", 0, {kBlue, M::Default, 2}});
-        s.push_back({TSeriesId::None, "SeriesHqc" + what + "Limits", chart, K::Segments, "Limits", 0,
-                     {kDarkRed, M::Default, 2, TLineStyle::Dash}});
-    }
+    for (const TKindOutputs& kind : KindOutputs()) s.insert(s.end(), kind.series.begin(), kind.series.end());
     return s;
 }
 
@@ -216,10 +167,6 @@ void DescribeForReaders(std::vector<TChartDecl>& charts) {
         {"Chart8", "Acceptable per DBH class (%)", "cm", "Share of the volume, %"},
         {"Chart9", "Acceptable per week (%)", "", "Share of the volume, %"},
         {"Chart10", "Volume per week (m3sub)", "", "Volume, m³sub"},
-        {"ChartHqcSd", "Control measured SD (mm)", "mm", "Measured stdev, mm"},
-        {"ChartHqcShare", "Control within limit (%)", "", "Diameter points within the limit, %"},
-        {"ChartHqcDiaClass", "Diameter deviation per class", "", "Machine − operator diameter, mm"},
-        {"ChartHqcLenClass", "Length deviation per class", "", "Machine − operator length, cm"},
     };
     for (TChartDecl& chart : charts)
         for (const TDescription& d : descriptions)
@@ -236,9 +183,15 @@ TOutputCatalogue Build() {
     TOutputCatalogue c;
     c.pages = Pages();
     c.grids = Grids();
+    for (const TKindOutputs& kind : KindOutputs()) {
+        c.pages.insert(c.pages.end(), kind.pages.begin(), kind.pages.end());
+        c.grids.insert(c.grids.end(), kind.grids.begin(), kind.grids.end());
+    }
+    for (TPageDecl& page : ToolPages()) c.pages.push_back(std::move(page));
     c.memos = {{"Memo2", "TabSheet5", TOutputSource::Calculation}, {"Memo1", "TabSheet6", TOutputSource::Log}};
     c.charts = Charts();
     DescribeForReaders(c.charts);
+    for (const TKindOutputs& kind : KindOutputs()) c.charts.insert(c.charts.end(), kind.charts.begin(), kind.charts.end());
     c.series = AllSeries(kFixedGroupSeries);
     return c;
 }

@@ -153,6 +153,26 @@ struct TSeriesDecl {
     TSeriesStyle style;
 };
 
+// The colours the declarations name.
+inline constexpr TRgb kRed{255, 0, 0};
+inline constexpr TRgb kLime{0, 255, 0};
+inline constexpr TRgb kGreen{0, 160, 0};
+inline constexpr TRgb kOrange{255, 140, 0};
+inline constexpr TRgb kDarkRed{128, 0, 0};
+inline constexpr TRgb kGray{128, 128, 128};
+inline constexpr TRgb kBlue{0, 90, 200};
+
+// The outputs a file kind declares in its module (src/kinds/<type>/): its
+// pages come after the production files' and before the window's own, its
+// grids, charts and series after theirs.
+struct TKindOutputs {
+    std::vector<TPageDecl> pages;
+    std::vector<TGridDecl> grids;
+    std::vector<TChartDecl> charts;  // with their sheet names and units
+    std::vector<TSeriesDecl> series;
+};
+TKindOutputs ControlMeasurementOutputs();
+
 struct TOutputCatalogue {
     std::vector<TPageDecl> pages;    // in the order the window shows them
     std::vector<TGridDecl> grids;    // in the order the command-line tool prints them
