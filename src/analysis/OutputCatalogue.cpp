@@ -148,15 +148,9 @@ std::vector<TSeriesDecl> AllSeries(size_t groups) {
 // For a reader of a workbook or a printed page: sheet names (what a chart
 // shows, in the words of its page and title) and the units of its axes.
 void DescribeForReaders(std::vector<TChartDecl>& charts) {
-    struct TDescription {
-        const char* chart;
-        const char* sheet;
-        const char* bottomUnit;
-        const char* leftAxis;
-    };
     const char* const sd = "Predicted stdev diameter, mm";
     const char* const sdDev = "Predicted stdev above the reference level, mm";
-    const TDescription descriptions[] = {
+    DescribeCharts(charts, {
         {"Chart1", "Scatter predicted SD (mm)", "mm", sd},
         {"Chart2", "SD per species (mm)", "cm", sd},
         {"Chart3", "SD per {group} (mm)", "cm", sd},
@@ -167,14 +161,7 @@ void DescribeForReaders(std::vector<TChartDecl>& charts) {
         {"Chart8", "Acceptable per DBH class (%)", "cm", "Share of the volume, %"},
         {"Chart9", "Acceptable per week (%)", "", "Share of the volume, %"},
         {"Chart10", "Volume per week (m3sub)", "", "Volume, m³sub"},
-    };
-    for (TChartDecl& chart : charts)
-        for (const TDescription& d : descriptions)
-            if (chart.name == d.chart) {
-                chart.sheet = d.sheet;
-                chart.bottomUnit = d.bottomUnit;
-                chart.leftAxis = d.leftAxis;
-            }
+    });
     for (TChartDecl& chart : charts)
         if (chart.name == "Chart8" || chart.name == "Chart9") chart.values = "Volume, m³sub";
 }
@@ -298,6 +285,16 @@ bool TOutputCatalogue::IsBarChart(const std::string& chart) const {
 TOutputSource TOutputCatalogue::SourceOf(const TSeriesDecl& series) const {
     const TChartDecl* chart = Chart(series.chart);
     return chart ? chart->source : TOutputSource::Calculation;
+}
+
+void DescribeCharts(std::vector<TChartDecl>& charts, std::initializer_list<TChartDescription> descriptions) {
+    for (TChartDecl& chart : charts)
+        for (const TChartDescription& d : descriptions)
+            if (chart.name == d.chart) {
+                chart.sheet = d.sheet;
+                chart.bottomUnit = d.bottomUnit;
+                chart.leftAxis = d.leftAxis;
+            }
 }
 
 std::string SheetName(const std::string& sheet, bool perWeek) {

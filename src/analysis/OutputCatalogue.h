@@ -11,6 +11,7 @@
 // Adding a grid: declare it in kGrids and fill it in the presenter.
 // Adding a page: declare it in kPages with a layout the window knows.
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -161,6 +162,16 @@ inline constexpr TRgb kOrange{255, 140, 0};
 inline constexpr TRgb kDarkRed{128, 0, 0};
 inline constexpr TRgb kGray{128, 128, 128};
 inline constexpr TRgb kBlue{0, 90, 200};
+
+// For a reader of a workbook or a printed page: a chart's sheet name (what it
+// shows, in the words of its page and title) and the units of its axes.
+struct TChartDescription {
+    const char* chart;
+    const char* sheet;
+    const char* bottomUnit;  // added to the bottom axis's title where it names none
+    const char* leftAxis;    // the left axis's title with its unit
+};
+void DescribeCharts(std::vector<TChartDecl>& charts, std::initializer_list<TChartDescription> descriptions);
 
 // The outputs a file kind declares in its module (src/kinds/<type>/): its
 // pages come after the production files' and before the window's own, its

@@ -83,8 +83,6 @@ void TitlePage(TReport& report, const TWorkspace& ws) {
     }
 }
 
-QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
-
 // One page per harvester (or week): what a reader wants first.
 void SummaryPages(TReport& report, const TWorkspace& ws) {
     const bool perWeek = ws.PerWeek();

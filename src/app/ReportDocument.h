@@ -25,6 +25,9 @@ using TTable = std::vector<QStringList>;  // rows of cells; the first row is the
 // without the rows of empty group slots ("-" and nothing else).
 TTable GridTable(const TStringGrid& grid);
 
+// A number with a fixed count of decimals.
+inline QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
 class TReport {
 public:
     explicit TReport(const QString& path);

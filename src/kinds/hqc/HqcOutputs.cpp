@@ -31,29 +31,6 @@ TChartDecl ClassChart(const char* name, int place, TChartTitles titles, const ch
     return chart;
 }
 
-// For a reader of a workbook or a printed page: the sheet's name and the axes' units.
-void Describe(std::vector<TChartDecl>& charts) {
-    struct TDescription {
-        const char* chart;
-        const char* sheet;
-        const char* bottomUnit;
-        const char* leftAxis;
-    };
-    const TDescription descriptions[] = {
-        {"ChartHqcSd", "Control measured SD (mm)", "mm", "Measured stdev, mm"},
-        {"ChartHqcShare", "Control within limit (%)", "", "Diameter points within the limit, %"},
-        {"ChartHqcDiaClass", "Diameter deviation per class", "", "Machine − operator diameter, mm"},
-        {"ChartHqcLenClass", "Length deviation per class", "", "Machine − operator length, cm"},
-    };
-    for (TChartDecl& chart : charts)
-        for (const TDescription& d : descriptions)
-            if (chart.name == d.chart) {
-                chart.sheet = d.sheet;
-                chart.bottomUnit = d.bottomUnit;
-                chart.leftAxis = d.leftAxis;
-            }
-}
-
 }  // namespace
 
 TKindOutputs ControlMeasurementOutputs() {
@@ -85,7 +62,12 @@ TKindOutputs ControlMeasurementOutputs() {
                    {"Length deviation per 1-m class (cm)", "", "Operator's log length (m)", "Deviation (cm)"},
                    "A point per 1-m class of the operator's log length with both lengths measured"),
     };
-    Describe(out.charts);
+    DescribeCharts(out.charts, {
+        {"ChartHqcSd", "Control measured SD (mm)", "mm", "Measured stdev, mm"},
+        {"ChartHqcShare", "Control within limit (%)", "", "Diameter points within the limit, %"},
+        {"ChartHqcDiaClass", "Diameter deviation per class", "", "Machine − operator diameter, mm"},
+        {"ChartHqcLenClass", "Length deviation per class", "", "Machine − operator length, cm"},
+    });
     out.series.push_back({TSeriesId::ControlSd, "SeriesHqcSd", "ChartHqcSd", K::Points, "Control stems", 0, {kRed, M::DiagonalCross}});
     out.series.push_back({TSeriesId::ControlOneToOne, "SeriesHqcOneToOne", "ChartHqcSd", K::Lines, "1:1", 0, {kGray, M::Default, 2}});
     out.series.push_back({TSeriesId::ControlShare, "SeriesHqcShare", "ChartHqcShare", K::Bars, "Within the limit", 0, {kGreen}});

@@ -15,8 +15,6 @@
 
 namespace {
 
-QString Fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
-
 // The share of diameter points within the limit of the control stems of the
 // group with this key (a machine key, compared as the calculation compares
 // them, or a week label); nullopt when the group has no control stems.
