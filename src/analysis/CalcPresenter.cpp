@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/CalcResult.h"
+#include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"
@@ -279,7 +280,7 @@ void TPresenter::GroupBars() {
 void TPresenter::KeyFigures() {
     auto& grid = ws_.sgKeyFigure;
     ClearStrGrd(grid, 0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
-    grid.SetCell(0, 0, perWeek_ ? "Week" : "Machine");
+    grid.SetCell(0, 0, GroupHeading(perWeek_));
     grid.SetCell(1, 0, TrMark("hpr", "Avvikelse fr stam utan stamhack (mm)"));
     grid.SetCell(2, 0, TrMark("hpr", "Medelstam"));
     grid.SetRowCount(std::max(grid.RowCount(), static_cast<int>(groups_) + 1));

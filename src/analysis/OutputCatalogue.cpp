@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/Calculation.h"
+#include "analysis/Grouping.h"
 
 namespace {
 
@@ -300,11 +301,11 @@ void DescribeCharts(std::vector<TChartDecl>& charts, std::initializer_list<TChar
 std::string SheetName(const std::string& sheet, bool perWeek) {
     std::string name = sheet;
     if (const size_t at = name.find("{group}"); at != std::string::npos)
-        name.replace(at, 7, perWeek ? "week" : "machine");
+        name.replace(at, 7, GroupWord(perWeek));
     return name;
 }
 
 std::string PageCaption(const TPageDecl& page, bool perWeek) {
     if (!page.groupCaption) return page.caption;
-    return page.caption + (perWeek ? "week" : "machine");
+    return page.caption + GroupWord(perWeek);
 }

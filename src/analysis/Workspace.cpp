@@ -295,7 +295,7 @@ size_t TWorkspace::GroupSeriesCount() const {
 }
 
 void TWorkspace::SizeGroupSeries() {
-    const std::string groupWord = PerWeek() ? "Week " : "Machine ";
+    const std::string groupWord = std::string(GroupHeading(PerWeek())) + " ";
     std::set<std::string> wanted;
     for (const TSeriesDecl& s : Outputs().SeriesFor(GroupSeriesCount())) {
         wanted.insert(s.name);

@@ -48,6 +48,7 @@
 
 #include "Version.h"
 #include "analysis/FileKinds.h"
+#include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/SpeciesClass.h"
@@ -421,7 +422,7 @@ QWidget* TfrmMainFormTrevald::BuildLeftPanel() {
     auto* radioLayout = new QVBoxLayout(RadioGroup1_);
     radioItems_ = new QButtonGroup(RadioGroup1_);
     int id = 0;
-    for (const char* item : {"Harvester", "Week"}) {
+    for (const char* item : {GroupingName(TGrouping::Harvester), GroupingName(TGrouping::Week)}) {
         auto* radio = new QRadioButton(QString::fromUtf8(item));
         radioItems_->addButton(radio, id++);
         radioLayout->addWidget(radio);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "analysis/CalcPresenter.h"
+#include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Translation.h"
 #include "analysis/Workspace.h"
@@ -85,8 +86,7 @@ void TitlePage(TReport& report, const TWorkspace& ws) {
 
 // One page per harvester (or week): what a reader wants first.
 void SummaryPages(TReport& report, const TWorkspace& ws) {
-    const bool perWeek = ws.PerWeek();
-    const QString word = perWeek ? QStringLiteral("Week") : QStringLiteral("Harvester");
+    const QString word = QString::fromUtf8(GroupingName(ws.grouping));
     for (const TGroupSummary& g : ws.groupSummaries) {
         report.NewPage();
         report.Heading(QStringLiteral("Summary: ") + word + QStringLiteral(" ") + Text(g.name), 16);

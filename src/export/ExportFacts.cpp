@@ -12,6 +12,7 @@
 #include "analysis/CalcResult.h"
 #include "analysis/Calculation.h"
 #include "analysis/FlatSections.h"
+#include "analysis/Grouping.h"
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Translation.h"
@@ -81,7 +82,7 @@ TExportFacts CollectExportFacts(const TWorkspace& ws) {
     }
     out.facts.insert(out.facts.end(),
                      {
-                         {"Group per machine or week", ws.PerWeek() ? "Week" : "Harvester"},
+                         {"Group per machine or week", GroupingName(ws.grouping)},
                          {"Groups checked", ListFact(groups)},
                          {"Species", ListFact(species)},
                          {"Classes", ws.rbtnDBH ? "DBH" : "Stem volume (m3sub)"},

@@ -8,6 +8,7 @@
 #include "analysis/Calculation.h"
 #include "analysis/FileKinds.h"
 #include "analysis/FlatSections.h"
+#include "analysis/Grouping.h"
 #include "analysis/SettingsCatalogue.h"
 #include "kinds/hqc/HqcPresenter.h"
 #include "analysis/Workspace.h"
@@ -86,7 +87,7 @@ void TWorkspace::CalculateControlMeasurements() {
                                     Series(TSeriesId::ControlShare)});
         charts["ChartHqcShare"].Title =
             "Diameter points within ±" + FormatGeneral(settings.diameterLimit, decimalSeparator) + " mm (%)";
-        charts["ChartHqcShare"].BottomAxisTitle = settings.perWeek ? "Week" : "Machine";
+        charts["ChartHqcShare"].BottomAxisTitle = GroupHeading(settings.perWeek);
         PresentCalibration(hqcResult, settings, settings.perWeek, decimalSeparator,
                            {Grid("sgHqcFleet"), Grid("sgHqcDiaClasses"), Grid("sgHqcLenClasses"), Grid("sgHqcProfile")});
         hqcSettings = settings;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/Grouping.h"
 #include "grid/DisplayFormat.h"
 #include "grid/GridOperations.h"
 
@@ -42,7 +43,7 @@ std::string LengthLimits(const THqcSettings& s, char sep) {
 
 void PresentControlMeasurements(const THqcResult& result, const THqcSettings& settings, bool perWeek, char sep,
                                 THqcOutputs out) {
-    const std::string groupWord = perWeek ? "Week" : "Machine";
+    const std::string groupWord = GroupHeading(perWeek);
 
     const std::vector<TGridCell> stemHeader = {groupWord,    "StemKey",          "Species",
                                                "DBH",        "Harvest date",     "Logs",
@@ -177,7 +178,7 @@ void ClassRows(TStringGrid& grid, const std::vector<const THqcFigures*>& rows, T
 
 void PresentCalibration(const THqcResult& result, const THqcSettings& settings, bool perWeek, char sep,
                         TCalibrationOutputs out) {
-    const std::string groupWord = perWeek ? "Week" : "Machine";
+    const std::string groupWord = GroupHeading(perWeek);
     std::vector<const THqcFigures*> fleet;
     for (const auto& g : result.groups) fleet.push_back(&g);
     std::stable_sort(fleet.begin(), fleet.end(), MoreInNeed);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "analysis/Grouping.h"
 #include "analysis/Workspace.h"
 #include "app/CoreText.h"
 #include "app/ReportDocument.h"
@@ -66,11 +67,10 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
 
     std::vector<std::pair<const TChartDecl*, TChartTitles>> charts;
     for (const TChartDecl* chart : Outputs().ChartsOn(kCalibrationPage)) charts.push_back({chart, chart->titles});
-    const bool perWeek = ws.PerWeek();
     for (size_t i = 0; i < ws.hqcResult.groups.size(); ++i) {
         const THqcFigures& g = ws.hqcResult.groups[i];
         report.NewPage();
-        report.Heading(QStringLiteral("Calibration: ") + (perWeek ? QStringLiteral("Week ") : QStringLiteral("Harvester ")) +
+        report.Heading(QStringLiteral("Calibration: ") + QString::fromUtf8(GroupingName(ws.grouping)) + QStringLiteral(" ") +
                            Text(g.name), 14);
         const auto calibration = [](const std::string& date, const std::optional<int>& days) {
             if (date.empty()) return QStringLiteral("none in the file");
