@@ -52,9 +52,7 @@ int64_t UtcMilliseconds(const std::string& stamp) {
 std::pair<int, int> IsoWeek(const std::string& stamp) {
     try {
         const double dt = XMLTimeStamp2DateTime(stamp);
-        const double day = std::floor(dt);
-        const int monday = static_cast<int>(std::fmod(day + 5, 7) + 7) % 7;  // 1899-12-30 was a Saturday
-        return {YearOf(day - monday + 3), WeekOf(dt)};
+        return {IsoWeekYearOf(dt), WeekOf(dt)};
     } catch (const std::exception&) {
         return {0, 0};
     }
