@@ -22,10 +22,10 @@
 
 #include "analysis/ChartData.h"
 #include "analysis/OutputCatalogue.h"
+#include "app/BinnedPoints.h"
 
 class QAbstractBarSeries;
 class TChartLegend;
-class TBinnedPointsItem;
 class QBarCategoryAxis;
 class QBarSet;
 class QGraphicsLineItem;
@@ -42,17 +42,6 @@ struct TBarLayout {
 };
 TBarLayout LayOutBars(const std::vector<const TChartSeries*>& series);
 
-// How many of a series' points fall in each cell of a grid of `columns` ×
-// `rows` cells laid over the axes' ranges: a scatter of many points is drawn
-// from these counts. Row 0 is the top of the plot (the largest y).
-struct TPointBins {
-    int columns = 0;
-    int rows = 0;
-    std::vector<uint32_t> counts;  // row by row, `columns` cells each
-    size_t outside = 0;            // points beyond the ranges, not drawn
-    uint32_t At(int column, int row) const { return counts[size_t(row) * size_t(columns) + size_t(column)]; }
-};
-TPointBins BinPoints(const QList<QPointF>& points, const QRectF& ranges, int columns, int rows);
 
 class TChartView : public QChartView {
     Q_OBJECT
