@@ -3,8 +3,6 @@
 #include <charconv>
 #include <string>
 
-#include "hpr/Errors.h"
-#include "hpr/NodeText.h"
 
 namespace {
 
@@ -96,12 +94,4 @@ bool ParseDecimal(std::string_view text, double& value) {
     }
     value = v;
     return true;
-}
-
-int32_t StrToInt(std::string_view text) {
-    return IntegerOfText<int32_t>(text, [] { return std::string(); });
-}
-
-double StrToFloat(std::string_view text) {
-    return DecimalOfText(text, [] { return std::string(); });
 }

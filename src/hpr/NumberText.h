@@ -24,8 +24,3 @@
 bool ParseInteger(std::string_view text, int32_t& value);
 bool ParseInteger(std::string_view text, int64_t& value);
 bool ParseDecimal(std::string_view text, double& value);
-
-// The same, throwing EConvertError "'text' is not a valid integer value"
-// (or "... floating point value").
-int32_t StrToInt(std::string_view text);
-double StrToFloat(std::string_view text);

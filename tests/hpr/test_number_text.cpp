@@ -9,9 +9,13 @@
 #include <string>
 
 #include "hpr/Errors.h"
+#include "hpr/NodeText.h"
 #include "hpr/NumberText.h"
 
 namespace {
+
+// The readers add where in the document the text stood; here it stood nowhere.
+std::string Nowhere() { return {}; }
 
 std::optional<int64_t> Whole64(const std::string& text) {
     int64_t v = 0;
@@ -75,9 +79,9 @@ TEST(NumberText, WholeNumbers) {
             EXPECT_EQ(*v32, *c.value) << "'" << c.text << "'";
         }
         if (c.value && c.fits32) {
-            EXPECT_EQ(StrToInt(c.text), *c.value);
+            EXPECT_EQ(IntegerOfText<int32_t>(c.text, Nowhere), *c.value);
         } else {
-            EXPECT_THROW(StrToInt(c.text), EConvertError) << "'" << c.text << "'";
+            EXPECT_THROW(IntegerOfText<int32_t>(c.text, Nowhere), EConvertError) << "'" << c.text << "'";
         }
     }
     int32_t untouched = 42;
@@ -125,13 +129,13 @@ TEST(NumberText, Decimals) {
             EXPECT_EQ(std::signbit(*v), std::signbit(*c.value)) << "'" << c.text << "'";
         }
         if (c.value) {
-            EXPECT_EQ(StrToFloat(c.text), *c.value);
+            EXPECT_EQ(DecimalOfText(c.text, Nowhere), *c.value);
         } else {
-            EXPECT_THROW(StrToFloat(c.text), EConvertError) << "'" << c.text << "'";
+            EXPECT_THROW(DecimalOfText(c.text, Nowhere), EConvertError) << "'" << c.text << "'";
         }
     }
     try {
-        StrToFloat("1.4x");
+        DecimalOfText("1.4x", Nowhere);
         ADD_FAILURE();
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'1.4x' is not a valid floating point value");
