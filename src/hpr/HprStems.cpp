@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "hpr/DiameterCategory.h"
 #include "hpr/ElementNames.h"
 #include "hpr/HprReaderNodes.h"
 #include "hpr/NodeText.h"
@@ -426,14 +427,20 @@ void THprReader::ReadDiameters(TStem& S) {
                               if (i < 2 || badWhat || avrg.size() >= kMax) return;
                               std::vector<int32_t>* values = nullptr;
                               std::vector<int32_t>* positions = nullptr;
-                              if (cat == "Average") {
-                                  values = &avrg, positions = &avrgPos;
-                              } else if (cat == "Second" && second.size() < kMax) {
-                                  values = &second, positions = &secondPos;
-                              } else if (cat == "First" && first.size() < kMax) {
-                                  values = &first, positions = &firstPos;
-                              } else {
-                                  return;
+                              switch (DiameterCategoryOf(cat)) {
+                                  case TDiameterCategory::Average:
+                                      values = &avrg, positions = &avrgPos;
+                                      break;
+                                  case TDiameterCategory::Second:
+                                      if (second.size() >= kMax) return;
+                                      values = &second, positions = &secondPos;
+                                      break;
+                                  case TDiameterCategory::First:
+                                      if (first.size() >= kMax) return;
+                                      values = &first, positions = &firstPos;
+                                      break;
+                                  case TDiameterCategory::Other:
+                                      return;
                               }
                               int32_t d, p;
                               if (!take(text, "DiameterValue", d) || !take(pos, "diameterPosition", p)) return;

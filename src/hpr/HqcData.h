@@ -32,6 +32,12 @@ struct THqcLog {
     THqcMeasurement operatorMeasurement;
 };
 
+// One measured profile of a stem: diameters in mm at positions in cm.
+struct THqcProfile {
+    std::vector<int32_t> diameters;
+    std::vector<int32_t> positions;
+};
+
 struct THqcStem {
     int64_t stemKey = 0;
     int64_t stemNumber = 0;
@@ -40,10 +46,10 @@ struct THqcStem {
     std::string harvDate;
     double harvDateTime = 0;  // date-time value of harvDate
     int32_t dbh = 0;          // mm
-    // The "Average" profile (or the "First" one when a head writes no average):
-    // diameters in mm at positions in cm.
-    std::vector<int32_t> stemDiam;
-    std::vector<int32_t> stemDiamPos;
+    // The head's profiles as written; which one the stem is analysed on is
+    // the analysis's choice, as for a production stem.
+    THqcProfile average;
+    THqcProfile first;
     std::vector<THqcLog> logs;
 };
 

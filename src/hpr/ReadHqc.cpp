@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "hpr/DiameterCategory.h"
 #include "hpr/Errors.h"
 #include "hpr/MachineHeader.h"
 #include "hpr/NodeText.h"
@@ -222,22 +223,17 @@ void THqcReader::ProcessedStem(THqcStem& s) {
 }
 
 void THqcReader::StemDiameters(const TXMLNode& node, THqcStem& s) {
-    std::vector<int32_t> first, firstPos;
     const auto& children = node.GetChildNodes();
     for (int i = 0; i < children.GetCount(); ++i) {
         const TXMLNode& child = *children.Get(i);
         if (child.NodeName() != "DiameterValue") continue;
-        const std::string& category = child.GetAttribute("diameterMeasurementCategory");
-        const bool average = category.empty() || category == "Average";
-        if (!average && category != "First") continue;
-        const int32_t dia = Integer<int32_t>(child.GetText(), "DiameterValue");
-        const int32_t pos = Integer<int32_t>(child.GetAttribute("diameterPosition"), "DiameterValue");
-        (average ? s.stemDiam : first).push_back(dia);
-        (average ? s.stemDiamPos : firstPos).push_back(pos);
-    }
-    if (s.stemDiam.empty()) {
-        s.stemDiam = std::move(first);
-        s.stemDiamPos = std::move(firstPos);
+        const TDiameterCategory category = DiameterCategoryOf(child.GetAttribute("diameterMeasurementCategory"));
+        THqcProfile* profile = category == TDiameterCategory::Average ? &s.average
+                               : category == TDiameterCategory::First ? &s.first
+                                                                      : nullptr;
+        if (!profile) continue;
+        profile->diameters.push_back(Integer<int32_t>(child.GetText(), "DiameterValue"));
+        profile->positions.push_back(Integer<int32_t>(child.GetAttribute("diameterPosition"), "DiameterValue"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "analysis/SettingsCatalogue.h"
 #include "kinds/hqc/ControlMeasurements.h"
 #include "kinds/hqc/HqcPresenter.h"
 #include "analysis/Workspace.h"
@@ -20,6 +21,10 @@
 namespace {
 
 const std::string kSmall = std::string(HPR_SOURCE_DIR) + "/tests/data/hqc/control_small.hqc";
+// Stems 201 (both "Average" and "First"), 202 (only "First", the same values
+// as 201's "Average") and 203 (categories empty or missing) of a machine
+// without a user ID.
+const std::string kProfiles = std::string(HPR_SOURCE_DIR) + "/tests/data/hqc/control_profiles.hqc";
 const std::string kRottne = testsupport::RealFile("HQC_V0201_Rottne_Forester_H70_20170505.hqc");
 const std::string kVimek = testsupport::RealFile("HQC_V0201_Vimek_ForesterH70.hqc");
 
@@ -189,8 +194,8 @@ TEST(ControlMeasurements, ProfileMeasureOfTheStem) {
         THqcStem& s = m.stems.emplace_back();
         s.dbh = 300;
         for (int k = 0; k < 120; ++k) {
-            s.stemDiamPos.push_back(10 * k);
-            s.stemDiam.push_back(stepped ? 400 - 12 * (k / 6) : 400 - 2 * k);  // runs of six, then a step
+            s.average.positions.push_back(10 * k);
+            s.average.diameters.push_back(stepped ? 400 - 12 * (k / 6) : 400 - 2 * k);  // runs of six, then a step
         }
     }
     const THqcResult r = AnalyseControlMeasurements(data, THqcSettings{});
@@ -200,6 +205,72 @@ TEST(ControlMeasurements, ProfileMeasureOfTheStem) {
     EXPECT_GT(r.stems[1].predictedSd, reference);
     // Without measured points the measured deviation is unknown, not 0.
     EXPECT_TRUE(std::isnan(r.stems[0].measuredSd));
+}
+
+// A control stem is measured on the profile a production stem would be
+// analysed on: "Average", else "First" when the setting asks for it, else
+// none; its deviations count either way.
+TEST(ControlMeasurements, ProfileChosenAsForAProductionStem) {
+    const THqcData data = Read({kProfiles});
+    struct Case {
+        TProfileFallback fallback;
+        std::vector<bool> measured;  // per stem: a predicted SD from a profile
+        int profileStems;
+    };
+    const Case cases[] = {
+        {TProfileFallback::None, {true, false, false}, 1},
+        {TProfileFallback::First, {true, true, false}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fallback));
+        THqcSettings settings;
+        settings.flat.StartH = 0;  // the fixture's profiles are 100 cm long
+        settings.profileFallback = c.fallback;
+        const THqcResult r = AnalyseControlMeasurements(data, settings);
+        ASSERT_EQ(r.stems.size(), 3u);
+        for (size_t i = 0; i < r.stems.size(); ++i) {
+            SCOPED_TRACE(r.stems[i].stemKey);
+            EXPECT_EQ(std::isfinite(r.stems[i].predictedSd), c.measured[i]);
+            EXPECT_EQ(r.stems[i].SumLength, c.measured[i] ? 100 : 0);
+            EXPECT_EQ(r.stems[i].points, 3);
+        }
+        // 201 keeps its "Average" profile: the values 202 has as "First".
+        EXPECT_GT(r.stems[0].FlatTriangleArea, 0);
+        if (c.measured[1]) {
+            EXPECT_EQ(r.stems[1].FlatTriangleArea, r.stems[0].FlatTriangleArea);
+        }
+        EXPECT_EQ(r.overall.stems, 3);
+        EXPECT_EQ(r.overall.points, 9);
+        EXPECT_EQ(r.overall.profile.stems, c.profileStems);
+        EXPECT_EQ(r.groups.at(0).name, "Maker H2 / ");
+    }
+}
+
+// The workspace's setting reaches the control stems at the next calculation;
+// the log tells of the stems without an "Average" profile, and the group is
+// named as the file table names the machine.
+TEST(ControlMeasurements, ProfileSettingTakesEffectWhenTheAnalysisRunsAgain) {
+    TCollectingUserInterface ui;
+    TWorkspace ws(ui);
+    ws.lbledtStartH = "0";
+    ws.bttnOpenClick(std::vector<std::string>{kProfiles});
+    ASSERT_EQ(ws.lastError, "");
+    ASSERT_EQ(ws.hqcResult.stems.size(), 3u);
+    EXPECT_TRUE(std::isnan(ws.hqcResult.stems[1].predictedSd));
+    EXPECT_EQ(ws.Grid("sgHqcStems").Cell(10, 2), "-");
+    EXPECT_NE(std::find(ws.Memo1.begin(), ws.Memo1.end(),
+                        "Control stems without an \"Average\" profile: 2, with a \"First\" one: 1 (analysed on it "
+                        "when \"Profile when Average is missing\" is \"First\"); a stem without a profile has no "
+                        "predicted SD"),
+              ws.Memo1.end());
+    ASSERT_EQ(ws.openedFiles.size(), 1u);
+    EXPECT_EQ(ws.hqcResult.groups.at(0).name, ws.openedFiles[0].machine);
+
+    FindSetting("cbxProfileFallback")->set(ws, "First");
+    ws.bttnCalculateClick();
+    EXPECT_TRUE(std::isfinite(ws.hqcResult.stems[1].predictedSd));
+    EXPECT_NE(ws.Grid("sgHqcStems").Cell(10, 2), "-");
+    EXPECT_TRUE(std::isnan(ws.hqcResult.stems[2].predictedSd));
 }
 
 TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {

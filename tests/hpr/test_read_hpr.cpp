@@ -12,6 +12,7 @@
 #include "hpr/TextDecode.h"
 #include "hpr/WholeFile.h"
 #include "hpr/ReadHpr.h"
+#include "hpr/ReadHqc.h"
 
 namespace {
 
@@ -541,6 +542,40 @@ TEST(ReadHprStems, DiameterVectors) {
                                   "<DiameterValue diameterPosition=\"20\" diameterMeasurementCategory=\"Average\">3</DiameterValue>"
                                   "</StemDiameters>")));
     EXPECT_EQ(q.data.stem[0].stemDiam_Avrg, std::vector<int32_t>{3});
+}
+
+// A control-measurement file's stem profile is read by the same rule: only
+// "Average" makes the "Average" profile and only "First" the "First" one; an
+// empty, missing or differently written category belongs to neither.
+TEST(ReadHprStems, ProfilesAsTheControlMeasurementReaderTakesThem) {
+    const std::vector<std::string> categories = {"Average", "First", "", "average", "Second", "First", "Average",
+                                                 "AVERAGE", "Other"};
+    std::string diameters = "<StemDiameters><DiameterMeasuredStartHeight>0</DiameterMeasuredStartHeight>"
+                            "<DiameterMeasuredEndHeight>1</DiameterMeasuredEndHeight>";
+    for (size_t k = 0; k < categories.size(); ++k)
+        diameters += "<DiameterValue diameterPosition=\"" + std::to_string(10 * k) +
+                     "\" diameterMeasurementCategory=\"" + categories[k] + "\">" + std::to_string(300 - k) +
+                     "</DiameterValue>";
+    diameters += "<DiameterValue diameterPosition=\"90\">291</DiameterValue></StemDiameters>";
+    Reading production;
+    production.Read(Doc(kMachine + Stem(1, "<DBH>1</DBH>" + diameters)));
+    ASSERT_EQ(production.data.stem.size(), 1u);
+    const TStem& p = production.data.stem[0];
+    EXPECT_EQ(p.stemDiam_Avrg, (std::vector<int32_t>{300, 294}));
+
+    const std::string document = "<HarvestingQualityControl><Machine><ControlValues><Stem><StemKey>1</StemKey>"
+                                 "<SingleTreeProcessedStem>" + diameters +
+                                 "</SingleTreeProcessedStem></Stem></ControlValues></Machine></HarvestingQualityControl>";
+    THqcData control;
+    TXMLSeqParser parser(document, "test.hqc");
+    ReadHqc(control, parser, "test.hqc");
+    ASSERT_EQ(control.StemCount(), 1u);
+    const THqcStem& c = control.machines[0].stems[0];
+    EXPECT_EQ(c.average.diameters, p.stemDiam_Avrg);
+    EXPECT_EQ(c.average.positions, p.stemDiamPos_Avrg);
+    EXPECT_EQ(c.first.diameters, p.stemDiam_1st);
+    EXPECT_EQ(c.first.positions, p.stemDiamPos_1st);
+    EXPECT_EQ(c.first.diameters, (std::vector<int32_t>{299, 295}));
 }
 
 TEST(ReadHprStems, MultiTreeBunches) {

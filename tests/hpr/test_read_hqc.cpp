@@ -61,9 +61,11 @@ TEST(ReadHqc, SmallDocument) {
     EXPECT_EQ(s.spGrKey, 2);
     EXPECT_EQ(s.dbh, 250);
     EXPECT_EQ(s.harvDate, "2024-03-05T10:00:00+01:00");
-    // The profile is the "Average" one; the "First" value stays out.
-    EXPECT_EQ(s.stemDiam, (std::vector<int32_t>{300, 298, 296}));
-    EXPECT_EQ(s.stemDiamPos, (std::vector<int32_t>{0, 10, 20}));
+    // Both profiles are kept; the analysis chooses.
+    EXPECT_EQ(s.average.diameters, (std::vector<int32_t>{300, 298, 296}));
+    EXPECT_EQ(s.average.positions, (std::vector<int32_t>{0, 10, 20}));
+    EXPECT_EQ(s.first.diameters, (std::vector<int32_t>{301}));
+    EXPECT_EQ(s.first.positions, (std::vector<int32_t>{0}));
 
     ASSERT_EQ(s.logs.size(), 3u);
     EXPECT_EQ(s.logs[0].machine.length, 400);
@@ -112,8 +114,8 @@ TEST(ReadHqc, RealFiles) {
         EXPECT_EQ(data.LogCount(), c.logs);
         size_t profile = 0;
         for (const auto& s : m.stems) {
-            profile += s.stemDiam.size();
-            EXPECT_EQ(s.stemDiam.size(), s.stemDiamPos.size());
+            profile += s.average.diameters.size();
+            EXPECT_EQ(s.average.diameters.size(), s.average.positions.size());
             EXPECT_GT(s.dbh, 0);
             for (const auto& log : s.logs) EXPECT_TRUE(log.machine.present && log.operatorMeasurement.present);
         }

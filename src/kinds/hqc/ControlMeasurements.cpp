@@ -5,6 +5,7 @@
 
 #include "analysis/Calculation.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/MachineHeader.h"
 
 std::map<int32_t, std::optional<double>> ControlDiameters(const THqcMeasurement& m) {
     struct TAt {
@@ -93,13 +94,18 @@ double SharePercent(const std::vector<double>& values, double low, double high) 
 }
 
 // The profile measure of a control stem, as the calculation takes it for a
-// production stem: flat sections of the profile and the predicted deviation.
-void PredictFromProfile(const THqcStem& s, const TFlatSettings& flat, THqcStemResult& r) {
+// production stem: the same choice of profile, its flat sections and the
+// predicted deviation.
+void PredictFromProfile(const THqcStem& s, const THqcSettings& settings, THqcStemResult& r) {
     TStem stem;
     stem.dbh = s.dbh;
-    stem.stemDiam = s.stemDiam;
-    stem.stemDiamPos = s.stemDiamPos;
-    AnalyseStem(stem, flat);
+    stem.stemDiam_Avrg = s.average.diameters;
+    stem.stemDiamPos_Avrg = s.average.positions;
+    stem.stemDiam_1st = s.first.diameters;
+    stem.stemDiamPos_1st = s.first.positions;
+    if (!HasWorkingProfile(stem, settings.profileFallback)) return;
+    SetWorkingProfile(stem, settings.profileFallback);
+    AnalyseStem(stem, settings.flat);
     r.FlatTriangleArea = stem.FlatTriangleArea;
     r.SumLength = stem.SumLength;
     if (stem.SumLength > 0)
@@ -132,7 +138,7 @@ THqcStemResult StemResult(const THqcMachine& m, size_t machineIndex, const THqcS
     r.meanDiameterDeviation = d.mean;
     r.measuredSd = d.sd;
     r.meanLengthDeviation = MeanSd(len).mean;
-    PredictFromProfile(s, settings.flat, r);
+    PredictFromProfile(s, settings, r);
     return r;
 }
 
@@ -227,15 +233,6 @@ int THqcFigures::MarkedClasses() const {
     return n;
 }
 
-namespace {
-
-std::string MachineName(const THqcMachine& m) {
-    const std::string name = m.machineManufacturer + " " + m.machineModel;
-    return m.machineUserID.empty() ? name : name + " / " + m.machineUserID;
-}
-
-}  // namespace
-
 THqcResult AnalyseControlMeasurements(const THqcData& data, const THqcSettings& settings) {
     THqcResult result;
     for (size_t i = 0; i < data.machines.size(); ++i)
@@ -249,7 +246,9 @@ THqcResult AnalyseControlMeasurements(const THqcData& data, const THqcSettings& 
     for (const auto& s : result.stems) {
         if (!members.count(s.groupKey)) {
             keys.push_back(s.groupKey);
-            names[s.groupKey] = settings.perWeek ? s.groupKey : MachineName(data.machines[s.machineIndex]);
+            const THqcMachine& m = data.machines[s.machineIndex];
+            names[s.groupKey] = settings.perWeek ? s.groupKey
+                                                 : MachineDisplayName(m.machineManufacturer, m.machineModel, m.machineUserID);
         }
         members[s.groupKey].push_back(&s);
     }

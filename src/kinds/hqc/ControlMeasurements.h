@@ -12,6 +12,7 @@
 
 #include "kinds/hqc/ControlClasses.h"
 #include "analysis/FlatSections.h"
+#include "analysis/ProfileChoice.h"
 #include "hpr/HqcData.h"
 
 struct THqcSettings {
@@ -21,6 +22,7 @@ struct THqcSettings {
     double lengthHigh = SettingDefault("edtHqcLengthHigh");
     bool perWeek = false;  // group by the week of harvest instead of by machine
     TFlatSettings flat;
+    TProfileFallback profileFallback = TProfileFallback::None;  // what a stem without "Average" is measured on
     // When a diameter class (mm) or a length class (cm) calls for a correction.
     TClassRule diameterClassRule{SettingDefault("edtHqcDiaThreshold"),
                                  static_cast<int>(SettingDefault("edtHqcMinPoints"))};
@@ -75,7 +77,8 @@ struct THqcStemResult {
     double meanDiameterDeviation = kNaN;
     double measuredSd = kNaN;  // of this stem's diameter deviations
     double meanLengthDeviation = kNaN;
-    // The flat-section measure of the stem's profile.
+    // The flat-section measure of the profile a production stem would be
+    // analysed on; 0, 0 and NaN for a stem without one.
     float FlatTriangleArea = 0;
     int32_t SumLength = 0;
     double predictedSd = kNaN;  // PredDiamStdDevAud; NaN without an analysed length

@@ -53,8 +53,10 @@ void WriteStem(TJsonWriter& json, const THqcStem& s) {
     json.Field("opKey", s.opKey);
     json.Field("harvDate", s.harvDate);
     json.Field("dbh", s.dbh);
-    json.Field("stemDiam", s.stemDiam);
-    json.Field("stemDiamPos", s.stemDiamPos);
+    // The "Average" profile, or the "First" one where the head wrote no average.
+    const THqcProfile& profile = s.average.diameters.empty() ? s.first : s.average;
+    json.Field("stemDiam", profile.diameters);
+    json.Field("stemDiamPos", profile.positions);
     json.ArrayField("logs", s.logs, [&](const THqcLog& log) {
         json.BeginObject();
         json.Field("logKey", log.logKey);

@@ -44,6 +44,18 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
                             (m.creationDate.empty() ? ", and the file has no creation date: counted in week " + WeekLabel(0)
                                                     : ", counted in the week of the file's creation date " +
                                                           m.creationDate));
+        const auto withoutAverage = std::count_if(m.stems.begin(), m.stems.end(),
+                                                  [](const THqcStem& s) { return !HasProfile(s.average.diameters); });
+        if (withoutAverage > 0) {
+            const auto withFirst = std::count_if(m.stems.begin(), m.stems.end(), [](const THqcStem& s) {
+                return !HasProfile(s.average.diameters) && HasProfile(s.first.diameters);
+            });
+            Memo1.push_back("Control stems without an \"Average\" profile: " + std::to_string(withoutAverage) +
+                            (withFirst > 0 ? ", with a \"First\" one: " + std::to_string(withFirst) +
+                                                 " (analysed on it when \"Profile when Average is missing\" is \"First\")"
+                                           : std::string()) +
+                            "; a stem without a profile has no predicted SD");
+        }
         Memo1.push_back("");
         Memo1.push_back(std::string(50, '*'));
         Memo1.push_back("");
@@ -77,6 +89,7 @@ void TWorkspace::CalculateControlMeasurements() {
         settings.lengthHigh = SettingDecimal(*this, "edtHqcLengthHigh");
         settings.perWeek = PerWeek();
         settings.flat = ReadFlatSettings();
+        settings.profileFallback = ProfileFallback;
         const int minPoints = SettingInteger(*this, "edtHqcMinPoints");
         settings.diameterClassRule = {SettingDecimal(*this, "edtHqcDiaThreshold"), minPoints};
         settings.lengthClassRule = {SettingDecimal(*this, "edtHqcLenThreshold"), minPoints};
