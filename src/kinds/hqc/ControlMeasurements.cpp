@@ -247,8 +247,8 @@ THqcResult AnalyseControlMeasurements(const THqcData& data, const THqcSettings& 
         if (!members.count(s.groupKey)) {
             keys.push_back(s.groupKey);
             const THqcMachine& m = data.machines[s.machineIndex];
-            names[s.groupKey] = settings.perWeek ? s.groupKey
-                                                 : MachineDisplayName(m.machineManufacturer, m.machineModel, m.machineUserID);
+            names[s.groupKey] =
+                settings.perWeek ? s.groupKey : MachineDisplayName(m.machineManufacturer, m.machineModel, m.machineUserID);
         }
         members[s.groupKey].push_back(&s);
     }

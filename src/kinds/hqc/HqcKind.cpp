@@ -44,18 +44,20 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
                             (m.creationDate.empty() ? ", and the file has no creation date: counted in week " + WeekLabel(0)
                                                     : ", counted in the week of the file's creation date " +
                                                           m.creationDate));
-        const auto withoutAverage = std::count_if(m.stems.begin(), m.stems.end(),
-                                                  [](const THqcStem& s) { return !HasProfile(s.average.diameters); });
-        if (withoutAverage > 0) {
-            const auto withFirst = std::count_if(m.stems.begin(), m.stems.end(), [](const THqcStem& s) {
-                return !HasProfile(s.average.diameters) && HasProfile(s.first.diameters);
-            });
+        // Which of them the analysis measures on "First" is the setting's, at each run.
+        int withoutAverage = 0, withFirst = 0;
+        for (const THqcStem& s : m.stems) {
+            if (HasProfile(s.average.diameters)) continue;
+            ++withoutAverage;
+            if (HasProfile(s.first.diameters)) ++withFirst;
+        }
+        if (withoutAverage > 0)
             Memo1.push_back("Control stems without an \"Average\" profile: " + std::to_string(withoutAverage) +
                             (withFirst > 0 ? ", with a \"First\" one: " + std::to_string(withFirst) +
-                                                 " (analysed on it when \"Profile when Average is missing\" is \"First\")"
-                                           : std::string()) +
+                                                 " (analysed on it when \"Profile when Average is missing\" is "
+                                                 "\"First\")"
+                                           : "") +
                             "; a stem without a profile has no predicted SD");
-        }
         Memo1.push_back("");
         Memo1.push_back(std::string(50, '*'));
         Memo1.push_back("");
