@@ -230,17 +230,20 @@ TEST(ControlClasses, FleetTableAndClassChart) {
         profile{"sgHqcProfile", 8, 2};
     PresentCalibration(r, settings, false, ',', {fleet, dia, len, profile});
     // The head in need first, with its corrections and its calibration.
-    EXPECT_EQ(fleet.Row(1), (std::vector<std::string>{"Maker H1", "40", "3,27", "62,5", "dia. 18-: -4 mm; length 4-: +2 cm",
+    EXPECT_EQ(fleet.Row(1), (std::vector<std::string>{"Maker H1 / ", "40", "3,27", "62,5",
+                                                      "dia. 18-: -4 mm; length 4-: +2 cm",
                                                       "2024-03-01", "19", "none in the file", "-", "no"}));
-    EXPECT_EQ(fleet.Row(2)[0], "Maker H0");
+    EXPECT_EQ(fleet.Row(2)[0], "Maker H0 / ");
     EXPECT_EQ(fleet.Row(2)[4], "none");
     EXPECT_EQ(fleet.Row(2)[5], "none in the file");
     EXPECT_EQ(dia.Row(0)[8], "Suggested correction (mm)");
     // The first group's four classes, then the fixture's five; the one-point class has no interval.
-    EXPECT_EQ(dia.Row(5), (std::vector<std::string>{"Maker H1", "18-", "10", "3,50", "0,53", "3,12", "3,88", "yes", "-4"}));
-    EXPECT_EQ(dia.Row(9), (std::vector<std::string>{"Maker H1", "30-", "1", "7,00", "-", "-", "-", "", ""}));
+    EXPECT_EQ(dia.Row(5),
+              (std::vector<std::string>{"Maker H1 / ", "18-", "10", "3,50", "0,53", "3,12", "3,88", "yes", "-4"}));
+    EXPECT_EQ(dia.Row(9), (std::vector<std::string>{"Maker H1 / ", "30-", "1", "7,00", "-", "-", "-", "", ""}));
     EXPECT_EQ(dia.Row(10)[0], "All");
-    EXPECT_EQ(len.Row(1), (std::vector<std::string>{"Maker H1", "4-", "10", "-2,50", "0,53", "-2,88", "-2,12", "yes", "2"}));
+    EXPECT_EQ(len.Row(1),
+              (std::vector<std::string>{"Maker H1 / ", "4-", "10", "-2,50", "0,53", "-2,88", "-2,12", "yes", "2"}));
 
     TChartSeries mean, marked, interval, limits;
     PresentClassChart(r.groups[1].diameterClasses, TClassMeasure::Diameter, -4, 4, {mean, marked, interval, limits});

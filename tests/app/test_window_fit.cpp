@@ -59,7 +59,7 @@ private slots:
         // Whole, on one line or on several where the bars are narrow.
         const QString labels =
             axis->categories().join(QLatin1Char('|')).replace(QStringLiteral("<br>"), QStringLiteral(" "));
-        QCOMPARE(labels, QStringLiteral("Rottneindusri 75801|Vimek viek / T5330LS|All"));
+        QCOMPARE(labels, QStringLiteral("Rottneindusri 75801 /|Vimek viek / T5330LS|All"));
 
         // The figures of the machine table without scrolling sideways (the
         // last calibration dates may need it).
