@@ -39,7 +39,7 @@ struct TOpenedFile {
     std::string machine;       // maker, model and user id, as the group list shows them
     std::string creationDate;  // as the file states it
     size_t stems = 0;          // the stems it added
-    bool controlMeasurements = false;  // an hqc file: its stems are in hqcData, not hprData
+    bool controlMeasurements = false;  // an hqc file: its stems are in controls.data, not hprData
 };
 
 // A file an open did not read, or stopped at, and why.
@@ -81,9 +81,7 @@ public:
     // ---- data --------------------------------------------------------------
     THprData hprData;
     // Control measurements opened beside the production files, and their figures.
-    THqcData hqcData;
-    THqcResult hqcResult;
-    THqcSettings hqcSettings;  // those hqcResult was made with
+    TControlMeasurementState controls;  // of the hqc files opened
 
     // Files one open reads at the same time: 0 as many as there are cores, 1
     // one after the other. Every count gives the same result.
@@ -122,9 +120,6 @@ public:
     std::string edtHqcDiaThreshold;
     std::string edtHqcLenThreshold;
     std::string edtHqcMinPoints;
-    // The group whose classes the class charts show: an index into
-    // hqcResult.groups, the last index past them all stems.
-    int hqcClassGroup = 0;
     // What a stem without an "Average" profile is analysed on.
     TProfileFallback ProfileFallback = TProfileFallback::None;
     // Species names that join the pine and spruce classes.
@@ -244,11 +239,11 @@ public:
     void CalculateStemTriangleArea(THprData& myMachine);
     // "Run calculation".
     void bttnCalculateClick();
-    // The control-measurement figures of hqcData with the current settings
+    // The control-measurement figures of controls.data with the current settings
     // and grouping, onto their page; an unreadable setting ends it with an error.
     void CalculateControlMeasurements();
     // The class charts of the calibration page for the group at `index` into
-    // hqcResult.groups (one past them: all stems); another index shows the first.
+    // controls.result.groups (one past them: all stems); another index shows the first.
     void ShowControlClasses(int index);
     // That group's figures; null when there is none.
     const THqcFigures* ControlClassGroup(int index) const;

@@ -168,8 +168,8 @@ void TfrmMainFormTrevald::cbxHqcClassGroupChange(int index) {
 void TfrmMainFormTrevald::ShowControlClassGroups() {
     if (!cbxHqcClassGroup_) return;
     QStringList names;
-    for (const THqcFigures& g : ws_.hqcResult.groups) names << Shown(g.name);
-    if (!ws_.hqcResult.empty()) names << Shown(ws_.hqcResult.overall.name);
+    for (const THqcFigures& g : ws_.controls.result.groups) names << Shown(g.name);
+    if (!ws_.controls.result.empty()) names << Shown(ws_.controls.result.overall.name);
     QStringList shown;
     for (int i = 0; i < cbxHqcClassGroup_->count(); ++i) shown << cbxHqcClassGroup_->itemText(i);
     const QSignalBlocker block(cbxHqcClassGroup_);
@@ -177,7 +177,7 @@ void TfrmMainFormTrevald::ShowControlClassGroups() {
         cbxHqcClassGroup_->clear();
         cbxHqcClassGroup_->addItems(names);
     }
-    cbxHqcClassGroup_->setCurrentIndex(names.isEmpty() ? -1 : ws_.hqcClassGroup);
+    cbxHqcClassGroup_->setCurrentIndex(names.isEmpty() ? -1 : ws_.controls.classGroup);
 }
 
 void TfrmMainFormTrevald::LayOutSplit(QWidget* page, const std::string& name) {

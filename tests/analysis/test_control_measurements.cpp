@@ -255,8 +255,8 @@ TEST(ControlMeasurements, ProfileSettingTakesEffectWhenTheAnalysisRunsAgain) {
     ws.lbledtStartH = "0";
     ws.bttnOpenClick(std::vector<std::string>{kProfiles});
     ASSERT_EQ(ws.lastError, "");
-    ASSERT_EQ(ws.hqcResult.stems.size(), 3u);
-    EXPECT_TRUE(std::isnan(ws.hqcResult.stems[1].predictedSd));
+    ASSERT_EQ(ws.controls.result.stems.size(), 3u);
+    EXPECT_TRUE(std::isnan(ws.controls.result.stems[1].predictedSd));
     EXPECT_EQ(ws.Grid("sgHqcStems").Cell(10, 2), "-");
     EXPECT_NE(std::find(ws.Memo1.begin(), ws.Memo1.end(),
                         "Control stems without an \"Average\" profile: 2, with a \"First\" one: 1 (analysed on it "
@@ -264,13 +264,13 @@ TEST(ControlMeasurements, ProfileSettingTakesEffectWhenTheAnalysisRunsAgain) {
                         "predicted SD"),
               ws.Memo1.end());
     ASSERT_EQ(ws.openedFiles.size(), 1u);
-    EXPECT_EQ(ws.hqcResult.groups.at(0).name, ws.openedFiles[0].machine);
+    EXPECT_EQ(ws.controls.result.groups.at(0).name, ws.openedFiles[0].machine);
 
     FindSetting("cbxProfileFallback")->set(ws, "First");
     ws.bttnCalculateClick();
-    EXPECT_TRUE(std::isfinite(ws.hqcResult.stems[1].predictedSd));
+    EXPECT_TRUE(std::isfinite(ws.controls.result.stems[1].predictedSd));
     EXPECT_NE(ws.Grid("sgHqcStems").Cell(10, 2), "-");
-    EXPECT_TRUE(std::isnan(ws.hqcResult.stems[2].predictedSd));
+    EXPECT_TRUE(std::isnan(ws.controls.result.stems[2].predictedSd));
 }
 
 TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
@@ -287,7 +287,7 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     ws.bttnOpenClick(std::vector<std::string>{kRottne});
     ASSERT_EQ(ws.lastError, "");
     EXPECT_TRUE(ws.Shows(TOutputSource::ControlMeasurements));
-    EXPECT_EQ(ws.hqcResult.overall.points, 47);
+    EXPECT_EQ(ws.controls.result.overall.points, 47);
     EXPECT_TRUE(ws.bttnResetEnabled);
     EXPECT_TRUE(ws.hprData.stem.empty());
     EXPECT_TRUE(ws.groups.empty());  // the group lists belong to the production files
@@ -299,21 +299,21 @@ TEST(ControlMeasurements, WorkspaceOpensKeepsAndResets) {
     EXPECT_NE(ws.lastError.find("line"), std::string::npos) << ws.lastError;
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().kind, "error");
-    EXPECT_GE(ws.hqcData.machines.size(), 2u);
-    EXPECT_EQ(ws.hqcResult.groups.at(0).points, 47);
-    EXPECT_EQ(ws.hqcResult.groups.at(1).points, 119);
+    EXPECT_GE(ws.controls.data.machines.size(), 2u);
+    EXPECT_EQ(ws.controls.result.groups.at(0).points, 47);
+    EXPECT_EQ(ws.controls.result.groups.at(1).points, 119);
 
     // The limits are settings; a calculation takes them up.
     ws.edtHqcDiameterLimit = "2,5";
     ws.bttnCalculateClick();
-    EXPECT_LT(ws.hqcResult.overall.shareDiameterWithin, 70);
+    EXPECT_LT(ws.controls.result.overall.shareDiameterWithin, 70);
 
     EXPECT_EQ(ws.Grid("sgHqcMachines").Cell(0, 3), "All");
     EXPECT_FALSE(ws.Series("SeriesHqcSd").Points().empty());
 
     ws.bttnResetClick();
-    EXPECT_TRUE(ws.hqcData.empty());
-    EXPECT_TRUE(ws.hqcResult.empty());
+    EXPECT_TRUE(ws.controls.data.empty());
+    EXPECT_TRUE(ws.controls.result.empty());
     EXPECT_FALSE(ws.bttnResetEnabled);
     EXPECT_FALSE(ws.Shows(TOutputSource::ControlMeasurements));
     EXPECT_EQ(ws.Grid("sgHqcMachines").LastUsedRow(), -1);  // every cell blank
@@ -337,8 +337,8 @@ TEST(ControlMeasurements, StemWithoutHarvestDateTakesItsFilesCreationWeek) {
     ws.RadioGroup1Click(TGrouping::Week);
     ws.bttnOpenClick(std::vector<std::string>{undated});
     ASSERT_EQ(ws.lastError, "");
-    ASSERT_EQ(ws.hqcResult.groups.size(), 1u);
-    EXPECT_EQ(ws.hqcResult.groups[0].key, "2024 V. 12");
+    ASSERT_EQ(ws.controls.result.groups.size(), 1u);
+    EXPECT_EQ(ws.controls.result.groups[0].key, "2024 V. 12");
     EXPECT_NE(std::find(ws.Memo1.begin(), ws.Memo1.end(),
                         "Control stems without a harvest date: 1, counted in the week of the file's creation date "
                         "2024-03-20T12:00:00+01:00"),
@@ -365,7 +365,7 @@ TEST(ControlMeasurements, FileNamesTheOpenTakes) {
         TWorkspace ws(ui);
         ws.bttnOpenClick(std::vector<std::string>{dir.file(c.name)});
         EXPECT_EQ(ws.lastError, "");
-        EXPECT_EQ(ws.hqcResult.overall.points, c.points);
+        EXPECT_EQ(ws.controls.result.overall.points, c.points);
         EXPECT_EQ(ws.Shows(TOutputSource::ControlMeasurements), c.points > 0);
     }
 }

@@ -91,7 +91,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(window.get(), "bttnReset"), Qt::LeftButton);
         QCOMPARE(machines->CellText(0, 1), QString());
         QCOMPARE(scatter->XYSeries(QStringLiteral("SeriesHqcSd"))->count(), 0);
-        QVERIFY(window->Workspace().hqcData.empty());
+        QVERIFY(window->Workspace().controls.data.empty());
         QVERIFY(!pageControl->isTabVisible(hqcPage));
         QVERIFY(pageControl->currentIndex() != hqcPage);
     }

@@ -29,7 +29,7 @@ TEST(SettingsCatalogue, EverySettingReachesTheOptionsTheStoreAndTheExports) {
         ASSERT_TRUE(ParseWorkspaceArgs({s.option, given, "a.hpr"}, {}, args, error)) << error;
         TCollectingUserInterface ui;
         TWorkspace ws(ui);
-        ws.hqcData.machines.emplace_back();  // control-measurement settings are recorded while hqc files are open
+        ws.controls.data.machines.emplace_back();  // control-measurement settings are recorded while hqc files are open
         ASSERT_EQ(s.get(ws), s.defaultText);
         ApplySettings(ws, args);
         const std::string text = s.get(ws);

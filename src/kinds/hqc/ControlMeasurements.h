@@ -127,4 +127,14 @@ struct THqcResult {
     bool empty() const { return stems.empty(); }
 };
 
+// What the workspace holds of the control measurements.
+struct TControlMeasurementState {
+    THqcData data;          // the files' machines and stems
+    THqcResult result;      // the figures of data
+    THqcSettings settings;  // those result was made with
+    // The group whose classes the class charts show: an index into
+    // result.groups, the last index past them all stems.
+    int classGroup = 0;
+};
+
 THqcResult AnalyseControlMeasurements(const THqcData& data, const THqcSettings& settings);

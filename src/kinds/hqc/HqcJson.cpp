@@ -208,8 +208,8 @@ void WriteControlMeasurements(TJsonWriter& json, const THqcResult& result) {
 }
 
 void WriteControlMeasurementFields(TJsonWriter& json, const TWorkspace& ws, bool includeStems) {
-    WriteHqcData(json, ws.hqcData, includeStems);
-    WriteControlMeasurements(json, ws.hqcResult);
+    WriteHqcData(json, ws.controls.data, includeStems);
+    WriteControlMeasurements(json, ws.controls.result);
     for (const TGridDecl& grid : Outputs().grids) {
         if (grid.source != TOutputSource::ControlMeasurements) continue;
         json.Key(grid.name);

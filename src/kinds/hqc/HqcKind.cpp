@@ -23,13 +23,13 @@
 void TWorkspace::OpenHqcFile(const std::string& path) {
     const std::string text = LoadProductionText(path);
     const std::string fileName = std::filesystem::path(path).filename().string();
-    const size_t before = hqcData.machines.size();
+    const size_t before = controls.data.machines.size();
     {
         TXMLSeqParser parser(TextBeforeNul(text), path);
-        ReadHqc(hqcData, parser, fileName);
+        ReadHqc(controls.data, parser, fileName);
     }
-    for (size_t i = before; i < hqcData.machines.size(); ++i) {
-        const THqcMachine& m = hqcData.machines[i];
+    for (size_t i = before; i < controls.data.machines.size(); ++i) {
+        const THqcMachine& m = controls.data.machines[i];
         size_t logs = 0;
         for (const auto& s : m.stems) logs += s.logs.size();
         Memo1.push_back("Control measurements: " + fileName);
@@ -67,16 +67,16 @@ void TWorkspace::OpenHqcFile(const std::string& path) {
 }
 
 const THqcFigures* TWorkspace::ControlClassGroup(int index) const {
-    if (hqcResult.empty() || index < 0) return nullptr;
+    if (controls.result.empty() || index < 0) return nullptr;
     const auto i = static_cast<size_t>(index);
-    if (i < hqcResult.groups.size()) return &hqcResult.groups[i];
-    return i == hqcResult.groups.size() ? &hqcResult.overall : nullptr;
+    if (i < controls.result.groups.size()) return &controls.result.groups[i];
+    return i == controls.result.groups.size() ? &controls.result.overall : nullptr;
 }
 
 void TWorkspace::ShowControlClasses(int index) {
-    hqcClassGroup = ControlClassGroup(index) ? index : 0;
-    const THqcFigures* f = ControlClassGroup(hqcClassGroup);
-    PresentClassCharts(f, hqcSettings, [this](const std::string& name) -> TChartSeries& { return Series(name); });
+    controls.classGroup = ControlClassGroup(index) ? index : 0;
+    const THqcFigures* f = ControlClassGroup(controls.classGroup);
+    PresentClassCharts(f, controls.settings, [this](const std::string& name) -> TChartSeries& { return Series(name); });
     for (const char* chart : {"ChartHqcDiaClass", "ChartHqcLenClass"}) {
         const std::string& title = Outputs().Chart(chart)->titles.Title;
         charts[chart].Title = f ? title + ": " + f->name : title;
@@ -95,20 +95,20 @@ void TWorkspace::CalculateControlMeasurements() {
         const int minPoints = SettingInteger(*this, "edtHqcMinPoints");
         settings.diameterClassRule = {SettingDecimal(*this, "edtHqcDiaThreshold"), minPoints};
         settings.lengthClassRule = {SettingDecimal(*this, "edtHqcLenThreshold"), minPoints};
-        hqcResult = AnalyseControlMeasurements(hqcData, settings);
-        PresentControlMeasurements(hqcResult, settings, settings.perWeek, decimalSeparator,
+        controls.result = AnalyseControlMeasurements(controls.data, settings);
+        PresentControlMeasurements(controls.result, settings, settings.perWeek, decimalSeparator,
                                    {Grid(TGridId::ControlStems), Grid(TGridId::ControlPerGroup),
                                     Series(TSeriesId::ControlSd), Series(TSeriesId::ControlOneToOne),
                                     Series(TSeriesId::ControlShare)});
         charts["ChartHqcShare"].Title =
             "Diameter points within ±" + FormatGeneral(settings.diameterLimit, decimalSeparator) + " mm (%)";
         charts["ChartHqcShare"].BottomAxisTitle = GroupHeading(settings.perWeek);
-        PresentCalibration(hqcResult, settings, settings.perWeek, decimalSeparator,
+        PresentCalibration(controls.result, settings, settings.perWeek, decimalSeparator,
                            {Grid("sgHqcFleet"), Grid("sgHqcDiaClasses"), Grid("sgHqcLenClasses"), Grid("sgHqcProfile")});
-        hqcSettings = settings;
-        ShowControlClasses(hqcClassGroup);
+        controls.settings = settings;
+        ShowControlClasses(controls.classGroup);
     } catch (const std::exception& e) {
-        hqcResult = {};
+        controls.result = {};
         ClearOutputs(TOutputSource::ControlMeasurements);
         if (!lastError.empty()) return;  // the first error is the one shown
         lastError = e.what();
@@ -129,12 +129,10 @@ const TFileKindDecl& ControlMeasurementKind() {
         .descriptionSv = "Kontrollmätningsfil enligt StanForD 2010",
         .expandedAcronym = "Harvesting Quality Control",
         .open = [](TWorkspace& ws, const std::string& path, TOpenRun&, TFileReadAhead*) { ws.OpenHqcFile(path); },
-        .loaded = [](const TWorkspace& ws) { return !ws.hqcData.empty(); },
+        .loaded = [](const TWorkspace& ws) { return !ws.controls.data.empty(); },
         .reset =
             [](TWorkspace& ws) {
-                ws.hqcData = {};
-                ws.hqcResult = {};
-                ws.hqcClassGroup = 0;
+                ws.controls = {};
                 ws.ClearOutputs(TOutputSource::ControlMeasurements);
             },
         .analyse = [](TWorkspace& ws) { ws.CalculateControlMeasurements(); },

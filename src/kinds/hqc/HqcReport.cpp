@@ -20,7 +20,7 @@ namespace {
 // group with this key (a machine key, compared as the calculation compares
 // them, or a week label); nullopt when the group has no control stems.
 std::optional<double> ControlShareOf(const TWorkspace& ws, const std::string& key) {
-    for (const THqcFigures& g : ws.hqcResult.groups)
+    for (const THqcFigures& g : ws.controls.result.groups)
         if (EqualsIgnoringAsciiCase(g.key, key))
             return g.shareDiameterWithin;
     return std::nullopt;
@@ -67,8 +67,8 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
 
     std::vector<std::pair<const TChartDecl*, TChartTitles>> charts;
     for (const TChartDecl* chart : Outputs().ChartsOn(kCalibrationPage)) charts.push_back({chart, chart->titles});
-    for (size_t i = 0; i < ws.hqcResult.groups.size(); ++i) {
-        const THqcFigures& g = ws.hqcResult.groups[i];
+    for (size_t i = 0; i < ws.controls.result.groups.size(); ++i) {
+        const THqcFigures& g = ws.controls.result.groups[i];
         report.NewPage();
         report.Heading(QStringLiteral("Calibration: ") + QString::fromUtf8(GroupingName(ws.grouping)) + QStringLiteral(" ") +
                            Text(g.name), 14);
@@ -101,7 +101,7 @@ void CalibrationPages(TReport& report, const TWorkspace& ws) {
         }
         if (!anyMarked) report.Line(QStringLiteral("No class is marked for a correction."), 10);
         std::map<std::string, TChartSeries> series = ws.series;
-        PresentClassCharts(&g, ws.hqcSettings, [&series](const std::string& name) -> TChartSeries& { return series[name]; });
+        PresentClassCharts(&g, ws.controls.settings, [&series](const std::string& name) -> TChartSeries& { return series[name]; });
         report.Charts(ws, charts, series);
     }
 

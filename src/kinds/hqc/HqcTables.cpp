@@ -12,7 +12,7 @@
 namespace py = pybind11;
 
 py::dict ControlMeasurementTables(const TWorkspace& ws) {
-    const THqcResult& r = ws.hqcResult;
+    const THqcResult& r = ws.controls.result;
     TColumns stems;
     stems.Declare<int64_t>("stemKey");
     auto& machine = stems.Text("machine");
@@ -30,7 +30,7 @@ py::dict ControlMeasurementTables(const TWorkspace& ws) {
     for (const char* n : {"machine", "operator", "deviation"}) points.Declare<double>(n);
     for (const THqcStemResult& s : r.stems) {
         stems.Num<int64_t>("stemKey").push_back(s.stemKey);
-        machine.push_back(s.machineIndex < ws.hqcData.machines.size() ? ws.hqcData.machines[s.machineIndex].machineKey
+        machine.push_back(s.machineIndex < ws.controls.data.machines.size() ? ws.controls.data.machines[s.machineIndex].machineKey
                                                                       : std::string());
         group.push_back(s.groupKey);
         species.push_back(s.speciesGroup);
