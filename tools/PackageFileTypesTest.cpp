@@ -58,7 +58,8 @@ TEST(MimeInfoXml, OneTypePerKindAsItsRowSays) {
                             .mimeType = "application/x-stanford2010-fpr",
                             .description = "Forwarding & \"loads\" <file>",
                             .descriptionSv = "Skotningsfil för lass",
-                            .expandedAcronym = "Forwarded Production"};
+                            .expandedAcronym = "Forwarded Production",
+                            .outputs = std::nullopt};
     for (const std::vector<TFileKindDecl>& kinds : {FileKinds(), std::vector<TFileKindDecl>{odd}}) {
         const std::vector<Lines> types = MimeTypes(MimeInfoXml(kinds));
         ASSERT_EQ(types.size(), kinds.size());
