@@ -90,3 +90,9 @@ std::string KnownKindsText() {
         text += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[i].what);
     return text + " file";
 }
+
+std::vector<std::string> FileKindTypes() {
+    std::vector<std::string> types;
+    for (const TFileKindDecl& kind : FileKinds()) types.push_back(kind.type);
+    return types;
+}

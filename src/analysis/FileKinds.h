@@ -75,3 +75,6 @@ TFileKind KindOfFile(const std::string& path);
 // What the program reads, for a file it does not: "production or
 // control-measurement file".
 std::string KnownKindsText();
+
+// The kinds' types in the rows' order ("hpr", "hqc"): the download's file types.
+std::vector<std::string> FileKindTypes();

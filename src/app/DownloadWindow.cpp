@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "analysis/FileKinds.h"
 #include "analysis/Translation.h"
 #include "app/OpenRunner.h"
 #include "app/SettingsStore.h"
@@ -120,7 +121,7 @@ void TForm1::BuildLayout() {
     cmbbxFileType = static_cast<QComboBox*>(named(new QComboBox(this), "cmbbxFileType"));
     cmbbxFileType->setEditable(true);
     cmbbxFileType->setInsertPolicy(QComboBox::NoInsert);
-    cmbbxFileType->addItems({QStringLiteral("hpr"), QStringLiteral("hqc"), QStringLiteral("hpr; hqc")});
+    for (const std::string& choice : FileTypeChoices(FileKindTypes())) cmbbxFileType->addItem(Q(choice));
     cmbbxFileType->setCurrentText(QStringLiteral("hpr"));
     for (QDateEdit** pick : {&DatePickStart, &DatePickEnd}) {
         *pick = new QDateEdit(this);
@@ -251,6 +252,7 @@ void TForm1::Button1Click() {
     p.DatePickStart = DateValue(DatePickStart->date());
     p.DatePickEnd = DateValue(DatePickEnd->date());
     p.FileType = S(cmbbxFileType->currentText());
+    p.KindTypes = FileKindTypes();
     for (const QString& line : Lines(MemoSdcGpx)) p.Machines.push_back(S(line));
     p.Connection.requireEncryption = chkbxRequireEncryption->isChecked();
     p.Unpack.maxBytes = static_cast<uint64_t>(spnMaxUnpackedMB->value()) << 20;

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "analysis/FileKinds.h"
 #include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
@@ -116,6 +117,7 @@ std::string ParseOptions(const std::vector<std::string>& args, TDownloadParams& 
 
 int RunDownload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TDownloadParams params;
+    params.KindTypes = FileKindTypes();
     if (const std::string usage = ParseOptions(args, params); !usage.empty()) return UsageError(err, "download", usage);
     TCollectingListener listener;
     const TDownloadResult result = DownloadFiles(params, listener);

@@ -99,7 +99,22 @@ std::string NowLocalText() {
     return buf;
 }
 
-bool FileTypeWanted(const std::string& name, const std::string& fileTypeText) {
+namespace {
+std::string JoinedTypes(const std::vector<std::string>& types) {
+    std::string text;
+    for (const std::string& type : types) text += (text.empty() ? "" : "; ") + type;
+    return text;
+}
+}  // namespace
+
+std::vector<std::string> FileTypeChoices(const std::vector<std::string>& kindTypes) {
+    std::vector<std::string> choices = kindTypes;
+    if (kindTypes.size() > 1) choices.push_back(JoinedTypes(kindTypes));
+    return choices;
+}
+
+bool FileTypeWanted(const std::string& name, const std::string& fileTypeText,
+                    const std::vector<std::string>& kindTypes) {
     const std::string tail = Right(name, 6);
     auto oneOf = [&](std::initializer_list<const char*> types) {
         for (const char* t : types)
@@ -107,8 +122,10 @@ bool FileTypeWanted(const std::string& name, const std::string& fileTypeText) {
         return false;
     };
     if (fileTypeText.size() == 3) return tail == fileTypeText + ".gz";
+    if (!kindTypes.empty() && fileTypeText == JoinedTypes(kindTypes))
+        return std::any_of(kindTypes.begin(), kindTypes.end(),
+                           [&](const std::string& type) { return name.ends_with(type + ".gz"); });
     if (fileTypeText == "hpr; mom") return oneOf({"mom", "hpr"});
-    if (fileTypeText == "hpr; hqc") return oneOf({"hpr", "hqc"});
     if (fileTypeText == "hpr; fpr; mom") return oneOf({"mom", "hpr", "fpr"});
     if (fileTypeText == "hpr; pri") return oneOf({"pri", "hpr"});
     return true;

@@ -41,11 +41,18 @@ int64_t DayStartSeconds(double value);
 // Current local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string NowLocalText();
 
+// The file-type texts offered for the kinds the program opens (`kindTypes`,
+// "hpr", "hqc"): each kind's type, then all of them joined by "; " when there
+// are several ("hpr; hqc").
+std::vector<std::string> FileTypeChoices(const std::vector<std::string>& kindTypes);
+
 // The file-type filter: does a file `name` pass for the file-type text?
-// Three letters pass only "<text>.gz"; the lists "hpr; mom", "hpr; hqc",
+// Three letters pass only "<text>.gz"; all of `kindTypes` joined as
+// FileTypeChoices joins them pass those kinds' files; the lists "hpr; mom",
 // "hpr; fpr; mom" and "hpr; pri" pass their types; any other text passes
 // every file.
-bool FileTypeWanted(const std::string& name, const std::string& fileTypeText);
+bool FileTypeWanted(const std::string& name, const std::string& fileTypeText,
+                    const std::vector<std::string>& kindTypes);
 
 // A listing name that can be written inside the destination folder as one
 // plain file: no path separator (so not absolute either), not "." and not

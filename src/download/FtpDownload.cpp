@@ -164,7 +164,7 @@ private:
         }
         const std::string& name = entry->name;
         if (name.size() + 1 < 10) return;  // the name with the listing's space
-        if (!FileTypeWanted(name, p_.FileType)) return;
+        if (!FileTypeWanted(name, p_.FileType, p_.KindTypes)) return;
         try {
             FetchFile(dir, name, entry->facts, tally);
         } catch (const EFtpConnectionCut& e) {

@@ -31,6 +31,9 @@ struct TDownloadParams {
     double DatePickStart = 0;   // date-time values; only their dates count
     double DatePickEnd = 0;
     std::string FileType = "hpr";       // cmbbxFileType's text
+    // The types of the file kinds the program opens ("hpr", "hqc"), whose
+    // joined list fetches each of them (FileTypeWanted).
+    std::vector<std::string> KindTypes;
     std::vector<std::string> Machines;  // lines of MemoSdcGpx
     TFtpOptions Connection;             // time limits and encryption
     TUnpackLimits Unpack;

@@ -292,6 +292,29 @@ private slots:
         QCOMPARE(testsupport::ReadFile((dest / "s0492_good.hpr").string()), std::string("hpr text"));
     }
 
+    // The last item, every kind the program opens, fetches each of them and nothing else.
+    void allKindsItemFetchesEveryKindOnly() {
+        testsupport::TempDir tmp;
+        const auto root = tmp.path() / "server", dest = tmp.path() / "dest";
+        std::filesystem::create_directories(dest);
+        const std::string day =
+            QDate::currentDate().addDays(-3).toString(QStringLiteral("yyyy-MM-dd 12:00:00")).toStdString();
+        for (const char* type : {"hpr", "hqc", "mom"})
+            ftptest::PutFile(root, std::string("Harvester 0492/s0492.") + type + ".gz", testsupport::Gzip(type), day);
+        ftptest::FtpTestServer server(root, "forest", "pw-1");
+        StoreServerAddress(server);
+        TForm1 form;
+        FillRunFields(form, dest, QStringLiteral("0492"));
+        auto* types = Child<QComboBox>(form, "cmbbxFileType");
+        types->setCurrentIndex(types->count() - 1);
+
+        const QStringList boxes = AnswerBoxes([&] { Child<QPushButton>(form, "Button1")->click(); });
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('|'))));
+        QVERIFY(std::filesystem::exists(dest / "s0492.hpr"));
+        QVERIFY(std::filesystem::exists(dest / "s0492.hqc"));
+        QVERIFY(!std::filesystem::exists(dest / "s0492.mom"));
+    }
+
     void settingsFolderIsOwnerOnlyWhateverTheUmask() {
         const auto folder = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Kelvra";
         std::filesystem::remove_all(folder);

@@ -129,6 +129,21 @@ TEST_F(CliDownloadTest, SkipExistingPassesOverFilesAlreadyUnpacked) {
     EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hpr").string()), "edited locally");
 }
 
+// The list of every kind the program opens fetches each of them, nothing else.
+TEST_F(CliDownloadTest, AllKindsTypeFetchesEveryKindOnly) {
+    for (const char* type : {"hqc", "mom"})
+        ftptest::PutFile(root, std::string("Harvester 0492/s0492_20240110.") + type + ".gz",
+                         testsupport::Gzip(std::string(type) + " text"), "2024-01-10 12:00:00");
+    ftptest::FtpTestServer server(root, "forest", kPassword);
+    V args = Options(server);
+    args.insert(args.end(), {"--password-file", passwordFile, "--type", "hpr; hqc"});
+    const CliResult r = DownloadCli(args);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dest / "s0492_20240110.hpr"));
+    EXPECT_EQ(testsupport::ReadFile((dest / "s0492_20240110.hqc").string()), "hqc text");
+    EXPECT_FALSE(fs::exists(dest / "s0492_20240110.mom"));
+}
+
 TEST_F(CliDownloadTest, PasswordFromTheEnvironment) {
     ftptest::FtpTestServer server(root, "forest", kPassword);
     ScopedEnv env("HPRTREVALD_FTP_PASSWORD", kPassword);

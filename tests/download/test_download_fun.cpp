@@ -107,7 +107,38 @@ TEST(FileTypeWanted, TypeTextDecidesWhichNamesPass) {
     };
     for (const auto& c : cases)
         for (size_t i = 0; i < names.size(); ++i)
-            EXPECT_EQ(FileTypeWanted(names[i], c.text), c.pass[i]) << "'" << c.text << "' " << names[i];
+            EXPECT_EQ(FileTypeWanted(names[i], c.text, {"hpr", "hqc"}), c.pass[i])
+                << "'" << c.text << "' " << names[i];
+}
+
+// The kinds' joined list is the only list that follows the kinds; the fixed
+// lists stay, and a list the kinds no longer make passes every file.
+TEST(FileTypeWanted, TheKindsListFollowsTheKinds) {
+    const std::vector<std::string> names = {"s_1.hpr.gz", "s_1.hqc.gz", "s_1.fpr.gz", "s_1.mom.gz", "s_1.hpr"};
+    const struct {
+        std::vector<std::string> kinds;
+        const char* text;
+        std::vector<bool> pass;  // per name above
+    } cases[] = {
+        {{"hpr", "hqc", "fpr"}, "hpr; hqc; fpr", {true, true, true, false, false}},
+        {{"hpr", "hqc", "fpr"}, "hpr; hqc", {true, true, true, true, true}},
+        {{"hpr", "hqc", "fpr"}, "hpr; fpr; mom", {true, false, true, true, false}},
+        {{"hpr", "hqc", "fpr"}, "fpr", {false, false, true, false, false}},
+        {{}, "hpr; hqc", {true, true, true, true, true}},
+        {{}, "", {true, true, true, true, true}},
+    };
+    for (const auto& c : cases)
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(FileTypeWanted(names[i], c.text, c.kinds), c.pass[i]) << "'" << c.text << "' " << names[i];
+}
+
+TEST(FileTypeChoices, EachKindThenAllOfThem) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(FileTypeChoices({"hpr", "hqc"}), (V{"hpr", "hqc", "hpr; hqc"}));
+    EXPECT_EQ(FileTypeChoices({"hpr", "hqc", "fpr"}), (V{"hpr", "hqc", "fpr", "hpr; hqc; fpr"}));
+    EXPECT_EQ(FileTypeChoices({"hpr"}), V{"hpr"});
+    for (const V& kinds : {V{"hpr", "hqc"}, V{"hpr", "hqc", "fpr"}})
+        EXPECT_TRUE(FileTypeWanted("s_1.hqc.gz", FileTypeChoices(kinds).back(), kinds));
 }
 
 TEST(IsPlainFileName, OnlyNamesThatStayInTheFolder) {

@@ -66,6 +66,7 @@ protected:
         p.DatePickStart = EncodeDateTime(2024, 1, 5, 14, 30);  // times of day do not count
         p.DatePickEnd = EncodeDateTime(2024, 1, 20, 8, 15);
         p.FileType = "hpr";
+        p.KindTypes = {"hpr", "hqc"};
         p.Machines = {"0492", ""};
         return p;
     }
