@@ -14,8 +14,8 @@
 
 #include "Columns.h"
 #include "analysis/CalcResult.h"
-#include "analysis/FlatSections.h"
 #include "analysis/Calculation.h"
+#include "analysis/FlatSections.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/SpeciesClass.h"
 #include "analysis/Translation.h"

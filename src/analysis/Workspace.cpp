@@ -14,8 +14,8 @@
 #include "analysis/SettingsCatalogue.h"
 #include "analysis/Translation.h"
 #include "grid/GridOperations.h"
-#include "hpr/Errors.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/Errors.h"
 #include "hpr/PlainText.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analysis/ChartData.h"
-#include "kinds/hqc/ControlMeasurements.h"
 #include "analysis/FlatSections.h"
 #include "analysis/Grouping.h"
 #include "analysis/OutputCatalogue.h"
@@ -22,6 +21,7 @@
 #include "analysis/UserInterface.h"
 #include "grid/StrGrid.h"
 #include "hpr/HprData.h"
+#include "kinds/hqc/ControlMeasurements.h"
 
 // A harvester or a week in the group list.
 struct TGroup {

@@ -7,11 +7,11 @@
 #include "cli/WorkspaceArgs.h"
 #include "download/DownloadFun.h"
 #include "download/FtpDownload.h"
+#include "hpr/DatesAndRounding.h"
 #include "hpr/Errors.h"
+#include "hpr/NumberText.h"
 #include "hpr/Utf8.h"
 #include "hpr/WholeFile.h"
-#include "hpr/DatesAndRounding.h"
-#include "hpr/NumberText.h"
 
 namespace {
 

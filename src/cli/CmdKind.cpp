@@ -9,9 +9,9 @@
 #include "cli/CalcJson.h"
 #include "cli/CommandOutput.h"
 #include "cli/Commands.h"
-#include "kinds/hqc/HqcJson.h"
 #include "cli/WorkspaceArgs.h"
 #include "cli/WorkspaceJson.h"
+#include "kinds/hqc/HqcJson.h"
 
 const std::vector<TKindCommandDecl>& KindCommands() {
     static const std::vector<TKindCommandDecl> commands = {

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "hpr/DatesAndRounding.h"
 #include "hpr/DiameterCategory.h"
 #include "hpr/Errors.h"
 #include "hpr/MachineHeader.h"
 #include "hpr/NodeText.h"
-#include "hpr/DatesAndRounding.h"
 #include "hpr/XmlSeqParser.h"
 
 size_t THqcData::StemCount() const {

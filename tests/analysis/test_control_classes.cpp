@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "kinds/hqc/ControlClasses.h"
-#include "kinds/hqc/ControlMeasurements.h"
-#include "kinds/hqc/HqcPresenter.h"
 #include "hpr/DatesAndRounding.h"
 #include "hpr/ReadHqc.h"
 #include "hpr/TextDecode.h"
 #include "hpr/WholeFile.h"
 #include "hpr/XmlSeqParser.h"
+#include "kinds/hqc/ControlClasses.h"
+#include "kinds/hqc/ControlMeasurements.h"
+#include "kinds/hqc/HqcPresenter.h"
 
 namespace {
 

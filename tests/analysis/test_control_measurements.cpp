@@ -10,13 +10,13 @@
 
 #include "TestSupport.h"
 #include "analysis/SettingsCatalogue.h"
-#include "kinds/hqc/ControlMeasurements.h"
-#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/Workspace.h"
 #include "hpr/ReadHqc.h"
-#include "hpr/XmlSeqParser.h"
 #include "hpr/TextDecode.h"
 #include "hpr/WholeFile.h"
+#include "hpr/XmlSeqParser.h"
+#include "kinds/hqc/ControlMeasurements.h"
+#include "kinds/hqc/HqcPresenter.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "FtpTestServer.h"
 #include "TestSupport.h"
 #include "download/DownloadFun.h"
-#include "hpr/DatesAndRounding.h"
 #include "download/FtpDownload.h"
+#include "hpr/DatesAndRounding.h"
 
 namespace fs = std::filesystem;
 using ftptest::FtpTestServer;

@@ -7,12 +7,12 @@
 
 #include "TestSupport.h"
 #include "hpr/Errors.h"
-#include "hpr/XmlSeqParser.h"
 #include "hpr/ProductionText.h"
-#include "hpr/TextDecode.h"
-#include "hpr/WholeFile.h"
 #include "hpr/ReadHpr.h"
 #include "hpr/ReadHqc.h"
+#include "hpr/TextDecode.h"
+#include "hpr/WholeFile.h"
+#include "hpr/XmlSeqParser.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "TestSupport.h"
 #include "hpr/Errors.h"
 #include "hpr/ReadHqc.h"
-#include "hpr/XmlSeqParser.h"
 #include "hpr/TextDecode.h"
 #include "hpr/WholeFile.h"
+#include "hpr/XmlSeqParser.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "kinds/hqc/ControlClasses.h"
 #include "analysis/FlatSections.h"
 #include "analysis/ProfileChoice.h"
 #include "hpr/HqcData.h"
+#include "kinds/hqc/ControlClasses.h"
 
 struct THqcSettings {
     // At their declared defaults unless set.

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/OutputCatalogue.h"
 #include "analysis/Workspace.h"
 #include "cli/WorkspaceJson.h"
+#include "kinds/hqc/HqcPresenter.h"
 
 namespace {
 

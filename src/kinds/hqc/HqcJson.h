@@ -1,9 +1,9 @@
 #pragma once
 // Control measurements as JSON: the documents read, and their figures.
 
-#include "kinds/hqc/ControlMeasurements.h"
 #include "cli/Json.h"
 #include "hpr/HqcData.h"
+#include "kinds/hqc/ControlMeasurements.h"
 
 // The value of "hqcData": one object per machine read. Without stems, the
 // stem array is left out and "stemCount" given instead.

@@ -10,15 +10,15 @@
 #include "analysis/FlatSections.h"
 #include "analysis/Grouping.h"
 #include "analysis/SettingsCatalogue.h"
-#include "kinds/hqc/HqcPresenter.h"
 #include "analysis/Workspace.h"
-#include "hpr/MachineHeader.h"
 #include "grid/DisplayFormat.h"
 #include "hpr/DatesAndRounding.h"
-#include "hpr/ReadHqc.h"
+#include "hpr/MachineHeader.h"
 #include "hpr/ProductionText.h"
+#include "hpr/ReadHqc.h"
 #include "hpr/TextDecode.h"
 #include "hpr/XmlSeqParser.h"
+#include "kinds/hqc/HqcPresenter.h"
 
 void TWorkspace::OpenHqcFile(const std::string& path) {
     const std::string text = LoadProductionText(path);

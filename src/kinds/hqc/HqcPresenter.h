@@ -7,8 +7,8 @@
 #include <string>
 
 #include "analysis/ChartData.h"
-#include "kinds/hqc/ControlMeasurements.h"
 #include "grid/StrGrid.h"
+#include "kinds/hqc/ControlMeasurements.h"
 
 struct THqcOutputs {
     TStringGrid& stems;
