@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "hpr/Calendar.h"
+#include "hpr/PlainText.h"
 
 namespace {
 
@@ -99,32 +100,20 @@ std::string NowLocalText() {
     return buf;
 }
 
-namespace {
-std::string JoinedTypes(const std::vector<std::string>& types) {
-    std::string text;
-    for (const std::string& type : types) text += (text.empty() ? "" : "; ") + type;
-    return text;
-}
-}  // namespace
-
 std::vector<std::string> FileTypeChoices(const std::vector<std::string>& kindTypes) {
     std::vector<std::string> choices = kindTypes;
-    if (kindTypes.size() > 1) choices.push_back(JoinedTypes(kindTypes));
+    if (kindTypes.size() > 1) choices.push_back(Joined(kindTypes, "; "));
     return choices;
 }
 
 bool FileTypeWanted(const std::string& name, const std::string& fileTypeText,
                     const std::vector<std::string>& kindTypes) {
     const std::string tail = Right(name, 6);
-    auto oneOf = [&](std::initializer_list<const char*> types) {
-        for (const char* t : types)
-            if (tail == std::string(t) + ".gz") return true;
-        return false;
+    auto oneOf = [&](const std::vector<std::string>& types) {
+        return std::any_of(types.begin(), types.end(), [&](const std::string& t) { return tail == t + ".gz"; });
     };
     if (fileTypeText.size() == 3) return tail == fileTypeText + ".gz";
-    if (!kindTypes.empty() && fileTypeText == JoinedTypes(kindTypes))
-        return std::any_of(kindTypes.begin(), kindTypes.end(),
-                           [&](const std::string& type) { return name.ends_with(type + ".gz"); });
+    if (!kindTypes.empty() && fileTypeText == Joined(kindTypes, "; ")) return oneOf(kindTypes);
     if (fileTypeText == "hpr; mom") return oneOf({"mom", "hpr"});
     if (fileTypeText == "hpr; fpr; mom") return oneOf({"mom", "hpr", "fpr"});
     if (fileTypeText == "hpr; pri") return oneOf({"pri", "hpr"});
