@@ -5,6 +5,7 @@
 
 #include "analysis/Calculation.h"
 #include "hpr/DatesAndRounding.h"
+#include "hpr/DiameterCategory.h"
 #include "hpr/MachineHeader.h"
 
 std::map<int32_t, std::optional<double>> ControlDiameters(const THqcMeasurement& m) {
@@ -19,9 +20,13 @@ std::map<int32_t, std::optional<double>> ControlDiameters(const THqcMeasurement&
         TAt& a = at[d.position];
         a.seen = true;
         if (d.diameter == 0) continue;  // real files write 0 where nobody measured
-        if (d.category.empty() || d.category == "Average") {
+        // A value without a category counts as the position's average, as the control
+        // measurements have always read it (unlike a stem profile's).
+        const TDiameterCategory category =
+            d.category.empty() ? TDiameterCategory::Average : DiameterCategoryOf(d.category);
+        if (category == TDiameterCategory::Average) {
             a.average = d.diameter;
-        } else if (d.category == "First" || d.category == "Second") {
+        } else if (category == TDiameterCategory::First || category == TDiameterCategory::Second) {
             a.sum += d.diameter;
             ++a.count;
         }
